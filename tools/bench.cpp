@@ -1,0 +1,385 @@
+// Measures the program's screens on a large database through the same code the program runs.
+//   crm-bench [--runs N] [--user LOGIN]... [--password PWD] DATABASE
+// For each user (default: the administrator "admin" and the salesperson "sales1" of crm-gendata):
+// the login with the desk, each list screen until its first rows and its count are there, a search
+// on each, each detail list confirmed with a one-year range, each statistics screen, and the export
+// of the customer detail list over all customers. Each figure is the median of N runs, printed with
+// the engine's own time for the same statements (replayed bare through SQLite on a second
+// connection, stepping as many rows as the screen's grid fetched at first) and their ratio.
+// The database is only read, but for the login's rewrite of an old-style password.
+#include "core/CRMApplication.h"
+#include "core/LoginUnit.h"
+#include "core/MainUnit.h"
+#include "core/ScreenCatalog.h"
+#include "core/dmUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/HostedScreen.h"
+
+#include <sqlite3.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDateEdit>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlDriver>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace {
+
+// Statements the program's connection prepared while a step ran, with their values filled in.
+QStringList traced;
+
+int TraceStatement(unsigned, void*, void* stmt, void*)
+{
+    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt))) {
+        traced << QString::fromUtf8(sql);
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+void TraceConnection()
+{
+    const QVariant handle = dm().SysConn().driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (sqlite3* db = *static_cast<sqlite3* const*>(handle.data()))
+            sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, nullptr);
+}
+
+// The engine's own time for statements: each prepared on a second connection and stepped up to
+// rowLimit rows (the rows a grid fetches at first) or to the end.
+double BareMilliseconds(const QString& path, const QStringList& statements, int rowLimit)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& sql : statements) {
+        if (!sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+            continue;   // writes (a password rewrite) are not part of a screen's reading
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            continue;
+        int rows = 0;
+        while ((rowLimit < 0 || rows < rowLimit) && sqlite3_step(stmt) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(stmt);
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    sqlite3_close(db);
+    return ms;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+long ResidentKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+struct Step {
+    QString name;
+    // Runs the step once and returns its time in ms; negative when the screen is not there (the
+    // step is skipped).
+    std::function<double(TMainForm&)> run;
+    int bareRows = 256;   // QSqlQueryModel fetches 256 rows at first; -1 for all rows
+};
+
+// The condition dialog of the detail lists: the first two date pickers get the range, then the
+// dialog's confirming button is clicked.
+QDate rangeFrom, rangeTo;
+QString exportPath;
+
+bool ConfirmConditionDialog(QDialog* dialog)
+{
+    const auto dates = dialog->findChildren<QDateEdit*>();
+    if (dates.size() >= 2) {
+        dates[0]->setDate(rangeFrom);
+        dates[1]->setDate(rangeTo);
+    }
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        const QString text = b->text();
+        if (text.contains(QStringLiteral("确定")) || text.contains(QStringLiteral("查询")) || text.contains(QStringLiteral("查找"))) {
+            b->click();
+            return true;
+        }
+    }
+    dialog->accept();
+    return true;
+}
+
+QString ScreenState(TMainForm& main)
+{
+    THostedScreen* screen = main.CurrentScreen();
+    if (!screen)
+        return {};
+    QStringList counts;
+    for (QLabel* label : screen->findChildren<QLabel*>())
+        if (label->text().contains(QStringLiteral("记录")))
+            counts << label->text().trimmed();
+    int rows = 0;
+    for (QTableView* grid : screen->findChildren<QTableView*>())
+        if (grid->model())
+            rows += grid->model()->rowCount();
+    return QStringLiteral("%1 rows fetched %2").arg(rows).arg(counts.join(QLatin1Char(' ')));
+}
+
+// The screen class a menu command hosts.
+QString ScreenClass(const QString& action)
+{
+    static const QHash<QString, QString> classes = {
+        {"CustomerLMenu", "TCustomerListForm"}, {"CusPersonLMenu", "TCusPersonListForm"}, {"VisitLMenu", "TVisitListForm"},
+        {"OrderLMenu", "TOrderListForm"},       {"DueLMenu", "TDueListForm"},             {"DayLMenu", "TDayWorkListForm"},
+        {"WeekLMenu", "TWeekWorkListForm"},     {"MonthLMenu", "TMonthWorkListForm"},     {"CustomerRMenu", "TLCustomerForm"},
+        {"CusPersonRMenu", "TLCusPersonForm"},  {"VisitRMenu", "TLVisitForm"},            {"OrderRMenu", "TLOrderForm"},
+        {"DueRMenu", "TLDueForm"},              {"DayRMenu", "TLDayWorkForm"},            {"WeekRMenu", "TLWeekWorkForm"},
+        {"MonthRMenu", "TLMonthWorkForm"},      {"CustomerTMenu", "TRCustomerRatioForm"}, {"VisitTMenu", "TRCustomerRatioForm"},
+        {"VisitFMenu", "TRVisitForm"},          {"CurReDueMenu", "TRDueForm"},            {"CurSaleMenu", "TROrderInfoForm"},
+        {"CurSaleCountMenu", "TROrderInfoForm"}};
+    return classes.value(action);
+}
+
+// Shows the screen of a menu command (hosting it again reloads it); the time from the command
+// to the screen with its rows and count.
+double Trigger(TMainForm& main, const QString& action)
+{
+    QAction* a = main.MenuAction(action);
+    if (!a || !a->isVisible() || !ScreenCatalog().Has(ScreenClass(action)))
+        return -1;
+    traced.clear();
+    QElapsedTimer t;
+    t.start();
+    a->trigger();
+    QCoreApplication::processEvents();
+    const double ms = t.nsecsElapsed() / 1e6;
+    return main.CurrentScreen() ? ms : -1;
+}
+
+// A search typed into the list's search box and confirmed with Enter.
+double Search(TMainForm& main, const QString& action, const QString& text)
+{
+    if (Trigger(main, action) < 0)
+        return -1;
+    QLineEdit* box = main.CurrentScreen()->findChild<QLineEdit*>(QStringLiteral("TypeText"));
+    if (!box)
+        return -1;
+    box->setText(text);
+    traced.clear();
+    QElapsedTimer t;
+    t.start();
+    QTest::keyClick(box, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    return t.nsecsElapsed() / 1e6;
+}
+
+struct Result {
+    std::vector<double> screen, bare;
+    QString state;
+};
+
+}  // namespace
+
+// The offscreen platform's remarks about window hints say nothing about the program.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && !text.contains(QLatin1String("propagateSizeHints")))
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(QuietMessages);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TCRMApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    int runs = 5;
+    QStringList users;
+    QString password = QStringLiteral("admin");
+    QString database;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--user") && i + 1 < args.size())
+            users << args[++i];
+        else if (args[i] == QLatin1String("--password") && i + 1 < args.size())
+            password = args[++i];
+        else
+            database = args[i];
+    }
+    if (database.isEmpty() || !QFile::exists(database)) {
+        std::fprintf(stderr, "usage: crm-bench [--runs N] [--user LOGIN]... [--password PWD] DATABASE\n");
+        return 2;
+    }
+    if (users.isEmpty())
+        users = {QStringLiteral("admin"), QStringLiteral("sales1")};
+    dm().SetDatabasePath(database);
+    QTemporaryDir scratch;
+    exportPath = scratch.filePath(QStringLiteral("export.xls"));
+    rangeTo = QDate::currentDate();
+    rangeFrom = rangeTo.addYears(-1);
+
+    bool failed = false;
+    ui::SetResponder([&](const ui::Prompt& prompt, QString* path) {
+        if (prompt.kind == ui::Prompt::SaveFile) {
+            QFile::remove(exportPath);
+            *path = exportPath;
+            return true;
+        }
+        if (prompt.kind == ui::Prompt::Error) {
+            std::fprintf(stderr, "error box: %s\n", qPrintable(prompt.text));
+            failed = true;
+        }
+        return prompt.kind != ui::Prompt::Question;   // questions: No
+    });
+    std::function<bool(QDialog*)> onModal = ConfirmConditionDialog;
+    ui::SetModalHook([&](QDialog* dialog) {
+        dialog->setResult(QDialog::Rejected);
+        dialog->show();
+        QCoreApplication::processEvents();
+        onModal(dialog);
+        dialog->hide();
+        return dialog->result();
+    });
+
+    std::printf("%-10s %-34s %10s %10s %7s  %s\n", "user", "step", "screen ms", "engine ms", "ratio", "what the screen showed");
+    for (const QString& user : users) {
+        std::unique_ptr<TMainForm> main;
+        const auto login = [&]() {
+            main = std::make_unique<TMainForm>();
+            TLoginForm form;
+            form.findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(user);
+            form.findChild<QLineEdit*>(QStringLiteral("txtPwd"))->setText(password);
+            form.show();
+            QCoreApplication::processEvents();
+            traced.clear();
+            QElapsedTimer t;
+            t.start();
+            form.findChild<QAbstractButton*>(QStringLiteral("SpeedButton2"))->click();
+            if (form.result() != QDialog::Accepted)
+                return -1.0;
+            form.hide();
+            main->show();
+            QCoreApplication::processEvents();
+            return t.nsecsElapsed() / 1e6;
+        };
+
+        // The login with the desk, run afresh each time.
+        Result loginResult;
+        for (int r = 0; r < runs; ++r) {
+            main.reset();
+            dm().Close();
+            TraceConnection();
+            const double ms = login();
+            if (ms < 0) {
+                std::fprintf(stderr, "login of %s failed\n", qPrintable(user));
+                return 1;
+            }
+            TraceConnection();
+            loginResult.screen.push_back(ms);
+            loginResult.bare.push_back(BareMilliseconds(database, traced, 256));
+        }
+        loginResult.state = ScreenState(*main);
+        TraceConnection();
+
+        const QList<QPair<QString, QString>> lists = {
+            {"CustomerLMenu", "客户管理"}, {"CusPersonLMenu", "联系人管理"}, {"VisitLMenu", "拜访记录管理"},
+            {"OrderLMenu", "订单管理"},     {"DueLMenu", "回款管理"},         {"DayLMenu", "日程管理"},
+            {"WeekLMenu", "周计划管理"},    {"MonthLMenu", "月计划管理"}};
+        const QList<QPair<QString, QString>> details = {
+            {"CustomerRMenu", "客户明细"}, {"CusPersonRMenu", "联系人明细"}, {"VisitRMenu", "拜访记录明细"},
+            {"OrderRMenu", "订单明细"},     {"DueRMenu", "回款明细"},         {"DayRMenu", "日程明细"},
+            {"WeekRMenu", "周计划明细"},    {"MonthRMenu", "月计划明细"}};
+        const QList<QPair<QString, QString>> stats = {
+            {"CustomerTMenu", "客户增长统计"}, {"VisitTMenu", "拜访情况统计"}, {"VisitFMenu", "拜访情况分析"},
+            {"CurReDueMenu", "本月回款排行榜"}, {"CurSaleMenu", "销售排行榜(按合同额)"},
+            {"CurSaleCountMenu", "销售排行榜(按订单数)"}};
+
+        QList<Step> steps;
+        for (const auto& [action, title] : lists)
+            steps.append({title, [action](TMainForm& m) { return Trigger(m, action); }});
+        for (const auto& [action, title] : lists)
+            steps.append({title + QStringLiteral(" 查找"), [action](TMainForm& m) { return Search(m, action, QStringLiteral("1")); }});
+        for (const auto& [action, title] : details)
+            steps.append({title + QStringLiteral(" (一年)"), [action](TMainForm& m) { return Trigger(m, action); }});
+        for (const auto& [action, title] : stats)
+            steps.append({title, [action](TMainForm& m) { return Trigger(m, action); }});
+        steps.append({QStringLiteral("客户明细 导出全部"),
+                      [&](TMainForm& m) {
+                          const QDate from = rangeFrom;
+                          rangeFrom = QDate(1900, 1, 1);
+                          const bool shown = Trigger(m, QStringLiteral("CustomerRMenu")) >= 0;
+                          rangeFrom = from;
+                          if (!shown)
+                              return -1.0;
+                          QAbstractButton* exportButton = nullptr;
+                          for (QAbstractButton* b : m.CurrentScreen()->findChildren<QAbstractButton*>())
+                              if (b->text() == QStringLiteral("导出"))
+                                  exportButton = b;
+                          if (!exportButton)
+                              return -1.0;
+                          traced.clear();
+                          QElapsedTimer t;
+                          t.start();
+                          exportButton->click();
+                          QCoreApplication::processEvents();
+                          const double ms = t.nsecsElapsed() / 1e6;
+                          return QFile::exists(exportPath) ? ms : -1.0;
+                      },
+                      -1});
+
+        for (const Step& step : steps) {
+            Result result;
+            bool skipped = false;
+            for (int r = 0; r < runs && !skipped; ++r) {
+                const double ms = step.run(*main);
+                if (ms < 0) {
+                    skipped = true;
+                    break;
+                }
+                result.screen.push_back(ms);
+                result.bare.push_back(BareMilliseconds(database, traced, step.bareRows));
+            }
+            if (skipped) {
+                std::printf("%-10s %-34s %10s\n", qPrintable(user), qPrintable(step.name), "n/a");
+                continue;
+            }
+            result.state = ScreenState(*main);
+            const double s = Median(result.screen), b = Median(result.bare);
+            std::printf("%-10s %-34s %10.1f %10.1f %7.2f  %s\n", qPrintable(user), qPrintable(step.name), s, b,
+                        b > 0 ? s / b : 0.0, qPrintable(result.state));
+            std::fflush(stdout);
+        }
+        const double s = Median(loginResult.screen), b = Median(loginResult.bare);
+        std::printf("%-10s %-34s %10.1f %10.1f %7.2f  %s\n", qPrintable(user), "登录并显示桌面", s, b, b > 0 ? s / b : 0.0,
+                    qPrintable(loginResult.state));
+        std::printf("%-10s %-34s %10ld %10s\n", qPrintable(user), "memory (VmHWM KiB)", ResidentKiB("VmHWM:"), "");
+        main.reset();
+    }
+    dm().Close();
+    return failed ? 1 : 0;
+}
