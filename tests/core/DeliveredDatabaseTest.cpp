@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "core/MainUnit.h"
+#include "core/PasswordHash.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 
@@ -105,7 +106,7 @@ TEST_F(DeliveredDatabaseTest, StartingRows)
     ASSERT_TRUE(admin.next());
     EXPECT_EQ(admin.value(2).toString(), "在职");
     EXPECT_EQ(admin.value(3).toInt(), 0);
-    EXPECT_EQ(DecodePassword(admin.value(1).toString()), "admin");   // as the login window's hint says
+    EXPECT_TRUE(CheckLoginPassword("admin", admin.value(1).toString()));   // as the login window's hint says
     EXPECT_EQ(Value("select FindRole from hb_SysRole where RoleName='业务员'").toString(), "2");
 
     QStringList codes;

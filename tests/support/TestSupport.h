@@ -38,6 +38,9 @@ protected:
     // Adds an active user and returns its ID. roleId 0 is the administrator role, 1 the salespeople's.
     int AddUser(const QString& logName, const QString& useName, const QString& password, int roleId = 1,
                 int deptId = 1, const QString& state = QStringLiteral("在职"));
+    // The stored login form of password: its hash, made once per password and test binary and
+    // shared by every user that AddUser gives that password.
+    static QString TestPasswordHash(const QString& password);
     // Fills CurrentUser as a login of that user would.
     void LoginAs(int userId);
     void LoginAsAdmin() { LoginAs(1); }
