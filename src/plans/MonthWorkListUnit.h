@@ -1,7 +1,7 @@
 #pragma once
 #include "plans/PlanWorkUnit.h"
 
-// The user's 月计划 list.
+// The month plan list: the shared plan list on hb_MonthWork, newest entry first.
 class TMonthWorkListForm : public TPlanWorkListForm {
     Q_OBJECT
 public:

@@ -1,7 +1,7 @@
 #pragma once
 #include "plans/PlanWorkUnit.h"
 
-// The 月计划 editor (caption "月计划").
+// The month plan editor (caption "月计划"): the shared plan editor on hb_MonthWork.
 class TMonthWorkForm : public TPlanWorkForm {
     Q_OBJECT
 public:

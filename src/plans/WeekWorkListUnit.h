@@ -1,7 +1,7 @@
 #pragma once
 #include "plans/PlanWorkUnit.h"
 
-// The user's 周计划 list.
+// The week plan list: the shared plan list on hb_WeekWork, newest entry first.
 class TWeekWorkListForm : public TPlanWorkListForm {
     Q_OBJECT
 public:

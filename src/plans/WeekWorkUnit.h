@@ -1,7 +1,7 @@
 #pragma once
 #include "plans/PlanWorkUnit.h"
 
-// The 周计划 editor (caption "周计划").
+// The week plan editor (caption "周计划"): the shared plan editor on hb_WeekWork.
 class TWeekWorkForm : public TPlanWorkForm {
     Q_OBJECT
 public:
