@@ -24,15 +24,15 @@ TWarnForm::TWarnForm(QWidget* parent) : THostedScreen(parent)
     layout->addLayout(left, 2);
     layout->addLayout(right, 3);
 
-    left->addWidget(AddPanel(Money, "最新回款", "MoneyGrid", "MoneyQuery", {"客户名称", "回款金额", "回款日期"}));
-    left->addWidget(AddPanel(sale, "本月销售精英排行榜(前10名)", "saleGrid", "saleQuery", {"业务员", "合同金额", "签单数量"}));
-    right->addWidget(AddPanel(Day, "日程提醒", "DayGrid", "DayQuery", {"主题", "内容", "日期时间", "时间"}));
-    right->addWidget(AddPanel(BirthDay, "客户生日提醒", "BirthDayGrid", "BirthDayQuery", {"客户名称", "联系人", "性别", "生日"}));
-    right->addWidget(AddPanel(Goods, "产品到期提醒", "GoodsGrid", "GoodsQuery", {"客户名称", "产品名称", "数量", "到期日期"}));
+    left->addWidget(AddPanel(Money, "最新回款", "MoneyGrid", "MoneyQuery", {"客户名称", "回款金额", "回款日期"}, 0));
+    left->addWidget(AddPanel(sale, "本月销售精英排行榜(前10名)", "saleGrid", "saleQuery", {"业务员", "合同金额", "签单数量"}, 0));
+    right->addWidget(AddPanel(Day, "日程提醒", "DayGrid", "DayQuery", {"主题", "内容", "日期时间", "时间"}, 1));
+    right->addWidget(AddPanel(BirthDay, "客户生日提醒", "BirthDayGrid", "BirthDayQuery", {"客户名称", "联系人", "性别", "生日"}, 0));
+    right->addWidget(AddPanel(Goods, "产品到期提醒", "GoodsGrid", "GoodsQuery", {"客户名称", "产品名称", "数量", "到期日期"}, 1));
 }
 
 QWidget* TWarnForm::AddPanel(TDeskPanel& panel, const QString& caption, const QString& gridName,
-                             const QString& queryName, const QStringList& titles)
+                             const QString& queryName, const QStringList& titles, int wideColumn)
 {
     auto* box = new QGroupBox(caption, this);
     auto* boxLayout = new QVBoxLayout(box);
@@ -45,7 +45,8 @@ QWidget* TWarnForm::AddPanel(TDeskPanel& panel, const QString& caption, const QS
     ui::SetupGrid(panel.grid);
     panel.grid->setModel(panel.query);
     panel.grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    panel.grid->horizontalHeader()->setStretchLastSection(true);
+    panel.grid->horizontalHeader()->setMinimumSectionSize(60);
+    panel.wideColumn = wideColumn;
     panel.grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     boxLayout->addWidget(panel.grid);
     return box;
@@ -67,7 +68,9 @@ void TWarnForm::Load(TDeskPanel& panel, const QString& sql, const QVariantList& 
     try {
         panel.query->SetTitles(panel.titles);
         panel.query->Open(sql, params);
+        // The other columns fit their content; the wide one (a name, the content) takes the rest.
         panel.grid->resizeColumnsToContents();
+        panel.grid->horizontalHeader()->setSectionResizeMode(panel.wideColumn, QHeaderView::Stretch);
     } catch (const std::exception& e) {
         // This panel stays empty rather than showing rows of an earlier showing as current.
         panel.query->clear();

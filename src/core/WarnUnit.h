@@ -30,9 +30,10 @@ private:
         QTableView* grid = nullptr;
         TQueryModel* query = nullptr;
         QStringList titles;
+        int wideColumn = 0;   // the column that takes the width the others leave
     };
     QWidget* AddPanel(TDeskPanel& panel, const QString& caption, const QString& gridName, const QString& queryName,
-                      const QStringList& titles);
+                      const QStringList& titles, int wideColumn);
     void Load(TDeskPanel& panel, const QString& sql, const QVariantList& params);
 
     TDeskPanel Money, sale, Day, BirthDay, Goods;
