@@ -29,6 +29,10 @@ TDayWorkListForm::TDayWorkListForm(QWidget* parent)
     TypeName->setCurrentIndex(0);
     TypeText->setObjectName("TypeText");
     SetSearchPanel(TypeName, TypeText);
+    // A date search shows the form it reads.
+    connect(TypeName, &QComboBox::currentTextChanged, this, [this](const QString& type) {
+        TypeText->setPlaceholderText(type == "安排日期" ? "2011-3-28" : QString());
+    });
 }
 
 std::unique_ptr<TEditorDialog> TDayWorkListForm::NewEditor() { return std::make_unique<TDayWorkForm>(this); }
