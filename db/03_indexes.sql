@@ -75,3 +75,9 @@ CREATE INDEX ix_MonthWork_Date1        ON hb_MonthWork (Date1);
 CREATE INDEX ix_MailServer_UserID      ON hb_MailServer (UserID);
 CREATE INDEX ix_MailBody_User_Date1    ON hb_MailBody (UserID, Date1);
 CREATE INDEX ix_MailBody_Date1         ON hb_MailBody (Date1);
+
+-- Plan lists (own rows, newest entry first: UserID then the row key) and the desk's schedule by time
+CREATE INDEX ix_DayWork_UserID         ON hb_DayWork (UserID);
+CREATE INDEX ix_DayWork_User_Date_Time ON hb_DayWork (UserID, PlantDate, PlantTime);
+CREATE INDEX ix_WeekWork_UserID        ON hb_WeekWork (UserID);
+CREATE INDEX ix_MonthWork_UserID       ON hb_MonthWork (UserID);
