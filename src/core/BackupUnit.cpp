@@ -221,6 +221,9 @@ void BackupDatabase(const QString& target)
     if (!QFileInfo::exists(source))
         throw DbError(QStringLiteral("备份失败：数据库文件不存在：%1").arg(Native(source)));
     RefuseServerDatabase();
+    // The program's own connection reads first: after a crash it is the one that may roll back
+    // what was left half-written, which a read-only connection cannot do.
+    dm().Run(QStringLiteral("select count(*) from sqlite_master"));
     if (QFileInfo(path).isDir())
         throw DbError(QStringLiteral("备份失败：%1 是文件夹。").arg(Native(path)));
     if (SameFile(path, source))

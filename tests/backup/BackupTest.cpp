@@ -10,6 +10,9 @@
 #include "core/dmUnit.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -463,7 +466,17 @@ TEST_F(BackupTest, CommandsAreTheAdministratorsAndDisabledOnAServerDatabase)
         EXPECT_FALSE(a->isEnabled());
         EXPECT_TRUE(a->toolTip().contains("pg_dump")) << a->toolTip().toStdString();
     }
-    EXPECT_TRUE(form->findChild<QMenu*>("N22")->toolTipsVisible());
+    // the menu shows the tip where the pointer rests on the disabled command
+    QMenu* menu = form->findChild<QMenu*>("N22");
+    menu->popup(form->mapToGlobal(QPoint(100, 30)));
+    QTest::qWait(20);
+    const QPoint at = menu->actionGeometry(restore).center();
+    QHelpEvent help(QEvent::ToolTip, at, menu->mapToGlobal(at));
+    QApplication::sendEvent(menu, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), ServerBackupHint());
+    QToolTip::hideText();
+    menu->hide();
     ApplyDatabaseKind(backup, restore, dm().SysConn());
     EXPECT_TRUE(backup->isEnabled());
     EXPECT_TRUE(restore->isEnabled());
