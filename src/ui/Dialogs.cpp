@@ -63,6 +63,16 @@ QString SaveFileName(QWidget* parent, const QString& caption, const QString& fil
     return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
 }
 
+QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    if (responder) {
+        QString path;
+        responder({Prompt::OpenFile, caption, folder}, &path);
+        return path;
+    }
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
 void SetResponder(Responder r) { responder = std::move(r); }
 void SetModalHook(ModalHook hook) { modalHook = std::move(hook); }
 

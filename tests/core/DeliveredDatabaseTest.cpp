@@ -146,6 +146,10 @@ TEST_F(DeliveredDatabaseTest, MenuCatalogueNamesEveryGrantableCommand)
     EXPECT_EQ(commands.size(), 41);
     EXPECT_FALSE(commands.contains("N23"));
     EXPECT_FALSE(commands.contains("N35"));
+    // backup and restore are the administrator's alone: no role can be granted them
+    EXPECT_FALSE(commands.contains("BackupMenu"));
+    EXPECT_FALSE(commands.contains("RestoreMenu"));
+    EXPECT_NE(form.MenuAction("BackupMenu"), nullptr);
 
     // every permission row names a real menu item
     QSqlQuery p = Sql("select MenuName from hb_SysPower");

@@ -37,6 +37,7 @@ void TCrmTest::SetUp()
                 return answer;
             }
         case ui::Prompt::SaveFile:
+        case ui::Prompt::OpenFile:
             if (nextFiles.empty()) {
                 ADD_FAILURE() << "unexpected file dialog: " << prompt.caption.toStdString();
                 return false;

@@ -48,7 +48,7 @@ protected:
     // Answers for the next questions, in order (true = Yes). A question with no answer queued
     // fails the test and is answered No.
     void Answer(std::initializer_list<bool> answers);
-    // For the next save-file dialog.
+    // For the next save-file or open-file dialog.
     void ChooseFile(const QString& path) { nextFiles.push_back(path); }
     // The next modal dialog runs handler instead of waiting for a person; the dialog's result
     // (accepted or rejected) is what the handler leaves behind. A modal with no handler queued
