@@ -4,8 +4,17 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QVariant>
+
+#include "core/Gbk.h"
 
 #include <cstring>
+
+// Readable values in failure messages.
+inline void PrintTo(const QVariant& value, std::ostream* os)
+{
+    *os << value.typeName() << '(' << value.toString().toStdString() << ')';
+}
 
 namespace xls {
 inline QByteArray Bytes(std::initializer_list<int> values)
@@ -31,6 +40,70 @@ inline QByteArray Number(int row, int col, double v)
     quint64 raw;
     std::memcpy(&raw, &v, 8);
     return Record(0x0203, Head(row, col) + U32(quint32(raw)) + U32(quint32(raw >> 32)));
+}
+
+// The cells of a record stream as rows of values: text (GBK decoded), numbers (double), RK
+// integers (qint64), blanks (null). Records other than cells are skipped; *ok turns false on a
+// stream that does not start with BOF or does not end with EOF exactly.
+inline QList<QVariantList> Cells(const QByteArray& bytes, bool* ok = nullptr)
+{
+    auto u16 = [&](qsizetype at) { return quint16(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8)); };
+    QList<QVariantList> rows;
+    bool good = bytes.startsWith(Bof());
+    qsizetype at = 0;
+    bool ended = false;
+    while (good && at + 4 <= bytes.size()) {
+        const quint16 type = u16(at);
+        const quint16 size = u16(at + 2);
+        const qsizetype body = at + 4;
+        if (body + size > bytes.size() || ended) {
+            good = false;
+            break;
+        }
+        QVariant value;
+        bool cell = true;
+        switch (type) {
+        case 0x0204:
+            value = Gbk::decode(bytes.mid(body + 8, u16(body + 6)));
+            break;
+        case 0x0203: {
+            quint64 raw = 0;
+            for (int i = 7; i >= 0; --i)
+                raw = (raw << 8) | quint8(bytes[body + 6 + i]);
+            double d;
+            std::memcpy(&d, &raw, 8);
+            value = d;
+            break;
+        }
+        case 0x027E: {
+            const qint32 raw = qint32(quint32(u16(body + 6)) | (quint32(u16(body + 8)) << 16));
+            value = qint64(raw >> 2);
+            break;
+        }
+        case 0x0201:
+            value = QVariant();
+            break;
+        case 0x000A:
+            ended = true;
+            cell = false;
+            break;
+        default:
+            cell = false;
+        }
+        if (cell) {
+            const int row = u16(body);
+            const int col = u16(body + 2);
+            while (rows.size() <= row)
+                rows.append(QVariantList());
+            while (rows[row].size() <= col)
+                rows[row].append(QVariant());
+            rows[row][col] = value;
+        }
+        at = body + size;
+    }
+    if (ok)
+        *ok = good && ended && at == bytes.size();
+    return rows;
 }
 
 inline QByteArray ReadFile(const QString& path)

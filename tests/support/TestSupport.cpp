@@ -35,6 +35,7 @@ void TCrmTest::SetUp()
                 return answer;
             }
         case ui::Prompt::SaveFile:
+            fileDialogs << prompt.text;
             if (nextFiles.empty()) {
                 ADD_FAILURE() << "unexpected file dialog: " << prompt.caption.toStdString();
                 return false;
