@@ -81,3 +81,14 @@ CREATE INDEX ix_DayWork_UserID         ON hb_DayWork (UserID);
 CREATE INDEX ix_DayWork_User_Date_Time ON hb_DayWork (UserID, PlantDate, PlantTime);
 CREATE INDEX ix_WeekWork_UserID        ON hb_WeekWork (UserID);
 CREATE INDEX ix_MonthWork_UserID       ON hb_MonthWork (UserID);
+
+-- Detail lists: a date range of the list's date column, within the role's department or owner.
+CREATE INDEX IF NOT EXISTS ix_VisitInfo_User_VisDate      ON hb_VisitInfo (UserID, VisDate);
+CREATE INDEX IF NOT EXISTS ix_VisitInfo_Dept_VisDate      ON hb_VisitInfo (DeptID, VisDate);
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_User_TumoverDate  ON hb_OrderInfo (UserID, TumoverDate);
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_Dept_TumoverDate  ON hb_OrderInfo (DeptID, TumoverDate);
+CREATE INDEX IF NOT EXISTS ix_DayWork_Dept_PlantDate      ON hb_DayWork (DeptID, PlantDate);
+CREATE INDEX IF NOT EXISTS ix_WeekWork_User_Date1         ON hb_WeekWork (UserID, Date1);
+CREATE INDEX IF NOT EXISTS ix_WeekWork_Dept_Date1         ON hb_WeekWork (DeptID, Date1);
+CREATE INDEX IF NOT EXISTS ix_MonthWork_User_Date1        ON hb_MonthWork (UserID, Date1);
+CREATE INDEX IF NOT EXISTS ix_MonthWork_Dept_Date1        ON hb_MonthWork (DeptID, Date1);

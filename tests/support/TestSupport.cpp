@@ -38,6 +38,8 @@ void TCrmTest::SetUp()
             }
         case ui::Prompt::SaveFile:
         case ui::Prompt::OpenFile:
+
+            fileDialogs << prompt.text;
             if (nextFiles.empty()) {
                 ADD_FAILURE() << "unexpected file dialog: " << prompt.caption.toStdString();
                 return false;

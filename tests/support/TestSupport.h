@@ -59,6 +59,7 @@ protected:
     QStringList messages;
     QStringList errors;
     QStringList questions;     // "caption|text"
+    QStringList fileDialogs;   // the file names the save-file dialogs opened with
     QString LastMessage() const { return messages.isEmpty() ? QString() : messages.last(); }
 
     template <class T = QWidget> static T* Child(QObject* parent, const QString& name)
