@@ -34,7 +34,7 @@ TStatScreen::TStatScreen(const QString& name, const QString& fileName, bool with
         Chart1 = new TBarChart(this);
         Chart1->setObjectName(QStringLiteral("Chart1"));
         body->addWidget(Chart1);
-        body->setStretchFactor(body->indexOf(Chart1), 1);
+        body->setStretchFactor(body->indexOf(Chart1), 2);
     }
 
     QWidget* bar = ui::ToolBar(this);
@@ -51,6 +51,16 @@ TStatScreen::TStatScreen(const QString& name, const QString& fileName, bool with
 
     connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
     connect(bsSkinSpeedButton2, &QToolButton::clicked, this, [this] { bsSkinSpeedButton2Click(); });
+}
+
+void TStatScreen::resizeEvent(QResizeEvent* event)
+{
+    THostedScreen::resizeEvent(event);
+    if (!laidOut && Chart1 && isVisible() && body->width() > 0) {
+        // The first real size gives the chart the larger share; later the user's split stays.
+        laidOut = true;
+        body->setSizes({38 * body->width() / 100, 62 * body->width() / 100});
+    }
 }
 
 QString TStatScreen::MonthStartText()

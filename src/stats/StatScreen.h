@@ -43,6 +43,8 @@ protected:
     // The chart's bars for the rows of the statement; rows is positioned before the first row.
     virtual QList<TBarChart::Bar> ChartBars(QSqlQuery& rows);
 
+    void resizeEvent(QResizeEvent* event) override;
+
     // The area left of the grid, for a screen that puts a panel there.
     QSplitter* Body() const { return body; }
 
@@ -55,4 +57,5 @@ protected:
 private:
     QSplitter* body;
     QString exportFileName;
+    bool laidOut = false;
 };

@@ -18,6 +18,7 @@ const QColor GridColour(225, 225, 225);
 const QColor AxisColour(110, 110, 110);
 constexpr int Ticks = 5;          // about this many value steps from bottom to top
 constexpr double Gap = 0.2;       // share of a slot left free beside its bar
+constexpr double MaxBarWidth = 72;
 
 // A step of 1, 2 or 5 times a power of ten that divides span into about Ticks parts; whole
 // numbers only when every value is whole (counts get no 0.5 ticks).
@@ -101,7 +102,7 @@ QRectF TBarChart::BarRect(const Layout& l, int index) const
 {
     const auto y = [&](double v) { return l.plot.bottom() - (v - l.low) / (l.high - l.low) * l.plot.height(); };
     const double value = std::isfinite(bars[index].value) ? bars[index].value : 0;
-    const double barWidth = std::max(1.0, l.slot * (1 - Gap));
+    const double barWidth = std::clamp(l.slot * (1 - Gap), 1.0, MaxBarWidth);
     const double x = l.plot.left() + index * l.slot + (l.slot - barWidth) / 2;
     const double zero = y(0), end = y(value);
     return QRectF(x, std::min(zero, end), barWidth, std::abs(end - zero));
