@@ -6,6 +6,7 @@
 #include "ui/FormParts.h"
 #include "ui/QueryModel.h"
 #include "ui/Texts.h"
+#include "ui/XlsExport.h"
 
 #include <QHeaderView>
 #include <QSplitter>
@@ -105,7 +106,8 @@ QList<TBarChart::Bar> TStatScreen::ChartBars(QSqlQuery&) { return {}; }
 
 void TStatScreen::bsSkinSpeedButton1Click()
 {
-    // Export: wired to the Excel writer.
+    // Every row of the statement the grid shows, in the grid's visible columns.
+    ui::ExportToXls(this, ui::GridSource(DBGridEh1), exportFileName);
 }
 
 void TStatScreen::bsSkinSpeedButton2Click() { close(); }
