@@ -5,7 +5,7 @@
 #include "core/SunUnit.h"
 
 #include <QMap>
-#include <QSqlQuery>
+#include "ui/QueryModel.h"
 
 TRCustomerRatioForm::TRCustomerRatioForm(QWidget* parent)
     : TStatScreen(QStringLiteral("RCustomerRatioForm"), QStringLiteral("客户增长统计.xls"), true, parent)
@@ -44,14 +44,16 @@ void TRCustomerRatioForm::LoadGrowth(const QString& table)
     LoadGrid(sql, scope.params, {QStringLiteral("年份"), QStringLiteral("月份"), countTitle});
 }
 
-QList<TBarChart::Bar> TRCustomerRatioForm::ChartBars(QSqlQuery& rows)
+QList<TBarChart::Bar> TRCustomerRatioForm::ChartBars(const TQueryModel& rows)
 {
     // Months as year * 12 + month - 1; rows without a readable date have no place on the axis.
     QMap<int, double> counts;
-    while (rows.next()) {
-        if (rows.value(0).isNull() || rows.value(1).isNull())
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QSqlRecord record = rows.record(row);
+        if (record.isNull(QStringLiteral("Year1")) || record.isNull(QStringLiteral("Month1")))
             continue;
-        counts.insert(rows.value(0).toInt() * 12 + rows.value(1).toInt() - 1, rows.value(2).toDouble());
+        counts.insert(record.value(QStringLiteral("Year1")).toInt() * 12 + record.value(QStringLiteral("Month1")).toInt() - 1,
+                      record.value(QStringLiteral("Count1")).toDouble());
     }
     const auto label = [](int month) {
         return QStringLiteral("%1-%2").arg(month / 12).arg(month % 12 + 1, 2, 10, QLatin1Char('0'));

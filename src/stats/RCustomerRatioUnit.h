@@ -18,7 +18,7 @@ public:
 
 protected:
     void FormShow() override;
-    QList<TBarChart::Bar> ChartBars(QSqlQuery& rows) override;
+    QList<TBarChart::Bar> ChartBars(const TQueryModel& rows) override;
 
 private:
     void LoadGrowth(const QString& table);

@@ -3,7 +3,7 @@
 #include "core/CurrentUser.h"
 #include "core/SunUnit.h"
 
-#include <QSqlQuery>
+#include "ui/QueryModel.h"
 
 TRDueForm::TRDueForm(QWidget* parent)
     : TStatScreen(QStringLiteral("RDueForm"), QStringLiteral("本月回款排行榜.xls"), true, parent)
@@ -26,10 +26,11 @@ void TRDueForm::LoadRanking()
     LoadGrid(sql, params, {QStringLiteral("业务员"), QStringLiteral("本月回款额")});
 }
 
-QList<TBarChart::Bar> TRDueForm::ChartBars(QSqlQuery& rows)
+QList<TBarChart::Bar> TRDueForm::ChartBars(const TQueryModel& rows)
 {
     QList<TBarChart::Bar> bars;
-    while (rows.next())
-        bars.append({rows.value(0).toString(), rows.value(1).toDouble()});
+    for (int row = 0; row < rows.rowCount(); ++row)
+        bars.append({rows.FieldValue(row, QStringLiteral("DueUser")).toString(),
+                     rows.FieldValue(row, QStringLiteral("CurMoney")).toDouble()});
     return bars;
 }

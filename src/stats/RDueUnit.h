@@ -12,5 +12,5 @@ public:
 
 protected:
     void FormShow() override { LoadRanking(); }
-    QList<TBarChart::Bar> ChartBars(QSqlQuery& rows) override;
+    QList<TBarChart::Bar> ChartBars(const TQueryModel& rows) override;
 };

@@ -3,7 +3,7 @@
 #include "core/CurrentUser.h"
 #include "core/SunUnit.h"
 
-#include <QSqlQuery>
+#include "ui/QueryModel.h"
 
 TROrderInfoForm::TROrderInfoForm(QWidget* parent)
     : TStatScreen(QStringLiteral("ROrderInfoForm"), QStringLiteral("销售精英排行榜.xls"), true, parent)
@@ -29,11 +29,11 @@ void TROrderInfoForm::LoadRanking()
     LoadGrid(sql, params, {QStringLiteral("业务员"), QStringLiteral("本月合同额"), QStringLiteral("本月订单数")});
 }
 
-QList<TBarChart::Bar> TROrderInfoForm::ChartBars(QSqlQuery& rows)
+QList<TBarChart::Bar> TROrderInfoForm::ChartBars(const TQueryModel& rows)
 {
     QList<TBarChart::Bar> bars;
-    const int value = ByCount() ? 2 : 1;
-    while (rows.next())
-        bars.append({rows.value(0).toString(), rows.value(value).toDouble()});
+    const QString value = ByCount() ? QStringLiteral("CurCoun") : QStringLiteral("CurMoney");
+    for (int row = 0; row < rows.rowCount(); ++row)
+        bars.append({rows.FieldValue(row, QStringLiteral("UserName")).toString(), rows.FieldValue(row, value).toDouble()});
     return bars;
 }

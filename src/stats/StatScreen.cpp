@@ -1,7 +1,6 @@
 #include "stats/StatScreen.h"
 
 #include "core/Clock.h"
-#include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
 #include "ui/QueryModel.h"
@@ -10,7 +9,6 @@
 
 #include <QHeaderView>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,15 +92,16 @@ void TStatScreen::LoadGrid(const QString& sql, const QVariantList& params, const
         DBGridEh1->selectRow(0);
 
     if (Chart1) {
-        // The chart reads the whole result on a query of its own, so the grid stays lazy.
-        QSqlQuery rows(dm().SysConn());
-        rows.setForwardOnly(true);
-        Tdm::Exec(rows, sql, params);
-        Chart1->SetBars(ChartBars(rows));
+        // The chart draws every row, not only those the grid has shown so far. A grouped result
+        // is small (a row per month or per person), so the model takes it whole instead of the
+        // database running the statement a second time.
+        while (xxQuery->canFetchMore())
+            xxQuery->fetchMore();
+        Chart1->SetBars(ChartBars(*xxQuery));
     }
 }
 
-QList<TBarChart::Bar> TStatScreen::ChartBars(QSqlQuery&) { return {}; }
+QList<TBarChart::Bar> TStatScreen::ChartBars(const TQueryModel&) { return {}; }
 
 void TStatScreen::bsSkinSpeedButton1Click()
 {

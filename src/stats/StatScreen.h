@@ -6,15 +6,14 @@
 #include <QVariantList>
 
 class QSplitter;
-class QSqlQuery;
 class QTableView;
 class QToolButton;
 class TQueryModel;
 
 // The statistics screens' common frame: the read-only grid DBGridEh1 over xxQuery, optionally a
 // bar chart of the same rows beside it, and the bottom tool bar with 导出 (bsSkinSpeedButton1) and
-// 关闭 (bsSkinSpeedButton2). A screen runs its statement with LoadGrid; the grid fetches lazily,
-// the chart is drawn from every row of the same statement.
+// 关闭 (bsSkinSpeedButton2). A screen runs its statement with LoadGrid and the chart is drawn from
+// every row of it.
 class TStatScreen : public THostedScreen {
     Q_OBJECT
 public:
@@ -40,8 +39,8 @@ protected:
     void LoadGrid(const QString& sql, const QVariantList& params, const QStringList& titles);
     // Empties the grid and the chart.
     void EmptyGrid();
-    // The chart's bars for the rows of the statement; rows is positioned before the first row.
-    virtual QList<TBarChart::Bar> ChartBars(QSqlQuery& rows);
+    // The chart's bars for all rows of the statement.
+    virtual QList<TBarChart::Bar> ChartBars(const TQueryModel& rows);
 
     void resizeEvent(QResizeEvent* event) override;
 

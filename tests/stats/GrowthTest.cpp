@@ -120,3 +120,20 @@ TEST_F(GrowthTest, AnEmptyOrFailedResultEmptiesGridAndChart)
     EXPECT_TRUE(Bars(form).isEmpty());
     EXPECT_EQ(Titles(form), (QStringList{"年份", "月份", "本月增加订单数量"}));
 }
+
+TEST_F(GrowthTest, TheChartHoldsEveryRowEvenWhenTheGridHasFetchedOnlySome)
+{
+    // 25 years of months: more rows than the grid fetches at first.
+    Sql("delete from hb_CustomerInfo");
+    Sql("begin");
+    for (int month = 0; month < 300; ++month)
+        AddCustomer("甲", me, QDate(2001, 1, 10).addMonths(month).toString("yyyy-MM-dd"));
+    Sql("commit");
+    TRCustomerRatioForm* form = Show("CustomerTMenu");
+    ASSERT_NE(form, nullptr);
+    const QStringList bars = Bars(form);
+    ASSERT_EQ(bars.size(), 300);
+    EXPECT_EQ(bars.first(), "2001-01=1");
+    EXPECT_EQ(bars.last(), "2025-12=1");
+    EXPECT_EQ(Rows(form).size(), 300);
+}
