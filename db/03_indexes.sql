@@ -92,3 +92,14 @@ CREATE INDEX IF NOT EXISTS ix_WeekWork_User_Date1         ON hb_WeekWork (UserID
 CREATE INDEX IF NOT EXISTS ix_WeekWork_Dept_Date1         ON hb_WeekWork (DeptID, Date1);
 CREATE INDEX IF NOT EXISTS ix_MonthWork_User_Date1        ON hb_MonthWork (UserID, Date1);
 CREATE INDEX IF NOT EXISTS ix_MonthWork_Dept_Date1        ON hb_MonthWork (DeptID, Date1);
+
+-- Statistics: growth per month, visit analysis
+-- The monthly growth groups on the year and month of Date1, spelled exactly as SqlDialect::Year
+-- and SqlDialect::Month write them (an index on the expressions serves only that text).
+CREATE INDEX IF NOT EXISTS ix_CustomerInfo_YearMonth ON hb_CustomerInfo (cast(strftime('%Y',Date1) as integer), cast(strftime('%m',Date1) as integer));
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_YearMonth    ON hb_OrderInfo (cast(strftime('%Y',Date1) as integer), cast(strftime('%m',Date1) as integer));
+-- The analysis lists one state's customers newest first, within the scope, and sums each one's orders.
+CREATE INDEX IF NOT EXISTS ix_CustomerInfo_VisState_Date1      ON hb_CustomerInfo (VisState, Date1);
+CREATE INDEX IF NOT EXISTS ix_CustomerInfo_User_VisState_Date1 ON hb_CustomerInfo (UserID, VisState, Date1);
+CREATE INDEX IF NOT EXISTS ix_CustomerInfo_Dept_VisState_Date1 ON hb_CustomerInfo (DeptID, VisState, Date1);
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_CusId_htMoney          ON hb_OrderInfo (CusId, htMoney);
