@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libcurl4-openssl-dev
-          libsqlite3-dev libgtest-dev fonts-wqy-microhei libgl1-mesa-dev)
+          libsqlite3-dev libgtest-dev fonts-wqy-microhei libgl1-mesa-dev
+          python3-aiosmtpd openssl ca-certificates)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
