@@ -15,6 +15,7 @@ TListConfig MailListConfig()
                  {"MailBody", "内容"},       {"Date1", "发送日期"},   {"SendFail", "备注"}};
     // Rows of the same day newest first as well.
     c.orderBy = "Date1 desc, ID desc";
+    c.countFormat = "%1";   // the screen shows no count
     return c;
 }
 }

@@ -9,18 +9,65 @@
 #include "ui/FormParts.h"
 #include "ui/Texts.h"
 
+#include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSet>
 #include <QSqlQuery>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+// The send's progress: 取消, Esc and the close button only ask the send to stop (Stop); the dialog
+// stays up, keeping every other window from input, until the exchange under way has ended.
+class TSendProgress : public QProgressDialog {
+public:
+    TSendProgress(QWidget* parent, std::function<void()> stop) : QProgressDialog(parent), Stop(std::move(stop))
+    {
+        auto* button = new QPushButton(QStringLiteral("取消"), this);
+        button->setObjectName(QStringLiteral("btnCancel"));
+        setCancelButton(button);
+        // The dialog's own handling would hide it at once: the button and the Esc shortcut only
+        // ask to stop.
+        QObject::disconnect(button, nullptr, this, nullptr);
+        QObject::disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
+        connect(button, &QPushButton::clicked, this, [this] { reject(); });
+        connect(this, &QProgressDialog::canceled, this, [this] { reject(); });
+    }
+
+protected:
+    void reject() override
+    {
+        setLabelText(QStringLiteral("正在取消……"));
+        Stop();
+    }
+    bool event(QEvent* event) override
+    {
+        // Esc comes to keyPressEvent (and so to reject) instead of the dialog's own shortcut.
+        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return QProgressDialog::event(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        reject();
+    }
+
+private:
+    std::function<void()> Stop;
+};
+}
 
 TSendMailForm::TSendMailForm(QWidget* parent)
     : THostedScreen(parent), SendMail(ui::Text(this, QStringLiteral("SendMail"))), ReadMail(new QPlainTextEdit(this)),
@@ -141,17 +188,16 @@ void TSendMailForm::bsSkinSpeedButton1Click()
     bsSkinSpeedButton1->setEnabled(false);
     {
         // One step per recipient; the dialog keeps every other window from input while it runs.
-        QProgressDialog progress(this);
+        TSendProgress progress(this, [this] { cancel = true; });
         progress.setObjectName(QStringLiteral("SendProgress"));
         progress.setWindowTitle(QStringLiteral("发送邮件"));
         progress.setWindowModality(Qt::ApplicationModal);
-        progress.setCancelButtonText(QStringLiteral("取消"));
         progress.setRange(0, int(recipients.size()));
         progress.setMinimumDuration(0);
         progress.setAutoClose(false);
         progress.setAutoReset(false);
         progress.setMinimumWidth(360);
-        connect(&progress, &QProgressDialog::canceled, this, [this] { cancel = true; });
+        progress.show();
         for (int i = 0; i < recipients.size(); ++i) {
             const QString& recipient = recipients[i];
             if (cancel) {

@@ -319,6 +319,39 @@ TEST_F(SendMailTest, AServerThatStopsAnsweringIsGivenUpWithinTheLimit)
                                      "发送给:,wang@jia.test的邮件未发送成功！", "记录保存成功"}));
 }
 
+TEST_F(SendMailTest, AConnectionLostBeforeTheServerTookTheMessageFailsAfterwardsItCountsAsSent)
+{
+    SmtpLimits().answerSeconds = 1;
+    struct Case {
+        QStringList options;
+        bool sent;
+    };
+    const Case cases[] = {
+        {{"--drop-data"}, false},
+        {{"--quit", "drop"}, true},
+        {{"--quit", "stall"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        TSmtpServer server(c.options);
+        ASSERT_TRUE(server.Running());
+        Sql("delete from hb_MailServer");
+        StoreSettings(server);
+        screen->show();
+        Compose("wang@jia.test");
+        messages.clear();
+        QElapsedTimer took;
+        took.start();
+        Send();
+        EXPECT_LT(took.elapsed(), 4000);
+        if (c.sent)
+            EXPECT_EQ(messages, (QStringList{"邮件发送成功！", "记录保存成功"}));
+        else
+            EXPECT_EQ(messages, (QStringList{"连接SMTP服务器失败!", ",wang@jia.test的邮件发送失败，其余邮件发送成功！",
+                                             "发送给:,wang@jia.test的邮件未发送成功！", "记录保存成功"}));
+    }
+}
+
 TEST_F(SendMailTest, CancelEndsTheSendMarksTheRestFailedAndStillLogs)
 {
     TSmtpServer server({"--stall-data", "30"});
@@ -328,32 +361,43 @@ TEST_F(SendMailTest, CancelEndsTheSendMarksTheRestFailedAndStillLogs)
     SmtpLimits().answerSeconds = 20;
     screen->show();
     Compose("a@jia.test;b@jia.test;c@jia.test");
-    bool wasModal = false, sendDisabled = false;
-    QString label;
-    QTimer::singleShot(600, [&] {
-        auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(progress, nullptr);
-        wasModal = progress->windowModality() == Qt::ApplicationModal && progress->isVisible();
-        sendDisabled = !Child<QToolButton>(screen.get(), "bsSkinSpeedButton1")->isEnabled();
-        label = progress->labelText();
-        QPushButton* cancel = nullptr;
-        for (auto* button : progress->findChildren<QPushButton*>())
-            if (button->text() == "取消")
-                cancel = button;
-        ASSERT_NE(cancel, nullptr);
-        Click(cancel);
-    });
-    QElapsedTimer took;
-    took.start();
-    Send();
-    EXPECT_LT(took.elapsed(), 5000);
-    EXPECT_TRUE(wasModal);
-    EXPECT_TRUE(sendDisabled);
-    EXPECT_TRUE(label.contains("a@jia.test")) << label.toStdString();
-    EXPECT_EQ(messages, (QStringList{",a@jia.test,b@jia.test,c@jia.test的邮件发送失败，其余邮件发送成功！",
-                                     "发送给:,a@jia.test,b@jia.test,c@jia.test的邮件未发送成功！", "记录保存成功"}));
-    EXPECT_EQ(Value("select SendFail from hb_MailBody").toString(), ",a@jia.test,b@jia.test,c@jia.test");
-    EXPECT_TRUE(Child<QToolButton>(screen.get(), "bsSkinSpeedButton1")->isEnabled());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // 取消 clicked, or Esc pressed: the dialog stays up until the exchange under way has ended.
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Esc" : "取消");
+        messages.clear();
+        bool wasModal = false, sendDisabled = false, stillUp = false;
+        QString label;
+        QTimer::singleShot(600, [&] {
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(progress, nullptr);
+            wasModal = progress->windowModality() == Qt::ApplicationModal && progress->isVisible();
+            sendDisabled = !Child<QToolButton>(screen.get(), "bsSkinSpeedButton1")->isEnabled();
+            label = progress->labelText();
+            if (byEscape) {
+                QTest::keyClick(progress, Qt::Key_Escape);
+            } else {
+                QPushButton* cancel = nullptr;
+                for (auto* button : progress->findChildren<QPushButton*>())
+                    if (button->text() == "取消")
+                        cancel = button;
+                ASSERT_NE(cancel, nullptr);
+                Click(cancel);
+            }
+            stillUp = progress->isVisible() && QApplication::activeModalWidget() == progress;
+        });
+        QElapsedTimer took;
+        took.start();
+        Send();
+        EXPECT_LT(took.elapsed(), 5000);
+        EXPECT_TRUE(wasModal);
+        EXPECT_TRUE(sendDisabled);
+        EXPECT_TRUE(stillUp);
+        EXPECT_TRUE(label.contains("a@jia.test")) << label.toStdString();
+        EXPECT_EQ(messages, (QStringList{",a@jia.test,b@jia.test,c@jia.test的邮件发送失败，其余邮件发送成功！",
+                                         "发送给:,a@jia.test,b@jia.test,c@jia.test的邮件未发送成功！", "记录保存成功"}));
+        EXPECT_TRUE(Child<QToolButton>(screen.get(), "bsSkinSpeedButton1")->isEnabled());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    EXPECT_EQ(Count("select count(*) from hb_MailBody where SendFail=?", {",a@jia.test,b@jia.test,c@jia.test"}), 2);
 }
 }

@@ -27,11 +27,15 @@ def main():
     ap.add_argument("--password", default="secret")
     ap.add_argument("--refuse", action="append", default=[], help="a recipient refused with 550")
     ap.add_argument("--stall-data", type=float, default=0, help="seconds to wait before answering DATA")
+    ap.add_argument("--drop-data", action="store_true", help="break the connection instead of answering DATA")
+    ap.add_argument("--quit", choices=("answer", "drop", "stall"), default="answer",
+                    help="after a message: answer QUIT, break the connection, or never answer")
     ap.add_argument("--starttls", nargs=2, metavar=("CERT", "KEY"), help="offer STARTTLS")
     ap.add_argument("--implicit-tls", nargs=2, metavar=("CERT", "KEY"), help="TLS from the first byte")
     args = ap.parse_args()
     # The server's own log (refused handshakes, deprecation notes) would only clutter the test output.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+    logging.getLogger("asyncio").setLevel(logging.CRITICAL)
 
     count = 0
 
@@ -53,6 +57,9 @@ def main():
             nonlocal count
             if args.stall_data:
                 await asyncio.sleep(args.stall_data)
+            if args.drop_data:
+                server.transport.abort()
+                return "250 never heard"
             raw = envelope.original_content or envelope.content
             msg = BytesParser(policy=policy.default).parsebytes(raw)
             body = msg.get_body(preferencelist=("plain",))
@@ -78,6 +85,13 @@ def main():
                 json.dump(record, f, ensure_ascii=False)
             os.replace(path + ".tmp", path)
             return "250 Message accepted for delivery"
+
+        async def handle_QUIT(self, server, session, envelope):
+            if args.quit == "drop":
+                server.transport.abort()
+            elif args.quit == "stall":
+                await asyncio.sleep(60)
+            return "221 Bye"
 
     def context(pair):
         if not pair:
