@@ -41,7 +41,8 @@ QByteArray SubjectHeader(QString subject)
     for (QChar& ch : subject)
         if (ch.category() == QChar::Other_Control || ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)
             ch = QLatin1Char(' ');
-    bool plain = subject.size() <= 60;
+    // Text that looks like an encoded word is encoded too, so that it is shown as typed.
+    bool plain = subject.size() <= 60 && !subject.contains(QStringLiteral("=?"));
     for (const QChar ch : subject)
         if (ch.unicode() < 0x20 || ch.unicode() > 0x7e)
             plain = false;
