@@ -9,6 +9,8 @@ packages=(build-essential cmake qt6-base-dev libqt6sql6-sqlite qt6-translations-
           libsodium-dev)
 # The export tests read the written .xls files back with LibreOffice.
 packages+=(libreoffice-calc-nogui)
+# The mail tests run a local SMTP server, with a test certificate for STARTTLS.
+packages+=(python3-aiosmtpd openssl ca-certificates)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
