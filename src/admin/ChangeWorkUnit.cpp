@@ -47,7 +47,7 @@ void FillUsers(QComboBox* box, const TSqlCondition& cond, bool servingOnly)
         QStringList notes;
         if (uses.value(row.name) > 1)
             notes << row.login;
-        if (row.state != QLatin1String("在职"))
+        if (row.state != QStringLiteral("在职"))
             notes << row.state;
         const QString text = notes.isEmpty() ? row.name : row.name + QStringLiteral("（") + notes.join(QStringLiteral("，")) + QStringLiteral("）");
         box->addItem(text, row.id);

@@ -190,7 +190,7 @@ bool TSysUserInfoForm::CheckAccount()
         return false;
     }
     if (self > 0 && QString::number(self) == CurrentUser.UserID) {
-        if (State->currentText() != QLatin1String("在职")) {
+        if (State->currentText() != QStringLiteral("在职")) {
             ui::ShowMessage(QStringLiteral("不能将当前登录用户设为离职！"));
             return false;
         }
