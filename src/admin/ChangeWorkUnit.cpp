@@ -103,8 +103,12 @@ void TChangeWorkForm::FormShow()
     // Under the department scope only the department's users; under the personal scope one hands
     // over only one's own customers. Anyone may have left and still hand over; only serving users
     // receive.
-    const TSqlCondition dept = CurrentUser.FindRole == QLatin1String("1") ? DataScopeCondition(CurrentUser) : TSqlCondition();
-    FillUsers(OldPerson, DataScopeCondition(CurrentUser), false);
+    TSqlCondition dept, own;
+    if (CurrentUser.FindRole == QLatin1String("1"))
+        dept = own = DataScopeCondition(CurrentUser);
+    else if (CurrentUser.FindRole == QLatin1String("2"))
+        own = {QStringLiteral("ID=?"), {CurrentUser.UserID.toLongLong()}};
+    FillUsers(OldPerson, own, false);
     FillUsers(NewPerson, dept, true);
     FillUsers(NewPerson1, dept, true);
 }

@@ -22,6 +22,11 @@ protected:
         Clock::setFixed(QDateTime(QDate(2026, 3, 15), QTime(9, 30, 0)));
         LoginAsAdmin();
     }
+    void TearDown() override
+    {
+        EXPECT_TRUE(errors.isEmpty()) << "standard error box: " << errors.join(" | ").toStdString();
+        TCrmTest::TearDown();
+    }
 
     // A hosted screen shown on its own (its show event loads it), with the mode the main window sets.
     template <class T> std::unique_ptr<T> Show(const QString& editMode = QStringLiteral("add"))
