@@ -71,8 +71,10 @@ protected:
     static void ClickNode(QTreeWidget* tree, QTreeWidgetItem* node)
     {
         ASSERT_NE(node, nullptr);
+        QCoreApplication::sendPostedEvents();   // pending layouts settle before the node is aimed at
         tree->scrollToItem(node);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        EXPECT_EQ(tree->currentItem(), node) << "the click missed " << node->text(0).toStdString();
     }
     static void ClickNode(QTreeWidget* tree, const QString& text, int occurrence = 0)
     {
@@ -143,6 +145,7 @@ protected:
         while (col < grid->model()->columnCount() && grid->isColumnHidden(col))
             ++col;
         const QModelIndex index = grid->model()->index(row, col);
+        QCoreApplication::sendPostedEvents();
         grid->scrollTo(index);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
     }
