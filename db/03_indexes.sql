@@ -75,3 +75,8 @@ CREATE INDEX ix_MonthWork_Date1        ON hb_MonthWork (Date1);
 CREATE INDEX ix_MailServer_UserID      ON hb_MailServer (UserID);
 CREATE INDEX ix_MailBody_User_Date1    ON hb_MailBody (UserID, Date1);
 CREATE INDEX ix_MailBody_Date1         ON hb_MailBody (Date1);
+
+-- Work transfer: a department's or a user's customers in key order; the role delete guard
+CREATE INDEX ix_CustomerInfo_DeptID    ON hb_CustomerInfo (DeptID);
+CREATE INDEX ix_CustomerInfo_UserID    ON hb_CustomerInfo (UserID);
+CREATE INDEX ix_SysUser_RoleID         ON hb_SysUser (RoleID);

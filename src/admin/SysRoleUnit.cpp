@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -69,6 +70,7 @@ TSysRoleForm::TSysRoleForm(QWidget* parent)
     ui::SetupGrid(bsSkinDBGrid1);
     bsSkinDBGrid1->setModel(xxQuery);
     bsSkinDBGrid1->setFixedWidth(220);
+    bsSkinDBGrid1->horizontalHeader()->setStretchLastSection(true);
 
     FindRole->setObjectName(QStringLiteral("FindRole"));
     auto* findRow = new QHBoxLayout(FindRole);
