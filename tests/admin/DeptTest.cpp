@@ -207,3 +207,13 @@ TEST_F(DeptTest, CycleInTheTreeEnds)
     Reshow(*form);
     EXPECT_EQ(Outline(tree), (QStringList{"总公司", "  销售部", "    丙", "  市场部", "  行政部"}));
 }
+
+TEST_F(DeptTest, ArrowKeysLoadTheNodeMovedTo)
+{
+    ClickNode(tree, "销售部");
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(TextOf(form.get(), "DeptName"), "市场部");
+    EXPECT_EQ(form->SelectedID, "2");
+    EXPECT_EQ(form->EditMode, "edit");
+}
