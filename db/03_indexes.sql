@@ -103,3 +103,8 @@ CREATE INDEX IF NOT EXISTS ix_CustomerInfo_VisState_Date1      ON hb_CustomerInf
 CREATE INDEX IF NOT EXISTS ix_CustomerInfo_User_VisState_Date1 ON hb_CustomerInfo (UserID, VisState, Date1);
 CREATE INDEX IF NOT EXISTS ix_CustomerInfo_Dept_VisState_Date1 ON hb_CustomerInfo (DeptID, VisState, Date1);
 CREATE INDEX IF NOT EXISTS ix_OrderInfo_CusId_htMoney          ON hb_OrderInfo (CusId, htMoney);
+
+-- Work transfer: a department's or a user's customers in key order; the role delete guard
+CREATE INDEX ix_CustomerInfo_DeptID    ON hb_CustomerInfo (DeptID);
+CREATE INDEX ix_CustomerInfo_UserID    ON hb_CustomerInfo (UserID);
+CREATE INDEX ix_SysUser_RoleID         ON hb_SysUser (RoleID);
