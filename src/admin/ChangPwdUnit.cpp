@@ -1,6 +1,6 @@
 #include "admin/ChangPwdUnit.h"
 
-#include "admin/PasswordStore.h"
+#include "core/PasswordHash.h"
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
 #include "core/dmUnit.h"
@@ -79,7 +79,7 @@ void TChangPwdForm::bsSkinButton1Click()
     bool oldMatches = false;
     try {
         QSqlQuery q = dm().Run(QStringLiteral("select Pwd from hb_SysUser where ID=?"), {CurrentUser.UserID.toLongLong()});
-        oldMatches = q.next() && PasswordMatches(OldPwd->text(), q.value(0).toString());
+        oldMatches = q.next() && CheckLoginPassword(OldPwd->text(), q.value(0).toString());
     } catch (const DbError&) {
         oldMatches = false;
     }
@@ -90,7 +90,7 @@ void TChangPwdForm::bsSkinButton1Click()
     bool changed = false;
     try {
         QSqlQuery q = dm().Run(QStringLiteral("update hb_SysUser set Pwd=? where ID=?"),
-                               {StoredPassword(NewPwd->text()), CurrentUser.UserID.toLongLong()});
+                               {HashLoginPassword(NewPwd->text()), CurrentUser.UserID.toLongLong()});
         changed = q.numRowsAffected() == 1;
     } catch (const DbError&) {
         changed = false;

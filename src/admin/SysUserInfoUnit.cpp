@@ -1,6 +1,6 @@
 #include "admin/SysUserInfoUnit.h"
 
-#include "admin/PasswordStore.h"
+#include "core/PasswordHash.h"
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
 #include "core/SunUnit.h"
@@ -226,7 +226,7 @@ void TSysUserInfoForm::SaveRecord()
     QStringList columns = StoredColumns();
     QVariantList values = StoredValues();
     columns << QStringLiteral("Pwd");
-    values << StoredPassword(Pwd->text());
+    values << HashLoginPassword(Pwd->text());
     try {
         dm().InsertRow(QStringLiteral("hb_SysUser"), columns, values);
     } catch (const DbError&) {
@@ -250,7 +250,7 @@ void TSysUserInfoForm::EditRecord()
     // An empty box keeps the stored password.
     if (!Pwd->text().isEmpty()) {
         columns << QStringLiteral("Pwd");
-        values << StoredPassword(Pwd->text());
+        values << HashLoginPassword(Pwd->text());
     }
     QStringList sets;
     for (const QString& column : columns)

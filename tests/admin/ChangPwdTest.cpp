@@ -2,7 +2,7 @@
 #include "AdminFixture.h"
 
 #include "admin/ChangPwdUnit.h"
-#include "admin/PasswordStore.h"
+#include "core/PasswordHash.h"
 #include "core/LoginUnit.h"
 
 #include <QPushButton>
@@ -61,16 +61,17 @@ TEST_F(ChangPwdTest, ChecksComeBeforeTheDatabase)
     EXPECT_EQ(messages, (QStringList{"旧密码不能为空！", "新密码不能为空！", "密码不一至，请重新录入！",
                                      "旧密码不对，请重新录入！", "旧密码不对，请重新录入！"}))
         << "another user's password and a different letter case are wrong";
-    EXPECT_TRUE(PasswordMatches("Old1", Stored(me)));
-    EXPECT_TRUE(PasswordMatches("LiPw", Stored(other)));
+    EXPECT_TRUE(CheckLoginPassword("Old1", Stored(me)));
+    EXPECT_TRUE(CheckLoginPassword("LiPw", Stored(other)));
 }
 
 TEST_F(ChangPwdTest, NewPasswordCountsFromTheNextLogin)
 {
     Change({{"Old1", "新密码9", "新密码9"}});
     EXPECT_EQ(messages, QStringList{"密码修改成功，下次请用新密码登录系统！"});
-    EXPECT_TRUE(PasswordMatches("新密码9", Stored(me)));
-    EXPECT_TRUE(PasswordMatches("LiPw", Stored(other))) << "only the logged-in user's row";
+    EXPECT_TRUE(CheckLoginPassword("新密码9", Stored(me)));
+    EXPECT_TRUE(Stored(me).startsWith("$argon2id$"));
+    EXPECT_TRUE(CheckLoginPassword("LiPw", Stored(other))) << "only the logged-in user's row";
     EXPECT_EQ(CurrentUser.UserName, "张三") << "the user stays logged in";
 
     EXPECT_EQ(Login("zhang", "Old1"), "密码不正确！");
@@ -88,5 +89,5 @@ TEST_F(ChangPwdTest, FailedUpdateIsReported)
     Sql("create trigger keep_pwd before update of Pwd on hb_SysUser begin select raise(abort, 'locked'); end");
     Change({{"Old1", "x", "x"}});
     EXPECT_EQ(messages, QStringList{"无法修改密码！"});
-    EXPECT_TRUE(PasswordMatches("Old1", Stored(me)));
+    EXPECT_TRUE(CheckLoginPassword("Old1", Stored(me)));
 }

@@ -2,7 +2,7 @@
 // department and role chosen by key, unique login names, and nobody locking himself out.
 #include "AdminFixture.h"
 
-#include "admin/PasswordStore.h"
+#include "core/PasswordHash.h"
 #include "admin/SysUserInfoUnit.h"
 #include "admin/SysUserUnit.h"
 
@@ -118,8 +118,8 @@ TEST_F(UserTest, AddStoresTheUserAndStaysOpenForTheNext)
                       "where LogName='zhang'");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "张三");
-    EXPECT_TRUE(PasswordMatches("秘密pw", q.value(1).toString()));
-    EXPECT_NE(q.value(1).toString(), "秘密pw");
+    EXPECT_TRUE(CheckLoginPassword("秘密pw", q.value(1).toString()));
+    EXPECT_TRUE(q.value(1).toString().startsWith("$argon2id$")) << "stored as a salted hash";
     EXPECT_EQ(q.value(2).toInt(), 2);
     EXPECT_EQ(q.value(3).toString(), "市场部");
     EXPECT_EQ(q.value(4).toInt(), 1);
@@ -127,8 +127,8 @@ TEST_F(UserTest, AddStoresTheUserAndStaysOpenForTheNext)
     EXPECT_EQ(q.value(6).toString(), "2011-03-10");
     EXPECT_EQ(q.value(7).toString(), "13900000000");
     EXPECT_EQ(q.value(8).toString(), "在职");
-    EXPECT_TRUE(PasswordMatches("", StoredPwd("li")));
-    EXPECT_FALSE(PasswordMatches("1", StoredPwd("li")));
+    EXPECT_TRUE(CheckLoginPassword("", StoredPwd("li")));
+    EXPECT_FALSE(CheckLoginPassword("1", StoredPwd("li")));
     EXPECT_EQ(Value("select RoleID from hb_SysUser where LogName='li'").toInt(), 1);
 }
 
@@ -144,14 +144,15 @@ TEST_F(UserTest, EditKeepsThePasswordWhenTheBoxIsLeftEmpty)
         EXPECT_FALSE(dlg->isVisible()) << "an edit closes the editor";
     });
     EXPECT_EQ(messages, QStringList{"记录修改成功！"});
-    EXPECT_TRUE(PasswordMatches("old", StoredPwd("zhang")));
+    EXPECT_TRUE(CheckLoginPassword("old", StoredPwd("zhang")));
     EXPECT_EQ(Column(grid, "UseName").at(1), "张三丰") << "the list is reloaded";
 
     EditFromList("zhang", [&](QDialog* dlg) {
         SetText(dlg, "Pwd", "New");
         Save(dlg);
     });
-    EXPECT_TRUE(PasswordMatches("New", StoredPwd("zhang")));
+    EXPECT_TRUE(CheckLoginPassword("New", StoredPwd("zhang")));
+    EXPECT_TRUE(StoredPwd("zhang").startsWith("$argon2id$"));
 }
 
 TEST_F(UserTest, DepartmentAndRoleAreShownAndKeptByKey)

@@ -23,7 +23,7 @@ protected:
         SetText(dlg, "MailPwd", pwd);
         SetText(dlg, "MailPwd1", pwd1);
     }
-    QString StoredPassword(int userId)
+    QString HashLoginPassword(int userId)
     {
         return Value("select MailPwd from hb_MailServer where UserID=?", {userId}).toString();
     }
@@ -63,7 +63,7 @@ TEST_F(MailServerTest, FirstSaveInsertsLaterSavesUpdateAndThePasswordIsNeverShow
         EXPECT_EQ(TextOf(dlg, "MailPwd1"), "");
         SetText(dlg, "ServerAddress", "465");
         Click(Child<QPushButton>(dlg, "bsSkinButton1"));
-        EXPECT_EQ(StoredPassword(me), EncodePassword("密码pw"));
+        EXPECT_EQ(HashLoginPassword(me), EncodePassword("密码pw"));
         SetText(dlg, "MailPwd", "new");
         SetText(dlg, "MailPwd1", "new");
         Click(Child<QPushButton>(dlg, "bsSkinButton1"));
@@ -71,9 +71,9 @@ TEST_F(MailServerTest, FirstSaveInsertsLaterSavesUpdateAndThePasswordIsNeverShow
     EXPECT_EQ(messages, (QStringList{"记录保存成功！", "记录保存成功！"}));
     EXPECT_EQ(Count("select count(*) from hb_MailServer where UserID=?", {me}), 1);
     EXPECT_EQ(Value("select ServerAddress from hb_MailServer where UserID=?", {me}).toInt(), 465);
-    EXPECT_EQ(StoredPassword(me), EncodePassword("new"));
+    EXPECT_EQ(HashLoginPassword(me), EncodePassword("new"));
     // The other user's account is untouched.
-    EXPECT_EQ(StoredPassword(other), EncodePassword("lipw"));
+    EXPECT_EQ(HashLoginPassword(other), EncodePassword("lipw"));
     EXPECT_EQ(Value("select ServerName from hb_MailServer where UserID=?", {other}).toString(), "smtp.other.test");
 }
 
@@ -121,7 +121,7 @@ TEST_F(MailServerTest, PortBoxTakesDigitsOnlyAndEmptyPasswordsMayBeSavedFirst)
     });
     EXPECT_EQ(messages, QStringList{"记录保存成功！"});
     EXPECT_EQ(Value("select MailName from hb_MailServer where UserID=?", {me}).toString(), "o'brien@b.c");
-    EXPECT_EQ(StoredPassword(me), "");
+    EXPECT_EQ(HashLoginPassword(me), "");
 }
 
 TEST_F(MailServerTest, RefusedStatementReportsAndKeepsTheRow)
