@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/DbError.h"
 #include "core/MainUnit.h"
+#include "core/PasswordHash.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 
@@ -219,7 +220,7 @@ TEST_F(BackupTest, RestoreGivesBackTheBackupAndLogsInWithItsUsers)
     Sql("delete from hb_CustomerInfo");
     AddUser("li", "李四", "2", 1);
     AddCustomer("之后的客户");
-    Sql("update hb_SysUser set Pwd=? where LogName='admin'", {EncodePassword("new")});
+    Sql("update hb_SysUser set Pwd=? where LogName='admin'", {HashLoginPassword("new")});
 
     LoginAsAdmin();
     OpenMainWindow();
@@ -239,7 +240,7 @@ TEST_F(BackupTest, RestoreGivesBackTheBackupAndLogsInWithItsUsers)
     EXPECT_EQ(Customers("备份时的客户"), 1);
     EXPECT_EQ(Customers("之后的客户"), 0);
     EXPECT_EQ(Value("select count(*) from hb_SysUser where LogName='li'").toInt(), 0);
-    EXPECT_EQ(DecodePassword(Value("select Pwd from hb_SysUser where LogName='admin'").toString()), "admin");
+    EXPECT_TRUE(CheckLoginPassword("admin", Value("select Pwd from hb_SysUser where LogName='admin'").toString()));
     EXPECT_EQ(Mode(DatabasePath()), 0600);
 
     // a fresh session: the old screens are gone and zhang's role decides the menu
