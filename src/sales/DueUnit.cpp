@@ -6,6 +6,7 @@
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "ui/FormParts.h"
+#include "ui/InputRules.h"
 #include "ui/Dialogs.h"
 #include "ui/Texts.h"
 
@@ -61,6 +62,7 @@ TDueForm::TDueForm(QWidget* parent)
     MethordName->setEditable(true);
     MethordName->setInsertPolicy(QComboBox::NoInsert);
     Amount->setObjectName(QStringLiteral("Amount"));
+    ui::MarkNumber(Amount, QStringLiteral("回款金额"));
     DueUser->setObjectName(QStringLiteral("DueUser"));
     DueUser->setEditable(false);
     DueDate->setObjectName(QStringLiteral("DueDate"));
@@ -168,6 +170,8 @@ void TDueForm::btnSaveClick()
         ui::ShowMessage(QStringLiteral("回款人不能为空！"));
         return;
     }
+    if (!ui::CheckInputs(this))   // an amount that is not a number is named before anything is written
+        return;
     if (EditMode != QLatin1String("add"))
         return;
     if (GetSqlCount(QStringLiteral("select count(1) from hb_Due where DueNum=?"), {DueNum->text()}) > 0) {

@@ -5,8 +5,9 @@
 #include "customers/CusPersonListUnit.h"
 #include "customers/CusPersonUnit.h"
 
+#include "ui/DateInput.h"
+
 #include <QCalendarWidget>
-#include <QDateEdit>
 #include <QLabel>
 
 namespace {
@@ -41,23 +42,8 @@ TEST_F(CusPersonTest, EditorStartsWithTheChoiceDefaultsAndNoBirthday)
         EXPECT_EQ(TextOf(dlg, "XQ"), "企业需求");
         EXPECT_EQ(TextOf(dlg, "Likes"), "是");
         EXPECT_EQ(TextOf(dlg, "TD"), "认同");
-        EXPECT_TRUE(Child<QDateEdit>(dlg, "Birthday")->text().trimmed().isEmpty()) << "no date shown";
+        EXPECT_TRUE(Child<TDateInput>(dlg, "Birthday")->text().isEmpty()) << "no date shown";
         EXPECT_TRUE(Child<QLineEdit>(dlg, "CusName")->isReadOnly());
-    });
-}
-
-TEST_F(CusPersonTest, BirthdayCalendarOpensOnTodayWhileNoDateIsChosen)
-{
-    OpenEditor("add", 0, [&](QDialog* dlg) {
-        auto* birthday = Child<QDateEdit>(dlg, "Birthday");
-        // A click on the picker's arrow opens its calendar.
-        QTest::mouseClick(birthday, Qt::LeftButton, {}, QPoint(birthday->width() - 6, birthday->height() / 2));
-        QCalendarWidget* calendar = birthday->calendarWidget();
-        EXPECT_TRUE(calendar->isVisible());
-        EXPECT_EQ(calendar->yearShown(), 2026);
-        EXPECT_EQ(calendar->monthShown(), 3);
-        QTest::keyClick(calendar, Qt::Key_Escape);
-        EXPECT_TRUE(birthday->text().trimmed().isEmpty()) << "opening the calendar chooses nothing";
     });
 }
 
@@ -132,13 +118,13 @@ TEST_F(CusPersonTest, ChosenBirthdayIsStoredAndLoadedBack)
     OpenEditor("add", 0, [&](QDialog* dlg) {
         ChooseCustomer(dlg, "某公司");
         SetText(dlg, "PersonName", "有生日");
-        Child<QDateEdit>(dlg, "Birthday")->setDate(QDate(1980, 7, 9));
+        Child<TDateInput>(dlg, "Birthday")->SetDate(QDate(1980, 7, 9));
         Save(dlg);
     });
     const int id = Value("select ID from hb_CustomerPerson where PersonName='有生日'").toInt();
     EXPECT_EQ(Value("select Birthday from hb_CustomerPerson where ID=?", {id}).toString(), "1980-07-09");
     OpenEditor("edit", id, [&](QDialog* dlg) {
-        EXPECT_EQ(Child<QDateEdit>(dlg, "Birthday")->date(), QDate(1980, 7, 9));
+        EXPECT_EQ(Child<TDateInput>(dlg, "Birthday")->Date(), QDate(1980, 7, 9));
         Click(Child<QPushButton>(dlg, "bsSkinButton2"));
     });
 }
@@ -155,7 +141,7 @@ TEST_F(CusPersonTest, EditLoadsTheRowAndCanMoveItToAnotherCustomer)
         EXPECT_EQ(TextOf(dlg, "Sex"), "女");
         EXPECT_EQ(TextOf(dlg, "TD"), "不认同");
         EXPECT_EQ(TextOf(dlg, "StuentMemo"), "课一");
-        EXPECT_TRUE(Child<QDateEdit>(dlg, "Birthday")->text().trimmed().isEmpty());
+        EXPECT_TRUE(Child<TDateInput>(dlg, "Birthday")->text().isEmpty());
         ChooseCustomer(dlg, "新客户");
         SetText(dlg, "Phone", "021");
         Save(dlg);

@@ -105,7 +105,7 @@ TEST_F(OrderEditorTest, ChoosingAProductFillsTheLineAndLeavingPriceOrQuantityCom
         TypeCell(form, 2, TOrderForm::ColAmount, "100");
         EXPECT_EQ(Text(form, "htMoney"), "37.7");
         // Tab has opened the reminder's date editor; passing on chooses no date.
-        auto* dateEditor = qobject_cast<QDateEdit*>(OpenEditor(form, 2, TOrderForm::ColWarnDate));
+        auto* dateEditor = qobject_cast<TDateInput*>(OpenEditor(form, 2, TOrderForm::ColWarnDate));
         ASSERT_NE(dateEditor, nullptr);
         QTest::keyClick(dateEditor, Qt::Key_Tab);
         EXPECT_EQ(form->CellText(2, TOrderForm::ColWarnDate), "");
@@ -250,8 +250,13 @@ TEST_F(OrderEditorTest, ALineThatCannotBeStoredIsNamedAndNothingIsWritten)
         int row;
         int col;
         const char* text;
+        const char* message;
     };
-    const Case cases[] = {{3, TOrderForm::ColQty, ""}, {3, TOrderForm::ColAmount, "abc"}, {3, TOrderForm::ColPrice, ""}};
+    // A hand-typed amount is recomputed from price and quantity before the save checks it; a
+    // price that is not a number is named by the recomputation.
+    const Case cases[] = {{3, TOrderForm::ColQty, "", "第3行的产品单价、产品数量或合计金额为空或不是数字！"},
+                          {3, TOrderForm::ColPrice, "", "第3行的产品单价、产品数量或合计金额为空或不是数字！"},
+                          {3, TOrderForm::ColPrice, "abc", "第3行的产品单价不是有效的数字！"}};
     for (const Case& c : cases) {
         messages.clear();
         WithEditor([&](TOrderForm* form) {
@@ -260,8 +265,9 @@ TEST_F(OrderEditorTest, ALineThatCannotBeStoredIsNamedAndNothingIsWritten)
             EnterLine(form, 1, "扫描仪", "2");
             EnterLine(form, 3, "打印纸", "1");
             form->SetCellText(c.row, c.col, c.text);
+            messages.clear();   // what the cell's own commit said; the save must say it again
             Click(Child<QPushButton>(form, "btnSave"));
-            EXPECT_EQ(messages, QStringList{"第3行的产品单价、产品数量或合计金额为空或不是数字！"}) << c.col;
+            EXPECT_EQ(messages, QStringList{c.message}) << c.col;
             EXPECT_EQ(Text(form, "OrderID"), "SO-1");
         });
         EXPECT_EQ(Count("hb_OrderInfo"), 0);

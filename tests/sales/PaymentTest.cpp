@@ -195,7 +195,7 @@ TEST_F(PaymentTest, ChecksRefuseIncompleteDuplicateAndNonNumericPaymentsAndWrite
         {"D-2", true, "", "王五", "回款金额不能为空！"},
         {"D-2", true, "10", "", "回款人不能为空！"},
         {"D-OLD", true, "10", "王五", "此单据编号已存在，无法添加记录！"},
-        {"D-2", true, "十元", "王五", "无法保存记录！"},
+        {"D-2", true, "十元", "王五", "回款金额不是有效的数字！"},
     };
     for (const Case& c : cases) {
         messages.clear();
