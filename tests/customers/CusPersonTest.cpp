@@ -7,6 +7,7 @@
 
 #include "ui/DateInput.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QLabel>
 
@@ -269,4 +270,63 @@ TEST_F(CusPersonListTest, AddAndEditFromTheListReload)
     EXPECT_EQ(People(), (QStringList{"甲改", "新人"}));
     EXPECT_EQ(Value("select Date1 from hb_CustomerPerson where PersonName='甲改'").toString(), "2026-03-15");
 }
+}
+
+// The birthday as a new user enters it: by Tab and typing, without dashes, letters refused, the
+// calendar opening decades back, and the clear button taking it back.
+TEST_F(CusPersonTest, BirthdayByKeyboardTypingAndClearing)
+{
+    const int cus = AddCustomer("C1", "某公司", me);
+    OpenEditor("add", 0, [&](QDialog* dlg) {
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        auto* birthday = Child<TDateInput>(dlg, "Birthday");
+        auto* person = Child<QLineEdit>(dlg, "PersonName");
+        person->setFocus();
+        Type(person, "王五");
+        QTest::keyClick(person, Qt::Key_Tab);
+        ASSERT_TRUE(birthday->hasFocus()) << "Tab from the name reaches the birthday";
+        QTest::keyClicks(birthday, "19850615XY");
+        QTest::keyClick(birthday, Qt::Key_Tab);
+        EXPECT_FALSE(birthday->hasFocus()) << "one Tab leaves the birthday";
+        EXPECT_FALSE(Child<QLineEdit>(dlg, "CusName")->hasFocus()) << "the picker-filled name is passed over";
+        EXPECT_EQ(birthday->text(), "1985-06-15");
+        // The calendar of an empty birthday opens thirty years back, not at this month.
+        birthday->Clear();
+        birthday->ShowCalendar();
+        EXPECT_EQ(birthday->Calendar()->yearShown(), 1996);
+        QTest::keyClick(birthday->Calendar()->findChild<QAbstractItemView*>(), Qt::Key_Escape);
+        EXPECT_TRUE(birthday->text().isEmpty());
+        birthday->setFocus();
+        QTest::keyClicks(birthday, "1985-6-15");
+        ChooseCustomer(dlg, "某公司");
+        Save(dlg);
+    });
+    EXPECT_EQ(messages, QStringList{"记录保存成功！"});
+    const int id = Value("select ID from hb_CustomerPerson where CusID=?", {cus}).toInt();
+    EXPECT_EQ(Value("select Birthday from hb_CustomerPerson where ID=?", {id}).toString(), "1985-06-15");
+
+    // Editing: the clear button empties the birthday, which is then stored as Null.
+    OpenEditor("edit", id, [&](QDialog* dlg) {
+        auto* birthday = Child<TDateInput>(dlg, "Birthday");
+        EXPECT_EQ(birthday->text(), "1985-06-15");
+        QToolButton* clear = nullptr;
+        for (QToolButton* b : birthday->findChildren<QToolButton*>())
+            if (b->defaultAction() == birthday->ClearAction())
+                clear = b;
+        ASSERT_NE(clear, nullptr);
+        Click(clear);
+        Save(dlg);
+    });
+    EXPECT_TRUE(Value("select Birthday from hb_CustomerPerson where ID=?", {id}).isNull());
+
+    // An unfinished birthday is named and nothing is written.
+    messages.clear();
+    OpenEditor("edit", id, [&](QDialog* dlg) {
+        QTest::keyClicks(Child<TDateInput>(dlg, "Birthday"), "1985-6");
+        Save(dlg);
+        EXPECT_TRUE(dlg->isVisible());
+    });
+    EXPECT_EQ(messages, QStringList{"出生日期不是有效的日期！"});
+    EXPECT_TRUE(Value("select Birthday from hb_CustomerPerson where ID=?", {id}).isNull());
 }

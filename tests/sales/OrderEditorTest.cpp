@@ -3,6 +3,7 @@
 
 #include "sales/OrderUnit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QTableWidget>
@@ -117,6 +118,69 @@ TEST_F(OrderEditorTest, ChoosingAProductFillsTheLineAndLeavingPriceOrQuantityCom
         QTest::keyClick(Lines(form), Qt::Key_Delete);
         EXPECT_EQ(form->CellText(1, TOrderForm::ColProduct), "");
         EXPECT_TRUE(messages.isEmpty());
+    });
+}
+
+// Every way a value is committed counts: Enter (staying in the cell), a click elsewhere, and the
+// save itself recomputes before it checks the total.
+TEST_F(OrderEditorTest, AQuantityConfirmedWithEnterCountsAtOnceAndTheOrderSaves)
+{
+    WithEditor([&](TOrderForm* form) {
+        PickTheCustomer(form);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        Child<QLineEdit>(form, "OrderID")->setText("SO-ENTER");
+        ChooseProduct(form, 1, "扫描仪");
+        auto* qty = qobject_cast<QLineEdit*>(OpenEditor(form, 1, TOrderForm::ColQty));
+        ASSERT_NE(qty, nullptr);
+        QTest::keyClicks(qty, "3");
+        QTest::keyClick(qty, Qt::Key_Return);
+        QApplication::processEvents();   // the grid commits an Enter once the key has been handled
+        EXPECT_EQ(Lines(form)->currentColumn(), TOrderForm::ColQty) << "Enter stays in the cell";
+        EXPECT_EQ(form->CellText(1, TOrderForm::ColAmount), "37.5");
+        EXPECT_EQ(Text(form, "htMoney"), "37.5");
+
+        // A quantity typed and left by a click on another input.
+        ChooseProduct(form, 2, "打印纸");
+        qty = qobject_cast<QLineEdit*>(OpenEditor(form, 2, TOrderForm::ColQty));
+        ASSERT_NE(qty, nullptr);
+        QTest::keyClicks(qty, "2");
+        ASSERT_TRUE(qty->hasFocus());
+        QTest::mouseClick(Child<QLineEdit>(form, "OrderID"), Qt::LeftButton);
+        EXPECT_EQ(form->CellText(2, TOrderForm::ColAmount), "20");
+        EXPECT_EQ(Text(form, "htMoney"), "57.5");
+
+        // A product chosen anew changes the price but not the amount until the save recomputes.
+        ChooseProduct(form, 1, "打印纸");
+        EXPECT_EQ(Text(form, "htMoney"), "57.5");
+        Click(Child<QPushButton>(form, "btnSave"));
+    });
+    EXPECT_EQ(messages, QStringList{"记录添加成功！"});
+    EXPECT_EQ(Value("select htMoney from hb_OrderInfo where OrderID='SO-ENTER'").toDouble(), 50.0);
+    EXPECT_EQ(Value("select sum(SumMoney) from hb_OrderDetail where OrderID='SO-ENTER'").toDouble(), 50.0);
+}
+
+TEST_F(OrderEditorTest, InputsOnlyTheProgramFillsLookReadOnlyAndTabPassesOverThem)
+{
+    WithEditor([&](TOrderForm* form) {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        auto* orderId = Child<QLineEdit>(form, "OrderID");
+        auto base = [](QWidget* w) { return w->palette().color(QPalette::Active, QPalette::Base); };
+        for (const char* name : {"CusName", "htMoney", "yfMoney"}) {
+            auto* edit = Child<QLineEdit>(form, name);
+            EXPECT_TRUE(edit->isReadOnly()) << name;
+            EXPECT_NE(base(edit), base(orderId)) << name << " looks read-only";
+        }
+        // From the order source Tab goes to the customer's "..." button, not into the name.
+        QWidget* source = Child<QComboBox>(form, "OrderType");
+        source->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "bsSkinSpeedButton1");
+        // From the date Tab goes into the lines, past total and paid amount.
+        Child<QWidget>(form, "TumoverDate")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), Lines(form));
     });
 }
 
