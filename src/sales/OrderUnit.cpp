@@ -151,9 +151,12 @@ TOrderForm::TOrderForm(QWidget* parent)
                 item->setText(LineTitles[col]);
             OrderInfo->setItem(row, col, item);
         }
-    OrderInfo->setColumnWidth(ColNo, 32);
-    OrderInfo->setColumnWidth(ColProduct, 140);
-    OrderInfo->setColumnWidth(ColWarnDate, 110);
+    // Every column readable in the dialog's width; the remark takes what is left.
+    const std::pair<Column, int> widths[] = {{ColNo, 32},    {ColProduct, 140}, {ColColors, 80},  {ColModel, 90},
+                                             {ColPrice, 80}, {ColQty, 80},      {ColUnits, 56},   {ColAmount, 90},
+                                             {ColWarnDate, 120}};
+    for (const auto& [column, width] : widths)
+        OrderInfo->setColumnWidth(column, width);
     OrderInfo->horizontalHeader()->setStretchLastSection(true);
 
     auto* header = new QGridLayout;

@@ -175,7 +175,11 @@ QLabel* Caption(QWidget* parent, const QString& text, bool mandatory)
 QLabel* Row(QGridLayout* grid, int row, int pair, const QString& caption, QWidget* input, bool mandatory, int span)
 {
     QLabel* label = Caption(grid->parentWidget(), caption, mandatory);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A multi-line input's caption stands at its first line.
+    const bool multiLine = qobject_cast<QPlainTextEdit*>(input) != nullptr;
+    label->setAlignment(Qt::AlignRight | (multiLine ? Qt::AlignTop : Qt::AlignVCenter));
+    if (multiLine)
+        label->setContentsMargins(0, 4, 0, 0);
     label->setBuddy(input);
     grid->addWidget(label, row, pair * 2);
     grid->addWidget(input, row, pair * 2 + 1, 1, span == 1 ? 1 : 3);

@@ -115,7 +115,7 @@ public:
                 continue;
             if (column == last && header->stretchLastSection())
                 continue;
-            int width = header->sectionSizeHint(column);
+            int width = header->sectionSizeHint(column) + 12;   // the title with room on both sides
             for (int row = 0; row < rows; ++row)
                 width = std::max(width, metrics.horizontalAdvance(m->index(row, column).data().toString()) + margin);
             header->resizeSection(column, std::clamp(width, 40, std::max(maxWidth, 40)));
