@@ -202,6 +202,12 @@ TEST_F(CustomerListTest, DoubleClickOpensTheOverviewOfThatCustomer)
     });
     DoubleClickRow(Grid(), 1);
     EXPECT_EQ(shown, "第二家");
+
+    // Enter on the current row does the same.
+    OnModal([&](QDialog* dlg) { shown = TextOf(dlg, "Customer"); });
+    SelectRow(Grid(), 0);
+    QTest::keyClick(Grid(), Qt::Key_Return);
+    EXPECT_EQ(shown, "第一家");
 }
 
 TEST_F(CustomerListTest, CloseHidesTheScreen)
