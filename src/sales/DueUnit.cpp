@@ -6,6 +6,7 @@
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "ui/FormParts.h"
+#include "ui/DateInput.h"
 #include "ui/InputRules.h"
 #include "ui/Dialogs.h"
 #include "ui/Texts.h"
@@ -44,7 +45,7 @@ TDueForm::TDueForm(QWidget* parent)
     : TEditorDialog(parent), DueNum(new QLineEdit(this)), OrderID(new QLineEdit(this)),
       bsSkinSpeedButton2(pickButton(this, "bsSkinSpeedButton2")), CusName(new QLineEdit(this)),
       bsSkinSpeedButton1(pickButton(this, "bsSkinSpeedButton1")), MethordName(new QComboBox(this)),
-      Amount(new QLineEdit(this)), DueUser(new QComboBox(this)), DueDate(new QDateEdit(this)),
+      Amount(new QLineEdit(this)), DueUser(new QComboBox(this)), DueDate(new TDateEdit(this)),
       Remarks(new QPlainTextEdit(this)), btnSave(new QPushButton(QStringLiteral("保存"), this)),
       btnClose(new QPushButton(QStringLiteral("关闭"), this))
 {
