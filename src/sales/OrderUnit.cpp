@@ -54,6 +54,7 @@ public:
             // empty, a typed or chosen date fills it, its clear button empties it again.
             auto* date = new TDateInput(parent, QStringLiteral("WarnDateEditor"));
             date->setFrame(false);
+            date->setMinimumWidth(0);   // the cell's width
             return date;
         }
         case TOrderForm::EditorType::Plain:

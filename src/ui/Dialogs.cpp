@@ -21,8 +21,13 @@ QWidget* BoxParent()
     // else the active one, else the program's visible main window.
     if (QWidget* w = QApplication::activeModalWidget())
         return w;
-    if (QWidget* w = QApplication::focusWidget())
-        return w->window();
+    if (QWidget* w = QApplication::focusWidget()) {
+        QWidget* window = w->window();
+        // A pop-up (a calendar, a list) belongs to the window that opened it.
+        while (window->windowType() == Qt::Popup && window->parentWidget())
+            window = window->parentWidget()->window();
+        return window;
+    }
     if (QWidget* w = QApplication::activeWindow())
         return w;
     QWidget* widest = nullptr;
