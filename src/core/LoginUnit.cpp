@@ -84,6 +84,8 @@ TLoginForm::TLoginForm(QWidget* parent)
 
     connect(SpeedButton2, &QToolButton::clicked, this, ui::guarded([this] { SpeedButton2Click(); }));
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    // Enter in the user name moves on to the password, as Tab does.
+    connect(txtName, &QLineEdit::returnPressed, this, [this] { txtPwd->setFocus(Qt::TabFocusReason); });
 }
 
 QString TLoginForm::HintText()

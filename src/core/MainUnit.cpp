@@ -7,6 +7,7 @@
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/EditorDialog.h"
+#include "ui/FormParts.h"
 #include "ui/HostedScreen.h"
 
 #include <QAction>
@@ -193,7 +194,7 @@ QToolButton* TMainForm::AddToolButton(const QString& name, const QString& label,
     auto* button = new QToolButton(bar);
     button->setObjectName(name);
     button->setText(label);
-    button->setIcon(icon);
+    button->setIcon(ui::SizedIcon(icon, 32));   // one size for every icon, so the captions line up
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);

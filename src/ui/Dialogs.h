@@ -11,6 +11,8 @@ namespace ui {
 void ShowMessage(const QString& text);                        // information box, OK only
 bool AskQuestion(const QString& text, const QString& caption = QStringLiteral("提示"));  // Yes / No
 void ShowError(const QString& text);                          // the standard error box
+// The window a message box is centred on: the one that raised it.
+QWidget* BoxParent();
 // Shows a modal dialog and returns its result (QDialog::Accepted / Rejected).
 int RunModal(QDialog* dialog);
 // The file-save dialog: the chosen path, or empty when cancelled.
