@@ -8,6 +8,8 @@ packages=(build-essential cmake qt6-base-dev libqt6sql6-sqlite qt6-translations-
           libsqlite3-dev libgtest-dev fonts-wqy-microhei libgl1-mesa-dev)
 # The export tests read the written .xls files back with LibreOffice.
 packages+=(libreoffice-calc-nogui)
+# Import and export of .xlsx workbooks.
+packages+=(pkg-config libxlsxwriter-dev libzip-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -63,6 +63,16 @@ QString SaveFileName(QWidget* parent, const QString& caption, const QString& fil
     return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
 }
 
+QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter)
+{
+    if (responder) {
+        QString path;
+        responder({Prompt::OpenFile, caption, QString()}, &path);
+        return path;
+    }
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
 void SetResponder(Responder r) { responder = std::move(r); }
 void SetModalHook(ModalHook hook) { modalHook = std::move(hook); }
 

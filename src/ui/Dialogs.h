@@ -15,15 +15,17 @@ void ShowError(const QString& text);                          // the standard er
 int RunModal(QDialog* dialog);
 // The file-save dialog: the chosen path, or empty when cancelled.
 QString SaveFileName(QWidget* parent, const QString& caption, const QString& fileName, const QString& filter);
+// The file-open dialog: the chosen existing file, or empty when cancelled.
+QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter);
 
 // What a test sees of each box, and how it answers.
 struct Prompt {
-    enum Kind { Information, Question, Error, SaveFile };
+    enum Kind { Information, Question, Error, SaveFile, OpenFile };
     Kind kind;
     QString caption;
     QString text;
 };
-// Returns the answer to a question (true = Yes); for SaveFile the path goes into *path.
+// Returns the answer to a question (true = Yes); for SaveFile and OpenFile the path goes into *path.
 using Responder = std::function<bool(const Prompt& prompt, QString* path)>;
 void SetResponder(Responder responder);   // nullptr restores the real boxes
 // Called instead of QDialog::exec(); returns the dialog's result.

@@ -34,6 +34,7 @@ void TCrmTest::SetUp()
                 answers.pop_front();
                 return answer;
             }
+        case ui::Prompt::OpenFile:
         case ui::Prompt::SaveFile:
             fileDialogs << prompt.text;
             if (nextFiles.empty()) {
