@@ -265,7 +265,7 @@ QStringList sharedStrings(const QByteArray& bytes)
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement) {
             if (xml.name() == u"sst") {
-                const int count = xml.attributes().value(u"uniqueCount").toInt();
+                const int count = xml.attributes().value(QLatin1String("uniqueCount")).toInt();
                 if (count > 0)
                     strings.reserve(count);
             } else if (xml.name() == u"si") {
@@ -313,12 +313,12 @@ QList<bool> dateStyles(const QByteArray& bytes)
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (xml.name() == u"numFmt") {
-                customDates.insert(xml.attributes().value(u"numFmtId").toInt(),
-                                   dateFormatCode(xml.attributes().value(u"formatCode").toString()));
+                customDates.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                   dateFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString()));
             } else if (xml.name() == u"cellXfs") {
                 inCellXfs = true;
             } else if (inCellXfs && xml.name() == u"xf") {
-                const int id = xml.attributes().value(u"numFmtId").toInt();
+                const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
                 styles.append(customDates.contains(id) ? customDates.value(id) : builtInDateFormat(id));
                 xml.skipCurrentElement();
             }
@@ -392,10 +392,10 @@ TWorkbookParts workbookParts(const TZip& zip)
         if (workbook.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (workbook.name() == u"workbookPr") {
-            const QStringView flag = workbook.attributes().value(u"date1904");
+            const QStringView flag = workbook.attributes().value(QLatin1String("date1904"));
             parts.base1904 = flag == u"1" || flag == u"true";
         } else if (workbook.name() == u"sheet" && firstSheetId.isEmpty()) {
-            firstSheetId = workbook.attributes().value(RelationshipsNs, u"id").toString();
+            firstSheetId = workbook.attributes().value(RelationshipsNs, QLatin1String("id")).toString();
         }
     }
     QXmlStreamReader rels(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")));
@@ -403,9 +403,9 @@ TWorkbookParts workbookParts(const TZip& zip)
         if (rels.readNext() != QXmlStreamReader::StartElement || rels.name() != u"Relationship")
             continue;
         const QXmlStreamAttributes a = rels.attributes();
-        const QString type = a.value(u"Type").toString();
-        const QString target = partPath(a.value(u"Target").toString());
-        if (!firstSheetId.isEmpty() && a.value(u"Id") == firstSheetId)
+        const QString type = a.value(QLatin1String("Type")).toString();
+        const QString target = partPath(a.value(QLatin1String("Target")).toString());
+        if (!firstSheetId.isEmpty() && a.value(QLatin1String("Id")) == firstSheetId)
             parts.sheet = target;
         else if (type.endsWith(QStringLiteral("/sharedStrings")))
             parts.sharedStrings = target;
@@ -442,17 +442,17 @@ TSheet ReadXlsxFile(const QString& path)
         if (token != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"row") {
-            const int line = xml.attributes().value(u"r").toInt();
+            const int line = xml.attributes().value(QLatin1String("r")).toInt();
             raw.append(TRawRow{line > 0 ? line : (raw.isEmpty() ? 1 : raw.last().line + 1), {}, {}});
             row = &raw.last();
             nextColumn = 0;
         } else if (xml.name() == u"c" && row) {
             const QXmlStreamAttributes a = xml.attributes();
-            const int referenced = columnOfReference(a.value(u"r"));
+            const int referenced = columnOfReference(a.value(QLatin1String("r")));
             const int column = referenced >= 0 ? referenced : nextColumn;
             nextColumn = column + 1;
-            const QString type = a.value(u"t").toString();
-            const int style = a.value(u"s").toInt();
+            const QString type = a.value(QLatin1String("t")).toString();
+            const int style = a.value(QLatin1String("s")).toInt();
             QString value;
             bool inlineText = false;
             while (!xml.atEnd()) {
