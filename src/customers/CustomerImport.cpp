@@ -436,13 +436,13 @@ public:
         return id;
     }
 
-    // Overwrites the fields the row fills; the owner, the date and the customer stay.
+    // Overwrites the fields the row fills; the code, the owner, the date and the customer stay.
     void Update(int row, qlonglong id)
     {
         QStringList filled;
         QVariantList values;
         for (const QString& column : columns) {
-            if (column == u"CusID" || column == u"UserID" || column == u"UserName" || column == u"DeptID" ||
+            if (column == u"CusCode" || column == u"CusID" || column == u"UserID" || column == u"UserName" || column == u"DeptID" ||
                 column == u"DeptName" || column == u"Date1" ||
                 (column == u"CusName" && plan.kind.target == TImportTarget::Contacts))
                 continue;
