@@ -50,6 +50,8 @@ public:
             case TRowState::Duplicate:
                 return QBrush(QColor(0xB0, 0x60, 0x00));
             case TRowState::New:
+                if (index.column() == 0 && !plan.Checks()[row].note.isEmpty())
+                    return QBrush(QColor(0x00, 0x50, 0xA0));   // imported, with a value to look at
                 break;
             }
             if (index.column() > 0 && plan.mapping.value(index.column() - 1) < 0)
@@ -79,8 +81,10 @@ private:
 // grid's column widths and horizontal scrolling.
 class TColumnChoices : public QWidget {
 public:
-    TColumnChoices(QTableView* grid, QWidget* parent) : QWidget(parent), grid(grid)
+    TColumnChoices(QTableView* grid, QWidget* parent) : QWidget(parent), grid(grid), caption(new QLabel(this))
     {
+        caption->setText(QStringLiteral("导入到："));
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         QHeaderView* header = grid->horizontalHeader();
         connect(header, &QHeaderView::sectionResized, this, [this] { Place(); });
         connect(header, &QHeaderView::geometriesChanged, this, [this] { Place(); });
@@ -97,12 +101,15 @@ public:
         const QHeaderView* header = grid->horizontalHeader();
         // The header's left edge inside this strip, which lies flush over the grid.
         const int left = grid->frameWidth() + (grid->verticalHeader()->isVisible() ? grid->verticalHeader()->width() : 0);
+        // The caption over the state column, the boxes over the file's columns.
+        caption->setGeometry(left + header->sectionViewportPosition(0), 0, header->sectionSize(0) - 4, height());
+        caption->setVisible(header->sectionViewportPosition(0) >= 0);
         for (int i = 0; i < boxes.size(); ++i) {
             const int section = i + 1;
             const int x = left + header->sectionViewportPosition(section);
             const int width = header->sectionSize(section);
             boxes[i]->setGeometry(x, 0, width, height());
-            boxes[i]->setVisible(x + width > left && x < this->width());
+            boxes[i]->setVisible(x >= left && x < this->width());
         }
     }
     const QList<QComboBox*>& Boxes() const { return boxes; }
@@ -113,6 +120,7 @@ protected:
 
 private:
     QTableView* grid;
+    QLabel* caption;
     QList<QComboBox*> boxes;
 };
 

@@ -239,20 +239,26 @@ QString richText(QXmlStreamReader& xml)
 {
     QString text;
     int phonetic = 0;
-    const QStringView outer = xml.name();
-    const QString outerName = outer.toString();
+    int depth = 0;   // of elements open inside the one the reader stood on
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == u"rPh")
+            if (xml.name() == u"rPh") {
                 ++phonetic;
-            else if (xml.name() == u"t" && phonetic == 0)
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                ++depth;
+            } else if (xml.name() == u"t") {
+                const QString piece = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (phonetic == 0)
+                    text += piece;
+            } else {
+                ++depth;
+            }
         } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 0)
+                break;
+            --depth;
             if (xml.name() == u"rPh")
                 --phonetic;
-            else if (xml.name() == outerName)
-                break;
         }
     }
     return text;
@@ -451,7 +457,7 @@ TSheet ReadXlsxFile(const QString& path)
             const int referenced = columnOfReference(a.value(QLatin1String("r")));
             const int column = referenced >= 0 ? referenced : nextColumn;
             nextColumn = column + 1;
-            const QString type = a.value(QLatin1String("t")).toString();
+            const QStringView type = a.value(QLatin1String("t"));
             const int style = a.value(QLatin1String("s")).toInt();
             QString value;
             bool inlineText = false;

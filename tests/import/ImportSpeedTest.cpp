@@ -36,7 +36,18 @@ TEST_F(ImportSpeedTest, DISABLED_HundredThousandRowsFromXlsx)
     }
     ASSERT_EQ(ui::WriteXlsxFile(Path("big.xlsx"), source).result, ui::TExportResult::Written);
 
+    // The same rows as CSV, read for comparison.
     QElapsedTimer clock;
+    {
+        const ui::TSheet table = ui::ReadSheetFile(Path("big.xlsx"));
+        QStringList lines{titles.join(u',')};
+        for (const ui::TSheetRow& row : table.rows)
+            lines << row.cells.join(u',');
+        WriteCsv("big.csv", lines);
+        clock.start();
+        EXPECT_EQ(ui::ReadSheetFile(Path("big.csv")).rows.size(), Rows);
+        std::cout << "CSV read " << clock.elapsed() << " ms\n";
+    }
     clock.start();
     ui::TSheet sheet = ui::ReadSheetFile(Path("big.xlsx"));
     const qint64 read = clock.elapsed();
