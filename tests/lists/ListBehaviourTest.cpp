@@ -321,3 +321,28 @@ TEST_F(ListBehaviourTest, EveryListsQueriesUseAnIndex)
     }
 }
 }
+
+namespace {
+TEST_F(ListBehaviourTest, EnterInTheDialogConfirmsAndEscapeCloses)
+{
+    const qlonglong row = AddRow(customers, QDate(2024, 5, 20), 1, 0, {"CusName"}, {"华信"});
+    TDetailListForm* list = Make("TLCustomerForm");
+    OnModal([](QDialog* dialog) {
+        auto* name = Child<QLineEdit>(dialog, "CusName");
+        name->setFocus();
+        name->setText("华");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    Show(list);
+    EXPECT_EQ(Keys(list), QList<qlonglong>{row});
+    EXPECT_EQ(list->Condition.params.last(), "%华%");
+
+    OnModal([](QDialog* dialog) {
+        Child<QLineEdit>(dialog, "CusName")->setText("无此客户");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    Find(list);
+    EXPECT_EQ(list->Condition.params.last(), "%华%") << "Esc closes like 关闭";
+    EXPECT_EQ(Keys(list), QList<qlonglong>{row});
+}
+}

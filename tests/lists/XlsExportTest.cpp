@@ -134,6 +134,13 @@ TEST_F(XlsExportTest, RowsBeyondTheFormatAreRefusedAndLeaveTheOldFile)
     EXPECT_EQ(outcome.rows, ui::XlsMaxDataRows + 1);
     EXPECT_EQ(xls::ReadFile(Path("full.xls")), written);
     EXPECT_EQ(FilesInOut(), QStringList{"full.xls"});
+
+    // The command says why it wrote nothing.
+    ChooseFile(Path("full.xls"));
+    EXPECT_EQ(ui::ExportToXls(nullptr, tooMany, QStringLiteral("x.xls")).result, ui::TExportResult::TooManyRows);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("65536") && messages[0].contains("65535")) << messages[0].toStdString();
+    EXPECT_EQ(xls::ReadFile(Path("full.xls")), written);
 }
 
 TEST_F(XlsExportTest, ACancelledExportLeavesNothingAndKeepsTheFileItWouldReplace)
