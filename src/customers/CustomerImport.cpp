@@ -121,6 +121,15 @@ QString dateValue(const QString& text)
     return date ? ui::DateText(*date) : QString();
 }
 
+// A statement whose rows are read once, front to back, without being kept.
+QSqlQuery readOnce(const QString& sql)
+{
+    QSqlQuery query(dm().SysConn());
+    query.setForwardOnly(true);
+    Tdm::Exec(query, sql, {});
+    return query;
+}
+
 QString quoted(const QString& text) { return QStringLiteral("“%1”").arg(text); }
 
 TRowCheck errorRow(const QString& reason)
@@ -217,7 +226,7 @@ void TImportPlan::Check()
     checks = QList<TRowCheck>(sheet.rows.size());
     // The dictionary, read once per check.
     lists.clear();
-    QSqlQuery q = dm().Run(QStringLiteral("select CodeNum, Datum from hb_SysCodeChild"));
+    QSqlQuery q = readOnce(QStringLiteral("select CodeNum, Datum from hb_SysCodeChild"));
     while (q.next())
         lists[q.value(0).toString()].insert(q.value(1).toString());
     if (kind.target == TImportTarget::Customers)
@@ -240,7 +249,7 @@ struct TStoredCustomers {
 
     TStoredCustomers()
     {
-        QSqlQuery q = dm().Run(QStringLiteral("select ID, CusCode, Customer from hb_CustomerInfo order by ID"));
+        QSqlQuery q = readOnce(QStringLiteral("select ID, CusCode, Customer from hb_CustomerInfo order by ID"));
         while (q.next()) {
             const TStoredCustomer customer{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
             const QString code = customer.code.trimmed();
@@ -303,7 +312,7 @@ void TImportPlan::CheckContacts()
     // Every stored contact by its customer and compared name, in one query.
     QHash<QString, qlonglong> storedContacts;
     {
-        QSqlQuery q = dm().Run(QStringLiteral("select ID, CusID, PersonName from hb_CustomerPerson order by ID"));
+        QSqlQuery q = readOnce(QStringLiteral("select ID, CusID, PersonName from hb_CustomerPerson order by ID"));
         while (q.next()) {
             const QString key = q.value(1).toString() + u'\n' + ImportKey(q.value(2).toString());
             if (!storedContacts.contains(key))
