@@ -178,6 +178,7 @@ TImportForm::TImportForm(const TImportKind& kind, ui::TSheet sheet, const QStrin
     SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
     btnImport = new QPushButton(QStringLiteral("导入"), this);
     btnImport->setObjectName(QStringLiteral("btnImport"));
+    btnImport->setDefault(true);
     btnClose = new QPushButton(QStringLiteral("关闭"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     auto* bottom = new QHBoxLayout;

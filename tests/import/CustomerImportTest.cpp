@@ -184,6 +184,19 @@ TEST_F(CustomerImportTest, AColumnsTargetCanBeChangedAndEachFieldHasOneColumn)
     EXPECT_EQ(StoredNames(), QStringList{"华信"});
 }
 
+TEST_F(CustomerImportTest, AFileThatCannotBeReadIsToldAndNoPreviewOpens)
+{
+    const QString fake = WriteFile("fake.xlsx", "客户编号,客户名称\r\nC1,华信\r\n");
+    ChooseFile(fake);
+    EXPECT_FALSE(ImportFromFile(nullptr, CustomerImport()));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("无法读取文件“fake.xlsx”：")) << messages[0].toStdString();
+    ChooseFile(WriteCsv("titles.csv", {"客户编号,客户名称"}));
+    EXPECT_FALSE(ImportFromFile(nullptr, CustomerImport()));
+    EXPECT_EQ(LastMessage(), "文件“titles.csv”中没有数据行！");
+    EXPECT_EQ(Customers(), 0);
+}
+
 TEST_F(CustomerImportTest, ImportingTheSameFileTwiceAddsNothingTheSecondTime)
 {
     const QString path = WriteCsv("c.csv", {"客户编号,客户名称,主联系人", "C1,华信,王五", "C2,Acme,"});

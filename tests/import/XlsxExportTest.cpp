@@ -106,6 +106,19 @@ TEST_F(XlsxExportTest, ACancelledExportKeepsTheFileItWouldReplace)
     EXPECT_EQ(FilesInFolder(), (QStringList{"old.xlsx"})) << "no temporary file is left behind";
 }
 
+TEST_F(XlsxExportTest, ATextLongerThanACellHoldsIsCutWholeCharactersOnly)
+{
+    // A character outside the basic plane (two UTF-16 units) straddles the limit.
+    const QString text = QString(ui::XlsxMaxTextLength - 1, QChar(u'华')) + QString::fromUtf8("𠀀") + QStringLiteral("尾");
+    Sql("insert into t_export(ID,Name) values(9,?)", {text});
+    ASSERT_EQ(ui::WriteXlsxFile(Path("long.xlsx"), {"select Name from t_export where ID=9", {}, {Column("Name", "名称")}})
+                  .result,
+              ui::TExportResult::Written);
+    const ui::TSheet sheet = ui::ReadSheetFile(Path("long.xlsx"));
+    ASSERT_EQ(sheet.rows.size(), 1);
+    EXPECT_EQ(sheet.rows[0].cells[0], text.left(ui::XlsxMaxTextLength - 1));
+}
+
 TEST_F(XlsxExportTest, AFolderThatCannotBeWrittenIsReported)
 {
     ChooseFile(Path("no-such-folder/a.xlsx"));
@@ -138,8 +151,11 @@ TEST_F(XlsxExportTest, LibreOfficeReadsWhatIsWrittenAndWritesWhatIsRead)
 
     QFile csv(Path("out/ours.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(csv.readAll()).trimmed().split(QLatin1Char('\n')).first().trimmed(),
-              R"("名称","空列","数量","单价","备注")");
+    // Text cells come out quoted, numbers unquoted: the numbers are numbers.
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0].trimmed(), R"("名称","空列","数量","单价","备注")");
+    EXPECT_EQ(lines[1].trimmed(), R"("华信A",,3,2.5,)");
     const ui::TSheet ours = ui::ParseCsv(QString::fromUtf8([&] {
         csv.seek(0);
         return csv.readAll();
