@@ -14,6 +14,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -273,7 +274,7 @@ QStringList sharedStrings(const QByteArray& bytes)
             if (xml.name() == u"sst") {
                 const int count = xml.attributes().value(QLatin1String("uniqueCount")).toInt();
                 if (count > 0)
-                    strings.reserve(count);
+                    strings.reserve(std::min(count, 1 << 20));   // a count the file claims, not trusted far
             } else if (xml.name() == u"si") {
                 strings.append(richText(xml));
             }
