@@ -67,10 +67,11 @@ public:
             return plan.sheet.rows.value(section).line;
         return section == 0 ? QStringLiteral("状态") : plan.sheet.titles.value(section - 1);
     }
+    // The states and colours after a new check; the grid keeps its scroll position and widths.
     void Refresh()
     {
-        beginResetModel();
-        endResetModel();
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     }
 
 private:
