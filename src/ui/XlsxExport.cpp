@@ -139,15 +139,15 @@ TExportOutcome WriteXlsxFile(const QString& path, const TExportSource& source, c
             }
             ++row;
             for (int c = 0; c < source.columns.size(); ++c) {
-                const TExportColumn& spec = source.columns[c];
+                const TExportColumn& column = source.columns[c];
                 const QVariant value = fields[c] < 0 ? QVariant() : query.value(fields[c]);
-                if (spec.field.isEmpty() || !value.isValid() || value.isNull())
+                if (column.field.isEmpty() || !value.isValid() || value.isNull())
                     continue;   // a blank cell is simply not written
-                if (!spec.asText && isNumber(value))
+                if (!column.asText && isNumber(value))
                     write(worksheet_write_number(book.sheet, lxw_row_t(row), lxw_col_t(c), value.toDouble(), nullptr));
                 else
                     write(worksheet_write_string(book.sheet, lxw_row_t(row), lxw_col_t(c),
-                                                 cellText(spec.text ? spec.text(value) : CellText(value)).constData(),
+                                                 cellText(column.text ? column.text(value) : CellText(value)).constData(),
                                                  nullptr));
             }
             if (progress && row % 200 == 0 && !progress(row, outcome.rows)) {
