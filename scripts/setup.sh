@@ -11,6 +11,8 @@ packages=(build-essential cmake qt6-base-dev libqt6sql6-sqlite qt6-translations-
 packages+=(libreoffice-calc-nogui)
 # The mail tests run a local SMTP server, with a test certificate for STARTTLS.
 packages+=(python3-aiosmtpd openssl ca-certificates)
+# Import and export of .xlsx workbooks.
+packages+=(pkg-config libxlsxwriter-dev libzip-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -17,7 +17,6 @@ QWidget* BoxParent();
 int RunModal(QDialog* dialog);
 // The file-save dialog: the chosen path, or empty when cancelled.
 QString SaveFileName(QWidget* parent, const QString& caption, const QString& fileName, const QString& filter);
-
 // The file-open dialog: the chosen path of an existing file, or empty when cancelled.
 QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
 

@@ -5,6 +5,7 @@
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/Texts.h"
+#include "ui/XlsxExport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -310,7 +311,7 @@ TExportOutcome ExportToXls(QWidget* parent, const TExportSource& source, const Q
     TExportOutcome outcome;
     outcome.result = TExportResult::Cancelled;
     QString path = SaveFileName(parent, QStringLiteral("导出到Excel"), defaultFileName,
-                                QStringLiteral("Microsoft Excel 工作簿 (*.xls)"));
+                                QStringLiteral("Microsoft Excel 工作簿 (*.xls);;Excel 工作簿 (*.xlsx)"));
     if (path.isEmpty())
         return outcome;
     // The dialog has asked about the name as typed; a name that gets its extension here is asked
@@ -340,7 +341,8 @@ TExportOutcome ExportToXls(QWidget* parent, const TExportSource& source, const Q
         bar->setValue(done);   // a modal bar lets the cancel button be pressed here
         return !bar->wasCanceled();
     };
-    outcome = WriteXlsFile(path, source, progress);
+    // The format follows the extension of the chosen name.
+    outcome = IsXlsxName(path) ? WriteXlsxFile(path, source, progress) : WriteXlsFile(path, source, progress);
     bar.reset();
 
     switch (outcome.result) {

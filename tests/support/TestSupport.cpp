@@ -36,6 +36,7 @@ void TCrmTest::SetUp()
                 answers.pop_front();
                 return answer;
             }
+        case ui::Prompt::OpenFile:
         case ui::Prompt::SaveFile:
         case ui::Prompt::OpenFile:
             fileDialogs << prompt.text;
