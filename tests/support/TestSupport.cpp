@@ -38,7 +38,6 @@ void TCrmTest::SetUp()
             }
         case ui::Prompt::OpenFile:
         case ui::Prompt::SaveFile:
-        case ui::Prompt::OpenFile:
             fileDialogs << prompt.text;
             if (nextFiles.empty()) {
                 ADD_FAILURE() << "unexpected file dialog: " << prompt.caption.toStdString();
