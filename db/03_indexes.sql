@@ -75,3 +75,36 @@ CREATE INDEX ix_MonthWork_Date1        ON hb_MonthWork (Date1);
 CREATE INDEX ix_MailServer_UserID      ON hb_MailServer (UserID);
 CREATE INDEX ix_MailBody_User_Date1    ON hb_MailBody (UserID, Date1);
 CREATE INDEX ix_MailBody_Date1         ON hb_MailBody (Date1);
+
+-- Plan lists (own rows, newest entry first: UserID then the row key) and the desk's schedule by time
+CREATE INDEX ix_DayWork_UserID         ON hb_DayWork (UserID);
+CREATE INDEX ix_DayWork_User_Date_Time ON hb_DayWork (UserID, PlantDate, PlantTime);
+CREATE INDEX ix_WeekWork_UserID        ON hb_WeekWork (UserID);
+CREATE INDEX ix_MonthWork_UserID       ON hb_MonthWork (UserID);
+
+-- Detail lists: a date range of the list's date column, within the role's department or owner.
+CREATE INDEX IF NOT EXISTS ix_VisitInfo_User_VisDate      ON hb_VisitInfo (UserID, VisDate);
+CREATE INDEX IF NOT EXISTS ix_VisitInfo_Dept_VisDate      ON hb_VisitInfo (DeptID, VisDate);
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_User_TumoverDate  ON hb_OrderInfo (UserID, TumoverDate);
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_Dept_TumoverDate  ON hb_OrderInfo (DeptID, TumoverDate);
+CREATE INDEX IF NOT EXISTS ix_DayWork_Dept_PlantDate      ON hb_DayWork (DeptID, PlantDate);
+CREATE INDEX IF NOT EXISTS ix_WeekWork_User_Date1         ON hb_WeekWork (UserID, Date1);
+CREATE INDEX IF NOT EXISTS ix_WeekWork_Dept_Date1         ON hb_WeekWork (DeptID, Date1);
+CREATE INDEX IF NOT EXISTS ix_MonthWork_User_Date1        ON hb_MonthWork (UserID, Date1);
+CREATE INDEX IF NOT EXISTS ix_MonthWork_Dept_Date1        ON hb_MonthWork (DeptID, Date1);
+
+-- Statistics: growth per month, visit analysis
+-- The monthly growth groups on the year and month of Date1, spelled exactly as SqlDialect::Year
+-- and SqlDialect::Month write them (an index on the expressions serves only that text).
+CREATE INDEX IF NOT EXISTS ix_CustomerInfo_YearMonth ON hb_CustomerInfo (cast(strftime('%Y',Date1) as integer), cast(strftime('%m',Date1) as integer));
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_YearMonth    ON hb_OrderInfo (cast(strftime('%Y',Date1) as integer), cast(strftime('%m',Date1) as integer));
+-- The analysis lists one state's customers newest first, within the scope, and sums each one's orders.
+CREATE INDEX IF NOT EXISTS ix_CustomerInfo_VisState_Date1      ON hb_CustomerInfo (VisState, Date1);
+CREATE INDEX IF NOT EXISTS ix_CustomerInfo_User_VisState_Date1 ON hb_CustomerInfo (UserID, VisState, Date1);
+CREATE INDEX IF NOT EXISTS ix_CustomerInfo_Dept_VisState_Date1 ON hb_CustomerInfo (DeptID, VisState, Date1);
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_CusId_htMoney          ON hb_OrderInfo (CusId, htMoney);
+
+-- Work transfer: a department's or a user's customers in key order; the role delete guard
+CREATE INDEX ix_CustomerInfo_DeptID    ON hb_CustomerInfo (DeptID);
+CREATE INDEX ix_CustomerInfo_UserID    ON hb_CustomerInfo (UserID);
+CREATE INDEX ix_SysUser_RoleID         ON hb_SysUser (RoleID);

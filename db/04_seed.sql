@@ -14,9 +14,9 @@ INSERT INTO hb_SysRole (ID, RoleName, FindRole, Vis) VALUES
     (0, '管理员', '0', 0),
     (1, '业务员', '2', 1);
 
--- The administrator account: login admin, password admin (stored scrambled).
+-- The administrator account: login admin, password admin (stored as its Argon2id hash).
 INSERT INTO hb_SysUser (ID, LogName, UseName, Pwd, DeptID, DeptName, RoleID, RoleName, State) VALUES
-    (1, 'admin', '系统管理员', '5D856AF43C', 0, '总公司', 0, '管理员', '在职');
+    (1, 'admin', '系统管理员', '$argon2id$v=19$m=65536,t=4,p=1$hSu+R6ssNDqvV8i5/GzYEw$expVok19STJgi093BaRnZPFEF4LDB4Izg8J8+pWzoqU', 0, '总公司', 0, '管理员', '在职');
 
 -- Menu catalogue: the top-level menus (TopID 0), then every command that a role can be granted,
 -- captioned as in the role screen and placed under the ID of its top-level menu.

@@ -5,7 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libcurl4-openssl-dev
-          libsqlite3-dev libgtest-dev fonts-wqy-microhei libgl1-mesa-dev)
+          libsqlite3-dev libgtest-dev fonts-wqy-microhei libgl1-mesa-dev
+          libsodium-dev)
+# The export tests read the written .xls files back with LibreOffice.
+packages+=(libreoffice-calc-nogui)
+# The mail tests run a local SMTP server, with a test certificate for STARTTLS.
+packages+=(python3-aiosmtpd openssl ca-certificates)
+# Import and export of .xlsx workbooks.
+packages+=(pkg-config libxlsxwriter-dev libzip-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,7 +3,10 @@
 // The file is built under a temporary name and renamed into place when every script ran,
 // so a failed build never leaves a half-made database behind. With --if-absent an existing
 // file is kept as it is: it may hold a user's data.
+// The database is readable and writable by its owner only (mode 0600): it holds every customer
+// and the users' password hashes. An existing file is kept, but its access for others is removed.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -46,8 +49,11 @@ int main(int argc, char** argv)
     }
     const fs::path out = args.front();
     if (fs::exists(out)) {
-        if (ifAbsent)
+        if (ifAbsent) {
+            std::error_code ignored;
+            fs::permissions(out, fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, ignored);
             return 0;
+        }
         std::fprintf(stderr, "crm-makedb: %s exists\n", out.c_str());
         return 1;
     }
@@ -55,6 +61,7 @@ int main(int argc, char** argv)
         fs::create_directories(out.parent_path());
     const fs::path temp = out.string() + ".part";
     fs::remove(temp);
+    umask(077);   // the file and its journal are private from the moment they exist
 
     sqlite3* db = nullptr;
     if (sqlite3_open(temp.c_str(), &db) != SQLITE_OK) {
@@ -71,6 +78,7 @@ int main(int argc, char** argv)
         fs::remove(temp);
         return 1;
     }
+    fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write);
     fs::rename(temp, out);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
+#include "ui/InputRules.h"
 #include "ui/QueryModel.h"
 #include "ui/Texts.h"
 
@@ -52,6 +53,8 @@ TProductForm::TProductForm(QWidget* parent)
     cpxh->setObjectName(QStringLiteral("cpxh"));
     BuyPrice->setObjectName(QStringLiteral("BuyPrice"));
     SalePrice->setObjectName(QStringLiteral("SalePrice"));
+    ui::MarkNumber(BuyPrice, QStringLiteral("成本价格"));
+    ui::MarkNumber(SalePrice, QStringLiteral("销售价格"));
     Units->setObjectName(QStringLiteral("Units"));
     bsSkinDBGrid1->setObjectName(QStringLiteral("bsSkinDBGrid1"));
     ui::SetupGrid(bsSkinDBGrid1);
@@ -182,6 +185,8 @@ void TProductForm::bsSkinSpeedButton2Click()
         ui::ShowMessage(QStringLiteral("销售价格不能为空！"));
         return;
     }
+    if (!ui::CheckInputs(this))   // a price that is not a number is named before anything is written
+        return;
     if (EditMode == QLatin1String("add"))
         SaveRecord();
     else if (EditMode == QLatin1String("edit"))

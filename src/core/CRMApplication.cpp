@@ -2,6 +2,7 @@
 
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
+#include "ui/InputRules.h"
 
 #include <QFont>
 #include <QLibraryInfo>
@@ -24,6 +25,7 @@ TCRMApplication::TCRMApplication(int& argc, char** argv) : QApplication(argc, ar
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPointSize(10);
     setFont(font);
+    ui::InstallInputRules();
 }
 
 TCRMApplication::~TCRMApplication()

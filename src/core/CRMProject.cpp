@@ -1,5 +1,6 @@
 // The program's main block: the main window, the login window and the data module, then the
 // login; the main window opens only after a successful login.
+#include "core/BackupUnit.h"
 #include "core/CRMApplication.h"
 #include "core/LoginUnit.h"
 #include "core/MainUnit.h"
@@ -8,6 +9,10 @@
 
 int main(int argc, char** argv)
 {
+    if (IsBackupCommand(argc, argv)) {   // CRMProject --backup FILE: no window, for a scheduler
+        QCoreApplication app(argc, argv);
+        return RunBackupCommand(app.arguments());
+    }
     TCRMApplication app(argc, argv);
     TMainForm mainForm;
     TLoginForm loginForm;
@@ -15,5 +20,7 @@ int main(int argc, char** argv)
     if (ui::RunModal(&loginForm) != QDialog::Accepted)
         return 0;   // 取消, Esc or the window system's close: no main window without a user
     mainForm.showMaximized();
-    return app.exec();
+    const int code = app.exec();
+    AutoBackup();   // the first exit of the day leaves a backup
+    return code;
 }

@@ -2,6 +2,7 @@
 
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
+#include "core/PasswordHash.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
@@ -16,6 +17,18 @@
 
 namespace {
 const QSize WindowSize(560, 340);
+
+// A row that still holds the legacy scramble gets the hash of the password just typed. Only a
+// row whose password is still that scramble is rewritten. The login itself does not depend on it:
+// if the rewrite fails, the row keeps the scramble and is rewritten at a later login.
+void RehashLegacyPassword(const QVariant& userId, const QString& typed, const QString& stored)
+{
+    try {
+        ExecSql(QStringLiteral("update hb_SysUser set Pwd=? where ID=? and Pwd=?"),
+                {HashLoginPassword(typed), userId, stored});
+    } catch (const std::exception&) {
+    }
+}
 }
 
 TLoginForm::TLoginForm(QWidget* parent)
@@ -71,6 +84,8 @@ TLoginForm::TLoginForm(QWidget* parent)
 
     connect(SpeedButton2, &QToolButton::clicked, this, ui::guarded([this] { SpeedButton2Click(); }));
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    // Enter in the user name moves on to the password, as Tab does.
+    connect(txtName, &QLineEdit::returnPressed, this, [this] { txtPwd->setFocus(Qt::TabFocusReason); });
 }
 
 QString TLoginForm::HintText()
@@ -123,11 +138,14 @@ void TLoginForm::CheckLogin()
         ui::ShowMessage(QStringLiteral("此用户不存在！"));
         return;
     }
-    if (EncodePassword(txtPwd->text()) != xxQuery.value(1).toString()) {
+    const QString storedPwd = xxQuery.value(1).toString();
+    if (!CheckLoginPassword(txtPwd->text(), storedPwd)) {
         txtPwd->clear();
         ui::ShowMessage(QStringLiteral("密码不正确！"));
         return;
     }
+    if (IsLegacyLoginPassword(storedPwd))
+        RehashLegacyPassword(xxQuery.value(0), txtPwd->text(), storedPwd);
     CurrentUser.UserID = xxQuery.value(0).toString();
     CurrentUser.UserName = xxQuery.value(2).toString();
     CurrentUser.DeptID = xxQuery.value(3).toString();

@@ -1,10 +1,13 @@
 #include "core/MainUnit.h"
 
+#include "core/BackupUnit.h"
 #include "core/Clock.h"
+#include "core/LoginUnit.h"
 #include "core/ScreenCatalog.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/EditorDialog.h"
+#include "ui/FormParts.h"
 #include "ui/HostedScreen.h"
 
 #include <QAction>
@@ -23,7 +26,7 @@ TCurrentUser CurrentUser;
 namespace {
 TMainForm* mainForm = nullptr;
 
-enum class Kind { Submenu, Modal, Hosted, Separator, Exit };
+enum class Kind { Submenu, Modal, Hosted, Separator, Exit, Command };
 
 struct MenuItem {
     const char* name;
@@ -33,6 +36,7 @@ struct MenuItem {
     const char* modeField = "";   // "EditMode" or "ReportMode"
     const char* mode = "";
     const char* title = "";       // whole caption text; empty leaves the caption unchanged
+    void (*command)(TMainForm*) = nullptr;   // a Command entry's handler
 };
 
 #define TITLE(t) "Vorlin客户关系管理V1.10--【" t "】"
@@ -102,6 +106,8 @@ const MenuItem Menu[] = {
     {"DatumMenu", "数据字典", Kind::Hosted, "TSysDatumForm", "EditMode", "add"},
     {"AreaMenu", "地区管理", Kind::Hosted, "TSysAreaForm", "EditMode", "add"},
     {"MoveWorkMenu", "移交工作", Kind::Hosted, "TChangeWorkForm", "", "", TITLE("工作移交")},
+    {"BackupMenu", "备份数据库", Kind::Command, "", "", "", "", &BackupMenuClick},
+    {"RestoreMenu", "恢复数据库", Kind::Command, "", "", "", "", &RestoreMenuClick},
     {"N34", "-", Kind::Separator},
     {"N35", "退出系统", Kind::Exit},
 };
@@ -167,6 +173,12 @@ void TMainForm::BuildMenu()
             action = menu->addAction(u(item.caption));
             connect(action, &QAction::triggered, this, [this] { N35Click(); });
             break;
+        case Kind::Command: {
+            action = menu->addAction(u(item.caption));
+            const auto command = item.command;
+            connect(action, &QAction::triggered, this, ui::guarded([this, command] { command(this); }));
+            break;
+        }
         }
         action->setObjectName(name);
         actions.insert(name, action);
@@ -182,7 +194,7 @@ QToolButton* TMainForm::AddToolButton(const QString& name, const QString& label,
     auto* button = new QToolButton(bar);
     button->setObjectName(name);
     button->setText(label);
-    button->setIcon(icon);
+    button->setIcon(ui::SizedIcon(icon, 32));   // one size for every icon, so the captions line up
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
@@ -319,6 +331,7 @@ void TMainForm::FormShow()
     userPanel->setText(QStringLiteral("  所属部门：") + CurrentUser.DeptName + QStringLiteral("      当前操作员：") +
                        CurrentUser.UserName + QStringLiteral("     登录日期：") +
                        Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    ApplyDatabaseKind(MenuAction(QStringLiteral("BackupMenu")), MenuAction(QStringLiteral("RestoreMenu")), dm().SysConn());
 }
 
 void TMainForm::N35Click()
@@ -346,4 +359,27 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+void TMainForm::ReturnToLogin()
+{
+    // The session ends: its screens go, the menu shows nothing behind the login window.
+    for (THostedScreen* screen : std::as_const(hosted))
+        delete screen;
+    hosted.clear();
+    currentScreen = nullptr;
+    CurrentUser = TCurrentUser();
+    for (QAction* action : std::as_const(actionOrder))
+        action->setVisible(false);
+    userPanel->clear();
+
+    TLoginForm login(this);
+    if (ui::RunModal(&login) != QDialog::Accepted) {
+        exitConfirmed = true;   // as at start-up: no main window without a user
+        close();
+        return;
+    }
+    for (QAction* action : std::as_const(actionOrder))
+        action->setVisible(true);
+    FormShow();
 }

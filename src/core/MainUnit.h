@@ -36,6 +36,11 @@ public:
     // The exit question asked by N35 and SpeedButton3.
     void N35Click();
 
+    // After the database was replaced: the session's screens are closed and the login window asks
+    // for a user again; the main window then shows as after the first login, or the program ends
+    // when the login is cancelled.
+    void ReturnToLogin();
+
     static QString Caption() { return QStringLiteral("Vorlin客户关系管理V1.10"); }
     static QString VendorLine();
 

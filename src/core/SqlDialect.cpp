@@ -14,4 +14,5 @@ QString LikeContains(const QString& text)
 
 QString Year(const QString& column) { return QStringLiteral("cast(strftime('%Y',%1) as integer)").arg(column); }
 QString Month(const QString& column) { return QStringLiteral("cast(strftime('%m',%1) as integer)").arg(column); }
+QString Limit(int rows) { return QStringLiteral(" limit %1").arg(rows); }
 }

@@ -10,4 +10,6 @@ QString LikeContains(const QString& text);
 // Year and month of a stored date text, as numbers.
 QString Year(const QString& column);
 QString Month(const QString& column);
+// " limit n": the clause that keeps the first n rows of an ordered query.
+QString Limit(int rows);
 }

@@ -3,6 +3,7 @@
 #include "core/SqlDialect.h"
 #include "core/dmUnit.h"
 #include "customers/CusPersonUnit.h"
+#include "customers/ImportUnit.h"
 #include "ui/FormParts.h"
 #include "ui/Dialogs.h"
 
@@ -33,6 +34,7 @@ TCusPersonListForm::TCusPersonListForm(QWidget* parent) : TListScreen(CusPersonL
     auto* add = ui::AddToolButton(bar, "bsSkinSpeedButton1", "新增", QStyle::SP_FileDialogNewFolder);
     auto* edit = ui::AddToolButton(bar, "bsSkinSpeedButton5", "修改", QStyle::SP_FileDialogDetailedView);
     auto* find = ui::AddToolButton(bar, "bsSkinSpeedButton2", "查找", QStyle::SP_FileDialogContentsView);
+    auto* import = ui::AddToolButton(bar, "ImportButton", "导入", QStyle::SP_DialogOpenButton);
     auto* del = ui::AddToolButton(bar, "bsSkinSpeedButton3", "删除", QStyle::SP_TrashIcon);
     auto* close = ui::AddToolButton(bar, "bsSkinSpeedButton4", "关闭", QStyle::SP_DialogCloseButton);
     ui::EndToolBar(bar);
@@ -40,6 +42,7 @@ TCusPersonListForm::TCusPersonListForm(QWidget* parent) : TListScreen(CusPersonL
     connect(add, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
     connect(edit, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton5Click(); }));
     connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
+    connect(import, &QToolButton::clicked, this, ui::guarded([this] { if (ImportFromFile(this, ContactImport())) RefreshList(); }));
     connect(del, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
     connect(close, &QToolButton::clicked, this, [this] { bsSkinSpeedButton4Click(); });
     connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));

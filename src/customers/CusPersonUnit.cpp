@@ -7,11 +7,10 @@
 #include "customers/CustomerInfoUnit.h"
 #include "ui/FormParts.h"
 #include "ui/Dialogs.h"
+#include "ui/DateInput.h"
 #include "ui/Texts.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -21,35 +20,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-// While no birthday is chosen the picker's calendar turns to the current month instead of the
-// placeholder date that stands for "none".
-void OpenCalendarOnToday(QDateEdit* edit)
-{
-    QCalendarWidget* calendar = edit->calendarWidget();
-    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, edit, [edit, calendar](int year, int month) {
-        const QDate none = edit->minimumDate();
-        if (edit->date() == none && year == none.year() && month == none.month())
-            calendar->setCurrentPage(Clock::today().year(), Clock::today().month());
-    });
-    calendar->setCurrentPage(Clock::today().year(), Clock::today().month());
-}
-}
-
 TCusPersonForm::TCusPersonForm(QWidget* parent) : TEditorDialog(parent)
 {
     using namespace ui;
     setObjectName("CusPersonForm");
     setWindowTitle("联系人信息");
     PersonName = Text(this, "PersonName");
-    Birthday = new QDateEdit(this);
-    Birthday->setObjectName("Birthday");
-    Birthday->setCalendarPopup(true);
-    Birthday->setDisplayFormat("yyyy-MM-dd");
-    Birthday->setMinimumDate(QDate(NoBirthdayYear, 1, 1));
-    Birthday->setSpecialValueText(" ");   // shown while no birthday is chosen
-    Birthday->setDate(Birthday->minimumDate());
-    OpenCalendarOnToday(Birthday);
+    Birthday = new TDateInput(this, "Birthday");
+    Birthday->SetYearsBack(BirthdayYearsBack);
     CusName = Text(this, "CusName");
     CusName->setReadOnly(true);
     bsSkinSpeedButton1 = new QToolButton(this);
@@ -86,12 +64,7 @@ TCusPersonForm::TCusPersonForm(QWidget* parent) : TEditorDialog(parent)
     int r = 0;
     Row(grid, r, 0, "联系人：", PersonName);
     Row(grid, r++, 1, "出生日期：", Birthday);
-    auto* customer = new QWidget(this);
-    auto* customerRow = new QHBoxLayout(customer);
-    customerRow->setContentsMargins(0, 0, 0, 0);
-    customerRow->addWidget(CusName, 1);
-    customerRow->addWidget(bsSkinSpeedButton1);
-    Row(grid, r++, 0, "客户名称：", customer, false, 2);
+    Row(grid, r++, 0, "客户名称：", PickerRow(this, CusName, bsSkinSpeedButton1), false, 2);
     Row(grid, r, 0, "部门：", CusDept);
     Row(grid, r++, 1, "性别：", Sex);
     Row(grid, r, 0, "籍贯：", JG);
@@ -160,8 +133,7 @@ void TCusPersonForm::ShowRecord()
     QSqlQuery q = dm().Run("select * from hb_CustomerPerson where ID=?", {RecordID});
     if (!q.next())
         return;
-    const QDate birthday = ui::StoredDate(q.value("Birthday"));
-    Birthday->setDate(birthday.isValid() ? birthday : Birthday->minimumDate());
+    Birthday->SetDate(ui::StoredDate(q.value("Birthday")));
     CustomerID = q.value("CusID").isNull() ? QString() : q.value("CusID").toString();
     for (const char* column : {"CusName", "CusDept", "Sex", "ZW", "MovePhone", "Phone", "eMail", "QQ", "MSN",
                                "Address", "PersonLike", "Memo1", "JG", "JSR", "JSRGX", "Likes", "TD", "StudentMemo",
@@ -191,7 +163,7 @@ QVariantList TCusPersonForm::StoredValues() const
     QVariantList values;
     for (const QString& column : StoredColumns()) {
         if (column == QLatin1String("Birthday"))
-            values << (Birthday->date() == Birthday->minimumDate() ? QVariant() : QVariant(ui::DateText(Birthday->date())));
+            values << Birthday->StoredValue();
         else if (column == QLatin1String("CusID"))
             values << (CustomerID.isEmpty() ? QVariant() : QVariant(CustomerID.toLongLong()));
         else if (column == QLatin1String("UserID"))

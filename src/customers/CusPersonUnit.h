@@ -3,7 +3,7 @@
 #include "ui/EditorDialog.h"
 
 class QComboBox;
-class QDateEdit;
+class TDateInput;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -24,8 +24,9 @@ public:
 
     void ReceiveCustomer(int pickPurpose, const QString& id, const QString& customer) override;
 
-    // The birthday picker shows no date until one is chosen; an unchosen birthday is stored as Null.
-    static constexpr int NoBirthdayYear = 1900;
+    // The birthday stays empty (stored as Null) until one is typed or chosen; its calendar opens
+    // this many years back.
+    static constexpr int BirthdayYearsBack = 30;
 
 protected:
     void FormShow() override;
@@ -41,7 +42,7 @@ private:
 
     QLineEdit *PersonName, *CusName, *CusDept, *JG, *JSR, *JSRGX, *ZW, *MovePhone, *Phone, *eMail, *QQ, *MSN, *Address,
         *PersonLike, *LW, *StuentMemo, *LikeClass;
-    QDateEdit* Birthday;
+    TDateInput* Birthday;
     QComboBox *Sex, *XQ, *Likes, *TD;
     QPlainTextEdit* Memo1;
     QToolButton* bsSkinSpeedButton1;

@@ -5,6 +5,7 @@
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "customers/CustomerInfoUnit.h"
+#include "customers/ImportUnit.h"
 #include "ui/FormParts.h"
 #include "customers/SeeCustomerUnit.h"
 #include "ui/Dialogs.h"
@@ -40,6 +41,7 @@ TCustomerListForm::TCustomerListForm(QWidget* parent) : TListScreen(CustomerList
     auto* add = ui::AddToolButton(bar, "bsSkinSpeedButton1", "新增", QStyle::SP_FileDialogNewFolder);
     auto* edit = ui::AddToolButton(bar, "bsSkinSpeedButton2", "修改", QStyle::SP_FileDialogDetailedView);
     auto* find = ui::AddToolButton(bar, "bsSkinSpeedButton3", "查找", QStyle::SP_FileDialogContentsView);
+    auto* import = ui::AddToolButton(bar, "ImportButton", "导入", QStyle::SP_DialogOpenButton);
     auto* del = ui::AddToolButton(bar, "bsSkinSpeedButton4", "删除", QStyle::SP_TrashIcon);
     auto* close = ui::AddToolButton(bar, "bsSkinSpeedButton5", "关闭", QStyle::SP_DialogCloseButton);
     ui::EndToolBar(bar);
@@ -47,6 +49,7 @@ TCustomerListForm::TCustomerListForm(QWidget* parent) : TListScreen(CustomerList
     connect(add, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
     connect(edit, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
     connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
+    connect(import, &QToolButton::clicked, this, ui::guarded([this] { if (ImportFromFile(this, CustomerImport())) RefreshList(); }));
     connect(del, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton4Click(); }));
     connect(close, &QToolButton::clicked, this, [this] { bsSkinSpeedButton5Click(); });
     connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));

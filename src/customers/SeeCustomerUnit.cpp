@@ -100,6 +100,7 @@ void TSeeCustomerForm::LoadContacts()
     PersonQuery->Open("select PersonName,Birthday,Sex,CusDept,MovePhone,Phone,eMail from hb_CustomerPerson"
                       " where CusID=? order by Date1 desc, ID desc",
                       {CustomerID.toLongLong()});
+    ui::FitColumns(bsSkinDBGrid1);
 }
 
 void TSeeCustomerForm::LoadVisits()
@@ -109,6 +110,7 @@ void TSeeCustomerForm::LoadVisits()
                      "GTMB as gtmb,GTNR as gtnr from hb_VisitInfo where CusID=? order by hb_VisitInfo.VisDate desc,"
                      " hb_VisitInfo.VisTime desc",
                      {CustomerID.toLongLong()});
+    ui::FitColumns(bsSkinDBGrid2);
 }
 
 void TSeeCustomerForm::LoadOrders()
@@ -117,4 +119,5 @@ void TSeeCustomerForm::LoadOrders()
     OrderQuery->Open("select OrderType,PayType,TumoverDate,htMoney from hb_OrderInfo where CusId=?"
                      " order by TumoverDate desc",
                      {CustomerID.toLongLong()});
+    ui::FitColumns(bsSkinDBGrid3);
 }

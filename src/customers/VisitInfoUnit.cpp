@@ -7,6 +7,7 @@
 #include "core/dmUnit.h"
 #include "ui/FormParts.h"
 #include "ui/Dialogs.h"
+#include "ui/DateInput.h"
 #include "ui/Texts.h"
 
 #include <QComboBox>
@@ -22,22 +23,9 @@
 #include <QVBoxLayout>
 
 namespace {
-QDateEdit* DatePicker(QWidget* parent, const QString& name)
-{
-    auto* edit = new QDateEdit(parent);
-    edit->setObjectName(name);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat("yyyy-MM-dd");
-    return edit;
-}
+QDateEdit* DatePicker(QWidget* parent, const QString& name) { return new TDateEdit(parent, name); }
 
-QTimeEdit* TimePicker(QWidget* parent, const QString& name)
-{
-    auto* edit = new QTimeEdit(parent);
-    edit->setObjectName(name);
-    edit->setDisplayFormat("HH:mm:ss");
-    return edit;
-}
+QTimeEdit* TimePicker(QWidget* parent, const QString& name) { return new TTimeEdit(parent, name); }
 
 QWidget* Pair(QWidget* parent, QWidget* left, QWidget* right)
 {

@@ -6,6 +6,8 @@
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "ui/FormParts.h"
+#include "ui/DateInput.h"
+#include "ui/InputRules.h"
 #include "ui/Dialogs.h"
 #include "ui/Texts.h"
 
@@ -43,7 +45,7 @@ TDueForm::TDueForm(QWidget* parent)
     : TEditorDialog(parent), DueNum(new QLineEdit(this)), OrderID(new QLineEdit(this)),
       bsSkinSpeedButton2(pickButton(this, "bsSkinSpeedButton2")), CusName(new QLineEdit(this)),
       bsSkinSpeedButton1(pickButton(this, "bsSkinSpeedButton1")), MethordName(new QComboBox(this)),
-      Amount(new QLineEdit(this)), DueUser(new QComboBox(this)), DueDate(new QDateEdit(this)),
+      Amount(new QLineEdit(this)), DueUser(new QComboBox(this)), DueDate(new TDateEdit(this)),
       Remarks(new QPlainTextEdit(this)), btnSave(new QPushButton(QStringLiteral("保存"), this)),
       btnClose(new QPushButton(QStringLiteral("关闭"), this))
 {
@@ -61,6 +63,7 @@ TDueForm::TDueForm(QWidget* parent)
     MethordName->setEditable(true);
     MethordName->setInsertPolicy(QComboBox::NoInsert);
     Amount->setObjectName(QStringLiteral("Amount"));
+    ui::MarkNumber(Amount, QStringLiteral("回款金额"));
     DueUser->setObjectName(QStringLiteral("DueUser"));
     DueUser->setEditable(false);
     DueDate->setObjectName(QStringLiteral("DueDate"));
@@ -168,6 +171,8 @@ void TDueForm::btnSaveClick()
         ui::ShowMessage(QStringLiteral("回款人不能为空！"));
         return;
     }
+    if (!ui::CheckInputs(this))   // an amount that is not a number is named before anything is written
+        return;
     if (EditMode != QLatin1String("add"))
         return;
     if (GetSqlCount(QStringLiteral("select count(1) from hb_Due where DueNum=?"), {DueNum->text()}) > 0) {

@@ -7,6 +7,7 @@
 #include "core/dmUnit.h"
 #include "ui/FormParts.h"
 #include "ui/Dialogs.h"
+#include "ui/DateInput.h"
 #include "ui/Texts.h"
 
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -49,12 +49,11 @@ public:
             return box;
         }
         case TOrderForm::EditorType::Date: {
-            auto* date = new QDateEdit(parent);
-            date->setObjectName(QStringLiteral("WarnDateEditor"));
-            date->setCalendarPopup(true);
-            date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            // Only a date the user chose is written: passing through the cell leaves it empty.
-            connect(date, &QDateEdit::dateChanged, date, [date] { date->setProperty("chosen", true); });
+            // The shared input for a date that may stay empty: passing through the cell leaves it
+            // empty, a typed or chosen date fills it, its clear button empties it again.
+            auto* date = new TDateInput(parent, QStringLiteral("WarnDateEditor"));
+            date->setFrame(false);
+            date->setMinimumWidth(0);   // the cell's width
             return date;
         }
         case TOrderForm::EditorType::Plain:
@@ -68,11 +67,9 @@ public:
         const QString text = index.data(Qt::EditRole).toString();
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
             box->setCurrentIndex(box->findText(text));
-        } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+        } else if (auto* date = qobject_cast<TDateInput*>(editor)) {
             const auto parsed = ui::ParseUserDate(text);
-            const QSignalBlocker blocker(date);
-            date->setDate(parsed ? *parsed : Clock::today());
-            date->setProperty("chosen", false);
+            date->SetDate(parsed ? *parsed : QDate());
         } else {
             QStyledItemDelegate::setEditorData(editor, index);
         }
@@ -83,9 +80,10 @@ public:
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
             if (box->currentIndex() >= 0 && box->currentText() != index.data(Qt::EditRole).toString())
                 model->setData(index, box->currentText());
-        } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
-            if (date->property("chosen").toBool())
-                model->setData(index, ui::DateText(date->date()));
+        } else if (auto* date = qobject_cast<TDateInput*>(editor)) {
+            // An unfinished date is not written: the cell keeps what it had.
+            if (date->IsComplete())
+                model->setData(index, ui::DateText(date->Date()));
         } else {
             QStyledItemDelegate::setModelData(editor, model, index);
         }
@@ -108,7 +106,7 @@ QComboBox* datumBox(QWidget* parent, const char* name)
 TOrderForm::TOrderForm(QWidget* parent)
     : TEditorDialog(parent), OrderID(new QLineEdit(this)), OrderType(datumBox(this, "OrderType")),
       CusName(new QLineEdit(this)), bsSkinSpeedButton1(new QToolButton(this)), PayType(datumBox(this, "PayType")),
-      OrderState(datumBox(this, "OrderState")), TumoverDate(new QDateEdit(this)), htMoney(new QLineEdit(this)),
+      OrderState(datumBox(this, "OrderState")), TumoverDate(new TDateEdit(this)), htMoney(new QLineEdit(this)),
       yfMoney(new QLineEdit(QStringLiteral("0"), this)), OrderInfo(new QTableWidget(LineCount + 1, ColumnCount, this)),
       btnSave(new QPushButton(QStringLiteral("保存"), this)), btnClose(new QPushButton(QStringLiteral("关闭"), this))
 {
@@ -123,8 +121,6 @@ TOrderForm::TOrderForm(QWidget* parent)
     bsSkinSpeedButton1->setObjectName(QStringLiteral("bsSkinSpeedButton1"));
     bsSkinSpeedButton1->setText(QStringLiteral("..."));
     TumoverDate->setObjectName(QStringLiteral("TumoverDate"));
-    TumoverDate->setCalendarPopup(true);
-    TumoverDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     htMoney->setObjectName(QStringLiteral("htMoney"));
     htMoney->setReadOnly(true);
     yfMoney->setObjectName(QStringLiteral("yfMoney"));
@@ -155,9 +151,12 @@ TOrderForm::TOrderForm(QWidget* parent)
                 item->setText(LineTitles[col]);
             OrderInfo->setItem(row, col, item);
         }
-    OrderInfo->setColumnWidth(ColNo, 32);
-    OrderInfo->setColumnWidth(ColProduct, 140);
-    OrderInfo->setColumnWidth(ColWarnDate, 110);
+    // Every column readable in the dialog's width; the remark takes what is left.
+    const std::pair<Column, int> widths[] = {{ColNo, 32},    {ColProduct, 140}, {ColColors, 80},  {ColModel, 90},
+                                             {ColPrice, 80}, {ColQty, 80},      {ColUnits, 56},   {ColAmount, 90},
+                                             {ColWarnDate, 120}};
+    for (const auto& [column, width] : widths)
+        OrderInfo->setColumnWidth(column, width);
     OrderInfo->horizontalHeader()->setStretchLastSection(true);
 
     auto* header = new QGridLayout;
@@ -197,7 +196,14 @@ TOrderForm::TOrderForm(QWidget* parent)
     connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
     connect(OrderInfo, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!filling)
-            ui::RunGuarded([this, item] { OrderInfoCellsChanged(item->row(), item->column()); });
+            ui::RunGuarded([this, item] {
+                OrderInfoCellsChanged(item->row(), item->column());
+                // A price or quantity counts as soon as it is committed (Enter, Tab, a click elsewhere).
+                if (item->column() == ColPrice || item->column() == ColQty) {
+                    lastComplaint.clear();
+                    ComputeLine(item->row(), true);
+                }
+            });
     });
     connect(OrderInfo, &QTableWidget::currentCellChanged, this, [this](int, int, int oldRow, int oldCol) {
         ui::RunGuarded([this, oldRow, oldCol] { OrderInfoCellChanging(oldRow, oldCol); });
@@ -303,27 +309,54 @@ void TOrderForm::OrderInfoCellChanging(int oldRow, int oldCol)
 {
     if (oldRow < 1 || oldRow > LineCount || (oldCol != ColPrice && oldCol != ColQty))
         return;
-    const QString priceText = CellText(oldRow, ColPrice);
-    const QString qtyText = CellText(oldRow, ColQty);
+    ComputeLine(oldRow, true);
+}
+
+bool TOrderForm::ComputeLine(int row, bool withTotal)
+{
+    const QString priceText = CellText(row, ColPrice);
+    const QString qtyText = CellText(row, ColQty);
     if (priceText.isEmpty() || qtyText.isEmpty())
-        return;
+        return true;
     const auto price = ui::ParseNumber(priceText);
     if (!price) {
-        ui::ShowMessage(QStringLiteral("第%1行的产品单价不是有效的数字！").arg(oldRow));
-        return;
+        Complain(QStringLiteral("第%1行的产品单价不是有效的数字！").arg(row), priceText);
+        return false;
     }
     const auto qty = ui::ParseNumber(qtyText);
     if (!qty) {
-        ui::ShowMessage(QStringLiteral("第%1行的产品数量不是有效的数字！").arg(oldRow));
-        return;
+        Complain(QStringLiteral("第%1行的产品数量不是有效的数字！").arg(row), qtyText);
+        return false;
     }
     filling = true;
-    SetCellText(oldRow, ColAmount, ui::NumberText(*price * *qty));
+    SetCellText(row, ColAmount, ui::NumberText(*price * *qty));
     filling = false;
-    ComputeTotal();
+    if (withTotal)
+        ComputeTotal();
+    return true;
 }
 
-void TOrderForm::ComputeTotal()
+// A value committed and then left names its fault once: leaving the cell just after the commit
+// does not name it again.
+void TOrderForm::Complain(const QString& message, const QString& text)
+{
+    const QString complaint = message + QLatin1Char('|') + text;
+    if (complaint == lastComplaint)
+        return;
+    lastComplaint = complaint;
+    ui::ShowMessage(message);
+}
+
+bool TOrderForm::RecomputeLines()
+{
+    lastComplaint.clear();
+    for (int row = 1; row <= LineCount; ++row)
+        if (!ComputeLine(row, false))
+            return false;
+    return ComputeTotal();
+}
+
+bool TOrderForm::ComputeTotal()
 {
     double total = 0;
     for (int row = 1; row <= LineCount; ++row) {
@@ -332,12 +365,13 @@ void TOrderForm::ComputeTotal()
             continue;
         const auto amount = ui::ParseNumber(text);
         if (!amount) {
-            ui::ShowMessage(QStringLiteral("第%1行的合计金额不是有效的数字！").arg(row));
-            return;
+            Complain(QStringLiteral("第%1行的合计金额不是有效的数字！").arg(row), text);
+            return false;
         }
         total += *amount;
     }
     htMoney->setText(ui::NumberText(total));
+    return true;
 }
 
 void TOrderForm::btnSaveClick()
@@ -350,6 +384,9 @@ void TOrderForm::btnSaveClick()
         ui::ShowMessage(QStringLiteral("客户名称不能为空！"));
         return;
     }
+    // The total the check sees is the one the lines add up to now, whatever was last left.
+    if (EditMode == QLatin1String("add") && !RecomputeLines())
+        return;
     if (htMoney->text().isEmpty() || htMoney->text() == QLatin1String("0")) {
         ui::ShowMessage(QStringLiteral("总金额不能为空或0"));
         return;

@@ -50,7 +50,13 @@ protected:
 
 private:
     bool CheckLines();
-    void ComputeTotal();
+    // Amount of one line from its price and quantity (nothing while either is empty), then the
+    // total when withTotal; false after naming a price or quantity that is not a number.
+    bool ComputeLine(int row, bool withTotal);
+    bool ComputeTotal();
+    // Every line's amount and the total, as 保存 needs them.
+    bool RecomputeLines();
+    void Complain(const QString& message, const QString& text);
 
     QLineEdit* OrderID;
     QComboBox* OrderType;
@@ -65,4 +71,5 @@ private:
     QPushButton* btnSave;
     QPushButton* btnClose;
     bool filling = false;   // the program writes cells; no product lookup meanwhile
+    QString lastComplaint;  // the fault named last, so that one commit does not name it twice
 };

@@ -11,15 +11,33 @@ namespace {
 ui::Responder responder;
 ui::ModalHook modalHook;
 
-QWidget* boxParent()
-{
-    if (QWidget* w = QApplication::activeModalWidget())
-        return w;
-    return QApplication::activeWindow();
-}
+QWidget* boxParent() { return ui::BoxParent(); }
 }
 
 namespace ui {
+QWidget* BoxParent()
+{
+    // The window that raised the box: the open modal dialog, else the window holding the focus,
+    // else the active one, else the program's visible main window.
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget* w = QApplication::focusWidget()) {
+        QWidget* window = w->window();
+        // A pop-up (a calendar, a list) belongs to the window that opened it.
+        while (window->windowType() == Qt::Popup && window->parentWidget())
+            window = window->parentWidget()->window();
+        return window;
+    }
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    QWidget* widest = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip &&
+            (!widest || w->width() * w->height() > widest->width() * widest->height()))
+            widest = w;
+    return widest;
+}
+
 void ShowMessage(const QString& text)
 {
     if (responder) {
@@ -61,6 +79,16 @@ QString SaveFileName(QWidget* parent, const QString& caption, const QString& fil
         return path;
     }
     return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
+}
+
+QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    if (responder) {
+        QString path;
+        responder({Prompt::OpenFile, caption, folder}, &path);
+        return path;
+    }
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
 void SetResponder(Responder r) { responder = std::move(r); }

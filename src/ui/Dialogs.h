@@ -11,19 +11,23 @@ namespace ui {
 void ShowMessage(const QString& text);                        // information box, OK only
 bool AskQuestion(const QString& text, const QString& caption = QStringLiteral("提示"));  // Yes / No
 void ShowError(const QString& text);                          // the standard error box
+// The window a message box is centred on: the one that raised it.
+QWidget* BoxParent();
 // Shows a modal dialog and returns its result (QDialog::Accepted / Rejected).
 int RunModal(QDialog* dialog);
 // The file-save dialog: the chosen path, or empty when cancelled.
 QString SaveFileName(QWidget* parent, const QString& caption, const QString& fileName, const QString& filter);
+// The file-open dialog: the chosen path of an existing file, or empty when cancelled.
+QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
 
 // What a test sees of each box, and how it answers.
 struct Prompt {
-    enum Kind { Information, Question, Error, SaveFile };
+    enum Kind { Information, Question, Error, SaveFile, OpenFile };
     Kind kind;
     QString caption;
     QString text;
 };
-// Returns the answer to a question (true = Yes); for SaveFile the path goes into *path.
+// Returns the answer to a question (true = Yes); for SaveFile and OpenFile the path goes into *path.
 using Responder = std::function<bool(const Prompt& prompt, QString* path)>;
 void SetResponder(Responder responder);   // nullptr restores the real boxes
 // Called instead of QDialog::exec(); returns the dialog's result.

@@ -23,8 +23,19 @@ protected:
 
     // The mandatory inputs as (text, message naming it): shows the message of the first empty one.
     bool CheckRequired(std::initializer_list<std::pair<QString, QString>> inputs);
-    // Stores a new row in "add" mode and writes the changes back in "edit" mode.
+    // Every number and date input must hold a number or a whole date (ui::CheckInputs): the first
+    // that does not is named in a message. SaveByMode checks this before it stores anything.
+    bool CheckInputs();
+    // Stores a new row in "add" mode and writes the changes back in "edit" mode, once the
+    // inputs have passed CheckInputs.
     void SaveByMode();
     virtual void SaveRecord() {}
     virtual void EditRecord() {}
+
+    // On the first showing the dialog gets a minimum size that keeps every input and button at its
+    // natural size, and it grows only where something can use the room (a grid, a memo).
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool sized = false;
 };

@@ -1,6 +1,10 @@
 #include "ui/FormParts.h"
 
+#include "ui/InputRules.h"
+
 #include <QComboBox>
+#include <QIcon>
+#include <QPainter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +13,16 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+// A multi-line input a few lines high that takes the room an editor gains when it grows.
+class TMemo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    QSize sizeHint() const override { return {240, 64}; }
+    QSize minimumSizeHint() const override { return {80, 48}; }
+};
+}
 
 namespace ui {
 QWidget* SearchPanel(QWidget* parent, const QStringList& typeItems, QComboBox** typeName, QLineEdit** typeText)
@@ -46,9 +60,11 @@ QToolButton* ToolButton(QWidget* parent, const QString& name, const QString& lab
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(label);
-    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIcon(SizedIcon(parent->style()->standardIcon(icon), ToolIconSize));
+    button->setIconSize(QSize(ToolIconSize, ToolIconSize));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
+    button->setMinimumWidth(56);
     return button;
 }
 
@@ -72,6 +88,47 @@ QToolButton* AddToolButton(QWidget* bar, const QString& name, const QString& lab
 
 void EndToolBar(QWidget* bar) { static_cast<QHBoxLayout*>(bar->layout())->addStretch(1); }
 
+QIcon SizedIcon(const QIcon& icon, int size)
+{
+    // The largest pixmap the icon has, drawn into a square of the wanted size.
+    QSize best;
+    for (const QSize& available : icon.availableSizes())
+        if (available.width() > best.width())
+            best = available;
+    const QPixmap source = icon.pixmap(best.isValid() ? best : QSize(size, size));
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    if (!source.isNull()) {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(0, 0, size, size), source);
+    }
+    QIcon sized(pixmap);
+    sized.addPixmap(icon.pixmap(QSize(size, size), QIcon::Disabled), QIcon::Disabled);
+    return sized;
+}
+
+QLineEdit* Number(QWidget* parent, const QString& name, const QString& caption)
+{
+    QLineEdit* edit = Text(parent, name);
+    MarkNumber(edit, caption);
+    return edit;
+}
+
+QWidget* PickerRow(QWidget* parent, QLineEdit* edit, QToolButton* button)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    edit->setParent(row);
+    button->setParent(row);
+    edit->setReadOnly(true);
+    layout->addWidget(edit, 1);
+    layout->addWidget(button);
+    row->setFocusProxy(button);
+    return row;
+}
+
 QLineEdit* Text(QWidget* parent, const QString& name)
 {
     auto* edit = new QLineEdit(parent);
@@ -92,10 +149,10 @@ QComboBox* Choice(QWidget* parent, const QString& name, const QStringList& items
 
 QPlainTextEdit* Memo(QWidget* parent, const QString& name)
 {
-    auto* memo = new QPlainTextEdit(parent);
+    auto* memo = new TMemo(parent);
     memo->setObjectName(name);
     memo->setTabChangesFocus(true);
-    memo->setFixedHeight(60);
+    memo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return memo;
 }
 
@@ -118,7 +175,11 @@ QLabel* Caption(QWidget* parent, const QString& text, bool mandatory)
 QLabel* Row(QGridLayout* grid, int row, int pair, const QString& caption, QWidget* input, bool mandatory, int span)
 {
     QLabel* label = Caption(grid->parentWidget(), caption, mandatory);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A multi-line input's caption stands at its first line.
+    const bool multiLine = qobject_cast<QPlainTextEdit*>(input) != nullptr;
+    label->setAlignment(Qt::AlignRight | (multiLine ? Qt::AlignTop : Qt::AlignVCenter));
+    if (multiLine)
+        label->setContentsMargins(0, 4, 0, 0);
     label->setBuddy(input);
     grid->addWidget(label, row, pair * 2);
     grid->addWidget(input, row, pair * 2 + 1, 1, span == 1 ? 1 : 3);

@@ -7,6 +7,8 @@
 #include <QStyle>
 
 class QComboBox;
+class QIcon;
+class QTableView;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -21,7 +23,9 @@ QWidget* SearchPanel(QWidget* parent, const QStringList& typeItems, QComboBox** 
 // The same panel around a choice box and a text box made by the caller.
 QWidget* SearchPanel(QWidget* parent, QComboBox* typeName, QLineEdit* typeText);
 
-// A tool-bar button showing an icon over its caption.
+// A tool-bar button showing an icon over its caption. Every tool button has the same icon size
+// (ToolIconSize) and width, so that captions line up whatever icon the style has.
+constexpr int ToolIconSize = 24;
 QToolButton* ToolButton(QWidget* parent, const QString& name, const QString& label, QStyle::StandardPixmap icon);
 // A tool bar holding the buttons left to right.
 QWidget* ToolBar(QWidget* parent, const QList<QToolButton*>& buttons);
@@ -29,11 +33,18 @@ QWidget* ToolBar(QWidget* parent, const QList<QToolButton*>& buttons);
 QWidget* ToolBar(QWidget* parent);
 QToolButton* AddToolButton(QWidget* bar, const QString& name, const QString& label, QStyle::StandardPixmap icon);
 void EndToolBar(QWidget* bar);
+// icon drawn at exactly size x size pixels (scaled up where the style only has a smaller one).
+QIcon SizedIcon(const QIcon& icon, int size);
 
 // Editor inputs named after their columns.
 QLineEdit* Text(QWidget* parent, const QString& name);
 QComboBox* Choice(QWidget* parent, const QString& name, const QStringList& items = {});   // accepts typing
-QPlainTextEdit* Memo(QWidget* parent, const QString& name);
+QPlainTextEdit* Memo(QWidget* parent, const QString& name);   // grows with the editor
+// A text box for a number: checked before saving (ui::CheckInputs), named by caption (default:
+// the label whose buddy it is).
+QLineEdit* Number(QWidget* parent, const QString& name, const QString& caption = QString());
+// A read-only text box that only a picker fills, with its "..." button at its right, as one row.
+QWidget* PickerRow(QWidget* parent, QLineEdit* edit, QToolButton* button);
 QPushButton* Button(QWidget* parent, const QString& name, const QString& caption);
 
 // The caption of an input; a mandatory input's caption is red.

@@ -31,6 +31,11 @@ TListScreen::TListScreen(const TListConfig& cfg, QWidget* parent)
         if (index.isValid() && rows > 0)
             ui::RunGuarded([this] { RowDoubleClicked(); });
     });
+    // Enter on a row does what a double-click does.
+    ui::OnEnter(grid, [this] {
+        if (rows > 0)
+            RowDoubleClicked();
+    });
     FilterText = QStringLiteral("1=1");
 }
 
@@ -66,6 +71,7 @@ void TListScreen::RefreshList()
     grid->setColumnHidden(0, true);
     for (int i = 0; i < config.hiddenFields.size(); ++i)
         grid->setColumnHidden(1 + config.columns.size() + i, true);
+    ui::FitColumns(grid);
     if (rows > 0)
         grid->selectRow(0);
     countLabel->setText(config.countFormat.arg(rows));

@@ -46,6 +46,25 @@ TPickerDialog::TPickerDialog(QWidget* parent, const QString& name, int width)
     connect(bsSkinButton2, &QPushButton::clicked, this, &QDialog::reject);
     connect(bsSkinDBGrid1, &QTableView::doubleClicked, this, ui::guarded([this] { bsSkinDBGrid1DblClick(); }));
     connect(CusName, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinButton1Click(); }));
+    // By keyboard alone: Enter in the search box searches, Down moves into the result, Enter on a
+    // row chooses it as a double-click does, Esc closes.
+    CusName->installEventFilter(this);
+    ui::OnEnter(bsSkinDBGrid1, [this] { bsSkinDBGrid1DblClick(); });
+    CusName->setFocus();
+}
+
+bool TPickerDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == CusName && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Down || key == Qt::Key_PageDown) && xxQuery->rowCount() > 0) {
+            bsSkinDBGrid1->setFocus(Qt::TabFocusReason);
+            if (ui::CurrentRow(bsSkinDBGrid1) < 0)
+                bsSkinDBGrid1->selectRow(0);
+            return true;
+        }
+    }
+    return TEditorDialog::eventFilter(watched, event);
 }
 
 void TPickerDialog::ShowResult(int hiddenColumns)
@@ -53,6 +72,7 @@ void TPickerDialog::ShowResult(int hiddenColumns)
     for (int column = 0; column < hiddenColumns; ++column)
         bsSkinDBGrid1->setColumnHidden(column, true);
     searched = true;
+    ui::FitColumns(bsSkinDBGrid1);
     if (xxQuery->rowCount() > 0)
         bsSkinDBGrid1->selectRow(0);
 }

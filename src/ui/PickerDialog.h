@@ -8,7 +8,8 @@ class TQueryModel;
 
 // The pickers' dialog (caption "条件"): a search strip with the text box CusName, 查询
 // (bsSkinButton1) and 关闭 (bsSkinButton2) over the read-only grid bsSkinDBGrid1. A double-click
-// on a row of a search result chooses it; Esc or 关闭 leave without choosing; Enter searches.
+// on a row of a search result, or Enter on it, chooses it; Esc or 关闭 leave without choosing;
+// Enter in the search box searches and Down moves from it into the result.
 class TPickerDialog : public TEditorDialog {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ protected:
     // Shows the search result: the first hiddenColumns columns are keys, not shown.
     void ShowResult(int hiddenColumns);
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QLineEdit* CusName;
     QPushButton* bsSkinButton1;

@@ -2,12 +2,21 @@
 
 #include "core/DbError.h"
 #include "core/dmUnit.h"
+#include "ui/Dialogs.h"
 #include "ui/Texts.h"
 
 #include <QHeaderView>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QSet>
+#include <QStyle>
 #include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
 
 void TQueryModel::Open(const QString& sql, const QVariantList& params)
 {
@@ -57,6 +66,8 @@ void SetupGrid(QTableView* grid)
     grid->verticalHeader()->setDefaultSectionSize(24);
     grid->verticalHeader()->setVisible(false);
     grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    FitColumns(grid);
 }
 
 int CurrentRow(const QTableView* grid)
@@ -65,5 +76,124 @@ int CurrentRow(const QTableView* grid)
         return -1;
     const QModelIndex current = grid->currentIndex();
     return current.isValid() ? current.row() : -1;
+}
+}
+
+namespace {
+// Keeps a grid's columns fitted to its content: after every reload of its model, and at once
+// through ui::FitColumns. A column the user has dragged keeps its width.
+class TGridSizer : public QObject {
+public:
+    explicit TGridSizer(QTableView* grid) : QObject(grid), grid(grid)
+    {
+        setObjectName(QStringLiteral("GridSizer"));
+        QHeaderView* header = grid->horizontalHeader();
+        connect(header, &QHeaderView::sectionCountChanged, this, [this] {
+            Attach();
+            Schedule();
+        });
+        connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
+            if (!fitting && QGuiApplication::mouseButtons() != Qt::NoButton)
+                userSized.insert(column);
+        });
+    }
+
+    void Fit(int maxWidth)
+    {
+        QAbstractItemModel* m = grid->model();
+        if (!m)
+            return;
+        Attach();
+        QHeaderView* header = grid->horizontalHeader();
+        const QFontMetrics metrics(grid->font());
+        const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 8;
+        const int rows = std::min(m->rowCount(), 50);
+        const int last = header->count() - 1;
+        fitting = true;
+        for (int column = 0; column < m->columnCount(); ++column) {
+            if (grid->isColumnHidden(column) || userSized.contains(column))
+                continue;
+            if (column == last && header->stretchLastSection())
+                continue;
+            int width = header->sectionSizeHint(column) + 12;   // the title with room on both sides
+            for (int row = 0; row < rows; ++row)
+                width = std::max(width, metrics.horizontalAdvance(m->index(row, column).data().toString()) + margin);
+            header->resizeSection(column, std::clamp(width, 40, std::max(maxWidth, 40)));
+        }
+        fitting = false;
+    }
+
+private:
+    void Attach()
+    {
+        QAbstractItemModel* m = grid->model();
+        if (m == model)
+            return;
+        if (model)
+            disconnect(model, nullptr, this, nullptr);
+        model = m;
+        if (model) {
+            connect(model, &QAbstractItemModel::modelReset, this, [this] { Schedule(); });
+            connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
+                if (first < 50)
+                    Schedule();
+            });
+        }
+    }
+
+    // Fits once the event loop runs again, after the model has fetched its first rows.
+    void Schedule()
+    {
+        if (pending)
+            return;
+        pending = true;
+        QTimer::singleShot(0, this, [this] {
+            pending = false;
+            Fit(320);
+        });
+    }
+
+    QTableView* grid;
+    QPointer<QAbstractItemModel> model;
+    QSet<int> userSized;
+    bool fitting = false;
+    bool pending = false;
+};
+
+class TEnterFilter : public QObject {
+public:
+    TEnterFilter(QAbstractItemView* view, std::function<void()> action) : QObject(view), view(view), action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        if (view->model() && view->model()->rowCount() > 0 && view->currentIndex().isValid())
+            ui::RunGuarded(action);
+        return true;
+    }
+
+private:
+    QAbstractItemView* view;
+    std::function<void()> action;
+};
+}
+
+namespace ui {
+void FitColumns(QTableView* grid, int maxWidth)
+{
+    auto* sizer = grid->findChild<TGridSizer*>(QStringLiteral("GridSizer"), Qt::FindDirectChildrenOnly);
+    if (!sizer)
+        sizer = new TGridSizer(grid);
+    sizer->Fit(maxWidth);
+}
+
+void OnEnter(QAbstractItemView* view, std::function<void()> action)
+{
+    view->installEventFilter(new TEnterFilter(view, std::move(action)));
 }
 }

@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <functional>
 
+class QAbstractItemView;
 class QTableView;
 
 // A read-only grid model over one query with bound values. Rows are fetched lazily as the grid
@@ -34,7 +35,13 @@ private:
 
 namespace ui {
 // Whole-row, single selection, read-only; the columns the model marks hidden stay hidden.
+// The columns fit their content whenever the grid's model is (re)loaded (see FitColumns).
 void SetupGrid(QTableView* grid);
+// Sizes every visible column to its title and the text of the first rows fetched, at most
+// maxWidth pixels wide; columns the user has dragged keep the width he gave them.
+void FitColumns(QTableView* grid, int maxWidth = 320);
+// Enter or Return on the view's current row runs action (wrapped in RunGuarded), as a double-click would.
+void OnEnter(QAbstractItemView* view, std::function<void()> action);
 // The current row of a grid, or -1 when there is none.
 int CurrentRow(const QTableView* grid);
 }

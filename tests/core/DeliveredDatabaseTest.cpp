@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "core/MainUnit.h"
+#include "core/PasswordHash.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 
@@ -105,7 +106,7 @@ TEST_F(DeliveredDatabaseTest, StartingRows)
     ASSERT_TRUE(admin.next());
     EXPECT_EQ(admin.value(2).toString(), "在职");
     EXPECT_EQ(admin.value(3).toInt(), 0);
-    EXPECT_EQ(DecodePassword(admin.value(1).toString()), "admin");   // as the login window's hint says
+    EXPECT_TRUE(CheckLoginPassword("admin", admin.value(1).toString()));   // as the login window's hint says
     EXPECT_EQ(Value("select FindRole from hb_SysRole where RoleName='业务员'").toString(), "2");
 
     QStringList codes;
@@ -145,6 +146,10 @@ TEST_F(DeliveredDatabaseTest, MenuCatalogueNamesEveryGrantableCommand)
     EXPECT_EQ(commands.size(), 41);
     EXPECT_FALSE(commands.contains("N23"));
     EXPECT_FALSE(commands.contains("N35"));
+    // backup and restore are the administrator's alone: no role can be granted them
+    EXPECT_FALSE(commands.contains("BackupMenu"));
+    EXPECT_FALSE(commands.contains("RestoreMenu"));
+    EXPECT_NE(form.MenuAction("BackupMenu"), nullptr);
 
     // every permission row names a real menu item
     QSqlQuery p = Sql("select MenuName from hb_SysPower");

@@ -192,3 +192,18 @@ TEST_F(LoginTest, MissingDatabaseShowsErrorAndCreatesNothing)
     EXPECT_FALSE(LoggedIn());
     EXPECT_FALSE(QFile::exists(missing));
 }
+
+TEST_F(LoginTest, EnterInTheUserNameMovesToThePasswordAndEnterThereLogsIn)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    name->setFocus();
+    QTest::keyClicks(name, "admin");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(pwd->hasFocus());
+    EXPECT_TRUE(messages.isEmpty()) << "no check before the password is typed";
+    EXPECT_FALSE(LoggedIn());
+    QTest::keyClicks(pwd, "admin");
+    PressEnterInPassword();
+    EXPECT_TRUE(LoggedIn());
+}

@@ -5,8 +5,10 @@
 #include "customers/CusPersonListUnit.h"
 #include "customers/CusPersonUnit.h"
 
+#include "ui/DateInput.h"
+
+#include <QAbstractItemView>
 #include <QCalendarWidget>
-#include <QDateEdit>
 #include <QLabel>
 
 namespace {
@@ -41,23 +43,8 @@ TEST_F(CusPersonTest, EditorStartsWithTheChoiceDefaultsAndNoBirthday)
         EXPECT_EQ(TextOf(dlg, "XQ"), "企业需求");
         EXPECT_EQ(TextOf(dlg, "Likes"), "是");
         EXPECT_EQ(TextOf(dlg, "TD"), "认同");
-        EXPECT_TRUE(Child<QDateEdit>(dlg, "Birthday")->text().trimmed().isEmpty()) << "no date shown";
+        EXPECT_TRUE(Child<TDateInput>(dlg, "Birthday")->text().isEmpty()) << "no date shown";
         EXPECT_TRUE(Child<QLineEdit>(dlg, "CusName")->isReadOnly());
-    });
-}
-
-TEST_F(CusPersonTest, BirthdayCalendarOpensOnTodayWhileNoDateIsChosen)
-{
-    OpenEditor("add", 0, [&](QDialog* dlg) {
-        auto* birthday = Child<QDateEdit>(dlg, "Birthday");
-        // A click on the picker's arrow opens its calendar.
-        QTest::mouseClick(birthday, Qt::LeftButton, {}, QPoint(birthday->width() - 6, birthday->height() / 2));
-        QCalendarWidget* calendar = birthday->calendarWidget();
-        EXPECT_TRUE(calendar->isVisible());
-        EXPECT_EQ(calendar->yearShown(), 2026);
-        EXPECT_EQ(calendar->monthShown(), 3);
-        QTest::keyClick(calendar, Qt::Key_Escape);
-        EXPECT_TRUE(birthday->text().trimmed().isEmpty()) << "opening the calendar chooses nothing";
     });
 }
 
@@ -132,13 +119,13 @@ TEST_F(CusPersonTest, ChosenBirthdayIsStoredAndLoadedBack)
     OpenEditor("add", 0, [&](QDialog* dlg) {
         ChooseCustomer(dlg, "某公司");
         SetText(dlg, "PersonName", "有生日");
-        Child<QDateEdit>(dlg, "Birthday")->setDate(QDate(1980, 7, 9));
+        Child<TDateInput>(dlg, "Birthday")->SetDate(QDate(1980, 7, 9));
         Save(dlg);
     });
     const int id = Value("select ID from hb_CustomerPerson where PersonName='有生日'").toInt();
     EXPECT_EQ(Value("select Birthday from hb_CustomerPerson where ID=?", {id}).toString(), "1980-07-09");
     OpenEditor("edit", id, [&](QDialog* dlg) {
-        EXPECT_EQ(Child<QDateEdit>(dlg, "Birthday")->date(), QDate(1980, 7, 9));
+        EXPECT_EQ(Child<TDateInput>(dlg, "Birthday")->Date(), QDate(1980, 7, 9));
         Click(Child<QPushButton>(dlg, "bsSkinButton2"));
     });
 }
@@ -155,7 +142,7 @@ TEST_F(CusPersonTest, EditLoadsTheRowAndCanMoveItToAnotherCustomer)
         EXPECT_EQ(TextOf(dlg, "Sex"), "女");
         EXPECT_EQ(TextOf(dlg, "TD"), "不认同");
         EXPECT_EQ(TextOf(dlg, "StuentMemo"), "课一");
-        EXPECT_TRUE(Child<QDateEdit>(dlg, "Birthday")->text().trimmed().isEmpty());
+        EXPECT_TRUE(Child<TDateInput>(dlg, "Birthday")->text().isEmpty());
         ChooseCustomer(dlg, "新客户");
         SetText(dlg, "Phone", "021");
         Save(dlg);
@@ -283,4 +270,63 @@ TEST_F(CusPersonListTest, AddAndEditFromTheListReload)
     EXPECT_EQ(People(), (QStringList{"甲改", "新人"}));
     EXPECT_EQ(Value("select Date1 from hb_CustomerPerson where PersonName='甲改'").toString(), "2026-03-15");
 }
+}
+
+// The birthday as a new user enters it: by Tab and typing, without dashes, letters refused, the
+// calendar opening decades back, and the clear button taking it back.
+TEST_F(CusPersonTest, BirthdayByKeyboardTypingAndClearing)
+{
+    const int cus = AddCustomer("C1", "某公司", me);
+    OpenEditor("add", 0, [&](QDialog* dlg) {
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        auto* birthday = Child<TDateInput>(dlg, "Birthday");
+        auto* person = Child<QLineEdit>(dlg, "PersonName");
+        person->setFocus();
+        Type(person, "王五");
+        QTest::keyClick(person, Qt::Key_Tab);
+        ASSERT_TRUE(birthday->hasFocus()) << "Tab from the name reaches the birthday";
+        QTest::keyClicks(birthday, "19850615XY");
+        QTest::keyClick(birthday, Qt::Key_Tab);
+        EXPECT_FALSE(birthday->hasFocus()) << "one Tab leaves the birthday";
+        EXPECT_FALSE(Child<QLineEdit>(dlg, "CusName")->hasFocus()) << "the picker-filled name is passed over";
+        EXPECT_EQ(birthday->text(), "1985-06-15");
+        // The calendar of an empty birthday opens thirty years back, not at this month.
+        birthday->Clear();
+        birthday->ShowCalendar();
+        EXPECT_EQ(birthday->Calendar()->yearShown(), 1996);
+        QTest::keyClick(birthday->Calendar()->findChild<QAbstractItemView*>(), Qt::Key_Escape);
+        EXPECT_TRUE(birthday->text().isEmpty());
+        birthday->setFocus();
+        QTest::keyClicks(birthday, "1985-6-15");
+        ChooseCustomer(dlg, "某公司");
+        Save(dlg);
+    });
+    EXPECT_EQ(messages, QStringList{"记录保存成功！"});
+    const int id = Value("select ID from hb_CustomerPerson where CusID=?", {cus}).toInt();
+    EXPECT_EQ(Value("select Birthday from hb_CustomerPerson where ID=?", {id}).toString(), "1985-06-15");
+
+    // Editing: the clear button empties the birthday, which is then stored as Null.
+    OpenEditor("edit", id, [&](QDialog* dlg) {
+        auto* birthday = Child<TDateInput>(dlg, "Birthday");
+        EXPECT_EQ(birthday->text(), "1985-06-15");
+        QToolButton* clear = nullptr;
+        for (QToolButton* b : birthday->findChildren<QToolButton*>())
+            if (b->defaultAction() == birthday->ClearAction())
+                clear = b;
+        ASSERT_NE(clear, nullptr);
+        Click(clear);
+        Save(dlg);
+    });
+    EXPECT_TRUE(Value("select Birthday from hb_CustomerPerson where ID=?", {id}).isNull());
+
+    // An unfinished birthday is named and nothing is written.
+    messages.clear();
+    OpenEditor("edit", id, [&](QDialog* dlg) {
+        QTest::keyClicks(Child<TDateInput>(dlg, "Birthday"), "1985-6");
+        Save(dlg);
+        EXPECT_TRUE(dlg->isVisible());
+    });
+    EXPECT_EQ(messages, QStringList{"出生日期不是有效的日期！"});
+    EXPECT_TRUE(Value("select Birthday from hb_CustomerPerson where ID=?", {id}).isNull());
 }

@@ -5,6 +5,7 @@
 #include "customers/CustomerListUnit.h"
 #include "customers/CusPersonListUnit.h"
 
+#include <QHeaderView>
 #include <QLabel>
 
 namespace {
@@ -53,6 +54,17 @@ TEST_F(CustomerListTest, ShowsOnlyTheUsersOwnCustomersOldestFirst)
                            "地址", "添加日期"}));
     EXPECT_EQ(Items(list.get(), "TypeName"), (QStringList{"客户名称", "客户简称", "客户编号"}));
     EXPECT_EQ(TextOf(list.get(), "TypeName"), "客户名称");
+}
+
+TEST_F(CustomerListTest, NameColumnIsWideEnoughToReadAfterLoading)
+{
+    const QString name = "广州天河华信科技有限公司第一分公司";
+    AddCustomer("A", name, me);
+    Show();
+    QHeaderView* header = Grid()->horizontalHeader();
+    const int column = qobject_cast<TQueryModel*>(Grid()->model())->FieldIndex("Customer");
+    EXPECT_GT(Grid()->columnWidth(column), header->sectionSizeHint(column)) << "wider than its title";
+    EXPECT_GE(Grid()->columnWidth(column), QFontMetrics(Grid()->font()).horizontalAdvance(name));
 }
 
 TEST_F(CustomerListTest, FindMatchesTheChosenColumnAsALiteralSubstring)
@@ -190,6 +202,12 @@ TEST_F(CustomerListTest, DoubleClickOpensTheOverviewOfThatCustomer)
     });
     DoubleClickRow(Grid(), 1);
     EXPECT_EQ(shown, "第二家");
+
+    // Enter on the current row does the same.
+    OnModal([&](QDialog* dlg) { shown = TextOf(dlg, "Customer"); });
+    SelectRow(Grid(), 0);
+    QTest::keyClick(Grid(), Qt::Key_Return);
+    EXPECT_EQ(shown, "第一家");
 }
 
 TEST_F(CustomerListTest, CloseHidesTheScreen)

@@ -42,6 +42,41 @@ TEST_F(PickerTest, FindsAnyOwnersCustomerByCodeOrNameAndHandsBackTheFullName)
     EXPECT_EQ(receiver.got, QStringList{QString("2|%1|甲公司").arg(a)});
 }
 
+// By keyboard alone: type, Enter searches, Down enters the result, Down again, Enter chooses.
+TEST_F(PickerTest, ChosenByKeyboardAlone)
+{
+    AddCustomer("KB-1", "甲公司", me);
+    const int second = AddCustomer("KB-2", "乙公司", other);
+    AddCustomer("X-3", "丙公司", me);
+    Receiver receiver;
+    OnModal([&](QDialog* picker) {
+        picker->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+        auto* search = Child<QLineEdit>(picker, "CusName");
+        auto* grid = Child<QTableView>(picker, "bsSkinDBGrid1");
+        ASSERT_TRUE(search->hasFocus()) << "the search box has the focus at once";
+        QTest::keyClicks(search, "kb");
+        QTest::keyClick(search, Qt::Key_Return);
+        EXPECT_EQ(Column(grid, "Customer"), (QStringList{"甲公司", "乙公司"}));
+        EXPECT_TRUE(picker->isVisible()) << "Enter in the search box searches, it does not close";
+        QTest::keyClick(search, Qt::Key_Down);
+        ASSERT_TRUE(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Return);
+    });
+    EXPECT_TRUE(TgetCustomerForm::Pick(nullptr, 1, &receiver));
+    EXPECT_EQ(receiver.got, QStringList{QString("1|%1|乙公司").arg(second)});
+
+    // Esc in the search box closes the picker without a choice.
+    OnModal([&](QDialog* picker) {
+        picker->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+        QTest::keyClick(Child<QLineEdit>(picker, "CusName"), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(TgetCustomerForm::Pick(nullptr, 1, &receiver));
+    EXPECT_EQ(receiver.got.size(), 1);
+}
+
 TEST_F(PickerTest, LeavingWithoutChoosingChangesNothing)
 {
     AddCustomer("A1", "甲公司", me);

@@ -4,6 +4,7 @@
 
 #include "customers/SeeCustomerUnit.h"
 
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace {
@@ -104,4 +105,26 @@ TEST_F(SeeCustomerTest, EscapeLeavesTheOverview)
     });
     EXPECT_EQ(result, QDialog::Rejected);
 }
+}
+
+// The details can only be read: every input looks read-only and Tab passes over all of them.
+TEST_F(SeeCustomerTest, DetailsLookReadOnlyAndTabPassesOverThem)
+{
+    const int id = AddCustomer("S1", "全景公司", me);
+    Open(id, [&](QDialog* dlg) {
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        const QColor writable = QApplication::palette().color(QPalette::Active, QPalette::Base);
+        for (const char* name : {"CusCode", "Customer", "CusPhone", "CusType", "CusCountry", "CusMemo", "QZTZ"}) {
+            QWidget* input = Child(dlg, name);
+            EXPECT_NE(input->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << name;
+            QWidget* drawn = qobject_cast<QComboBox*>(input) ? static_cast<QComboBox*>(input)->lineEdit() : input;
+            EXPECT_NE(drawn->palette().color(QPalette::Active, QPalette::Base), writable) << name;
+        }
+        // From the page's tab Tab goes straight to 关闭.
+        auto* tabs = Child<QTabWidget>(dlg, "bsSkinPageControl1");
+        tabs->tabBar()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "btnClose");
+    });
 }

@@ -3,6 +3,7 @@
 
 #include "sales/OrderUnit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QTableWidget>
@@ -105,7 +106,7 @@ TEST_F(OrderEditorTest, ChoosingAProductFillsTheLineAndLeavingPriceOrQuantityCom
         TypeCell(form, 2, TOrderForm::ColAmount, "100");
         EXPECT_EQ(Text(form, "htMoney"), "37.7");
         // Tab has opened the reminder's date editor; passing on chooses no date.
-        auto* dateEditor = qobject_cast<QDateEdit*>(OpenEditor(form, 2, TOrderForm::ColWarnDate));
+        auto* dateEditor = qobject_cast<TDateInput*>(OpenEditor(form, 2, TOrderForm::ColWarnDate));
         ASSERT_NE(dateEditor, nullptr);
         QTest::keyClick(dateEditor, Qt::Key_Tab);
         EXPECT_EQ(form->CellText(2, TOrderForm::ColWarnDate), "");
@@ -117,6 +118,69 @@ TEST_F(OrderEditorTest, ChoosingAProductFillsTheLineAndLeavingPriceOrQuantityCom
         QTest::keyClick(Lines(form), Qt::Key_Delete);
         EXPECT_EQ(form->CellText(1, TOrderForm::ColProduct), "");
         EXPECT_TRUE(messages.isEmpty());
+    });
+}
+
+// Every way a value is committed counts: Enter (staying in the cell), a click elsewhere, and the
+// save itself recomputes before it checks the total.
+TEST_F(OrderEditorTest, AQuantityConfirmedWithEnterCountsAtOnceAndTheOrderSaves)
+{
+    WithEditor([&](TOrderForm* form) {
+        PickTheCustomer(form);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        Child<QLineEdit>(form, "OrderID")->setText("SO-ENTER");
+        ChooseProduct(form, 1, "扫描仪");
+        auto* qty = qobject_cast<QLineEdit*>(OpenEditor(form, 1, TOrderForm::ColQty));
+        ASSERT_NE(qty, nullptr);
+        QTest::keyClicks(qty, "3");
+        QTest::keyClick(qty, Qt::Key_Return);
+        QApplication::processEvents();   // the grid commits an Enter once the key has been handled
+        EXPECT_EQ(Lines(form)->currentColumn(), TOrderForm::ColQty) << "Enter stays in the cell";
+        EXPECT_EQ(form->CellText(1, TOrderForm::ColAmount), "37.5");
+        EXPECT_EQ(Text(form, "htMoney"), "37.5");
+
+        // A quantity typed and left by a click on another input.
+        ChooseProduct(form, 2, "打印纸");
+        qty = qobject_cast<QLineEdit*>(OpenEditor(form, 2, TOrderForm::ColQty));
+        ASSERT_NE(qty, nullptr);
+        QTest::keyClicks(qty, "2");
+        ASSERT_TRUE(qty->hasFocus());
+        QTest::mouseClick(Child<QLineEdit>(form, "OrderID"), Qt::LeftButton);
+        EXPECT_EQ(form->CellText(2, TOrderForm::ColAmount), "20");
+        EXPECT_EQ(Text(form, "htMoney"), "57.5");
+
+        // A product chosen anew changes the price but not the amount until the save recomputes.
+        ChooseProduct(form, 1, "打印纸");
+        EXPECT_EQ(Text(form, "htMoney"), "57.5");
+        Click(Child<QPushButton>(form, "btnSave"));
+    });
+    EXPECT_EQ(messages, QStringList{"记录添加成功！"});
+    EXPECT_EQ(Value("select htMoney from hb_OrderInfo where OrderID='SO-ENTER'").toDouble(), 50.0);
+    EXPECT_EQ(Value("select sum(SumMoney) from hb_OrderDetail where OrderID='SO-ENTER'").toDouble(), 50.0);
+}
+
+TEST_F(OrderEditorTest, InputsOnlyTheProgramFillsLookReadOnlyAndTabPassesOverThem)
+{
+    WithEditor([&](TOrderForm* form) {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        auto* orderId = Child<QLineEdit>(form, "OrderID");
+        auto base = [](QWidget* w) { return w->palette().color(QPalette::Active, QPalette::Base); };
+        for (const char* name : {"CusName", "htMoney", "yfMoney"}) {
+            auto* edit = Child<QLineEdit>(form, name);
+            EXPECT_TRUE(edit->isReadOnly()) << name;
+            EXPECT_NE(base(edit), base(orderId)) << name << " looks read-only";
+        }
+        // From the order source Tab goes to the customer's "..." button, not into the name.
+        QWidget* source = Child<QComboBox>(form, "OrderType");
+        source->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "bsSkinSpeedButton1");
+        // From the date Tab goes into the lines, past total and paid amount.
+        Child<QWidget>(form, "TumoverDate")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), Lines(form));
     });
 }
 
@@ -250,8 +314,13 @@ TEST_F(OrderEditorTest, ALineThatCannotBeStoredIsNamedAndNothingIsWritten)
         int row;
         int col;
         const char* text;
+        const char* message;
     };
-    const Case cases[] = {{3, TOrderForm::ColQty, ""}, {3, TOrderForm::ColAmount, "abc"}, {3, TOrderForm::ColPrice, ""}};
+    // A hand-typed amount is recomputed from price and quantity before the save checks it; a
+    // price that is not a number is named by the recomputation.
+    const Case cases[] = {{3, TOrderForm::ColQty, "", "第3行的产品单价、产品数量或合计金额为空或不是数字！"},
+                          {3, TOrderForm::ColPrice, "", "第3行的产品单价、产品数量或合计金额为空或不是数字！"},
+                          {3, TOrderForm::ColPrice, "abc", "第3行的产品单价不是有效的数字！"}};
     for (const Case& c : cases) {
         messages.clear();
         WithEditor([&](TOrderForm* form) {
@@ -260,8 +329,9 @@ TEST_F(OrderEditorTest, ALineThatCannotBeStoredIsNamedAndNothingIsWritten)
             EnterLine(form, 1, "扫描仪", "2");
             EnterLine(form, 3, "打印纸", "1");
             form->SetCellText(c.row, c.col, c.text);
+            messages.clear();   // what the cell's own commit said; the save must say it again
             Click(Child<QPushButton>(form, "btnSave"));
-            EXPECT_EQ(messages, QStringList{"第3行的产品单价、产品数量或合计金额为空或不是数字！"}) << c.col;
+            EXPECT_EQ(messages, QStringList{c.message}) << c.col;
             EXPECT_EQ(Text(form, "OrderID"), "SO-1");
         });
         EXPECT_EQ(Count("hb_OrderInfo"), 0);

@@ -135,6 +135,35 @@ TEST_F(PaymentTest, ThePickedOrderProposesWhatItStillOwesAndTheSaveRaisesItsPaid
     EXPECT_EQ(q.value(13).toInt(), 0);
 }
 
+TEST_F(PaymentTest, TheOrderPickerWorksByKeyboardAlone)
+{
+    struct Receiver : IOrderReceiver {
+        QStringList got;
+        void ReceiveOrder(const QString& orderId, const QString&, const QString& cusName, const QString& outstanding) override
+        {
+            got << orderId + "|" + cusName + "|" + outstanding;
+        }
+    } receiver;
+    const int other = AddCustomer("Kappa Ltd", "K-1");
+    AddOrder("SO-K1", other, "Kappa Ltd", 100, 30);
+    AddOrder("SO-K2", other, "Kappa Ltd", 50, 0);
+    OnModal([&](QDialog* picker) {
+        picker->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+        auto* search = Child<QLineEdit>(picker, "CusName");
+        auto* grid = Child<QTableView>(picker, "bsSkinDBGrid1");
+        QTest::keyClicks(search, "kappa");
+        QTest::keyClick(search, Qt::Key_Enter);
+        ASSERT_EQ(grid->model()->rowCount(), 2);
+        QTest::keyClick(search, Qt::Key_Down);
+        ASSERT_TRUE(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Return);
+    });
+    EXPECT_TRUE(TgetOrderForm::Pick(nullptr, &receiver));
+    EXPECT_EQ(receiver.got, QStringList{"SO-K2|Kappa Ltd|50"});
+}
+
 TEST_F(PaymentTest, AnOverpaymentIsAcceptedAndThePickerThenShowsANegativeOutstandingAmount)
 {
     WithEditor([&](TDueForm* form) {
@@ -195,7 +224,7 @@ TEST_F(PaymentTest, ChecksRefuseIncompleteDuplicateAndNonNumericPaymentsAndWrite
         {"D-2", true, "", "王五", "回款金额不能为空！"},
         {"D-2", true, "10", "", "回款人不能为空！"},
         {"D-OLD", true, "10", "王五", "此单据编号已存在，无法添加记录！"},
-        {"D-2", true, "十元", "王五", "无法保存记录！"},
+        {"D-2", true, "十元", "王五", "回款金额不是有效的数字！"},
     };
     for (const Case& c : cases) {
         messages.clear();

@@ -106,8 +106,8 @@ TEST_F(ProductTest, MandatoryInputsAndNumbersAreCheckedBeforeAnythingIsWritten)
         {"", "名称", "1", "0", "产品编号不能为空！"},
         {"P", "", "1", "0", "产品名称不能为空！"},
         {"P", "名称", "", "0", "销售价格不能为空！"},
-        {"P", "名称", "abc", "0", "无法保存记录！"},
-        {"P", "名称", "10", "十元", "无法保存记录！"},
+        {"P", "名称", "abc", "0", "销售价格不是有效的数字！"},
+        {"P", "名称", "10", "十元", "成本价格不是有效的数字！"},
     };
     Show();
     for (const Case& c : cases) {
@@ -150,7 +150,7 @@ TEST_F(ProductTest, EditWritesIntoTheDoubleClickedProductEvenAfterAnotherRowIsSe
 
     Edit("SalePrice")->setText("四十");
     Press("bsSkinSpeedButton2");
-    EXPECT_EQ(LastMessage(), "无法修改记录！");
+    EXPECT_EQ(LastMessage(), "销售价格不是有效的数字！");
     EXPECT_EQ(Value("select SalePrice from hb_ProductInfo where ID=?", {second}).toDouble(), 40.0);
 
     // 新增 returns to add mode: the next save appends.

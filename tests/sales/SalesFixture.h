@@ -8,6 +8,7 @@
 #include "customers/getCustomerUnit.h"
 #include "sales/OrderUnit.h"
 #include "sales/getOrderUnit.h"
+#include "ui/DateInput.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -130,11 +131,13 @@ protected:
         QTest::keyClick(edit, Qt::Key_Tab);
     }
 
+    // Types the reminder date into its cell's date input and leaves it with Tab.
     static void ChooseWarnDate(TOrderForm* form, int row, const QDate& date)
     {
-        auto* editor = qobject_cast<QDateEdit*>(OpenEditor(form, row, TOrderForm::ColWarnDate));
-        ASSERT_NE(editor, nullptr) << "no date editor in the reminder column";
-        editor->setDate(date);
+        auto* editor = qobject_cast<TDateInput*>(OpenEditor(form, row, TOrderForm::ColWarnDate));
+        ASSERT_NE(editor, nullptr) << "no date input in the reminder column";
+        editor->selectAll();
+        QTest::keyClicks(editor, date.toString(QStringLiteral("yyyyMMdd")));
         QTest::keyClick(editor, Qt::Key_Tab);
     }
 

@@ -1,10 +1,12 @@
 #include "TestSupport.h"
 
 #include "core/Clock.h"
+#include "core/PasswordHash.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTableView>
 #include <QSqlError>
 
@@ -34,7 +36,9 @@ void TCrmTest::SetUp()
                 answers.pop_front();
                 return answer;
             }
+        case ui::Prompt::OpenFile:
         case ui::Prompt::SaveFile:
+            fileDialogs << prompt.text;
             if (nextFiles.empty()) {
                 ADD_FAILURE() << "unexpected file dialog: " << prompt.caption.toStdString();
                 return false;
@@ -91,6 +95,15 @@ QVariant TCrmTest::Value(const QString& sql, const QVariantList& params)
     return q.next() ? q.value(0) : QVariant();
 }
 
+QString TCrmTest::TestPasswordHash(const QString& password)
+{
+    static QHash<QString, QString> hashes;   // hashing is slow by design: once per password and binary
+    auto it = hashes.find(password);
+    if (it == hashes.end())
+        it = hashes.insert(password, HashLoginPassword(password));
+    return *it;
+}
+
 int TCrmTest::AddUser(const QString& logName, const QString& useName, const QString& password, int roleId, int deptId,
                       const QString& state)
 {
@@ -98,7 +111,7 @@ int TCrmTest::AddUser(const QString& logName, const QString& useName, const QStr
     const QString deptName = Value(QStringLiteral("select DeptName from hb_SysDept where ID=?"), {deptId}).toString();
     QSqlQuery q = Sql(QStringLiteral("insert into hb_SysUser(LogName,UseName,Pwd,DeptID,DeptName,RoleID,RoleName,State) "
                                      "values(?,?,?,?,?,?,?,?)"),
-                      {logName, useName, EncodePassword(password), deptId, deptName, roleId, roleName, state});
+                      {logName, useName, TestPasswordHash(password), deptId, deptName, roleId, roleName, state});
     return q.lastInsertId().toInt();
 }
 

@@ -38,6 +38,9 @@ protected:
     // Adds an active user and returns its ID. roleId 0 is the administrator role, 1 the salespeople's.
     int AddUser(const QString& logName, const QString& useName, const QString& password, int roleId = 1,
                 int deptId = 1, const QString& state = QStringLiteral("在职"));
+    // The stored login form of password: its hash, made once per password and test binary and
+    // shared by every user that AddUser gives that password.
+    static QString TestPasswordHash(const QString& password);
     // Fills CurrentUser as a login of that user would.
     void LoginAs(int userId);
     void LoginAsAdmin() { LoginAs(1); }
@@ -45,7 +48,7 @@ protected:
     // Answers for the next questions, in order (true = Yes). A question with no answer queued
     // fails the test and is answered No.
     void Answer(std::initializer_list<bool> answers);
-    // For the next save-file dialog.
+    // For the next save-file or open-file dialog.
     void ChooseFile(const QString& path) { nextFiles.push_back(path); }
     // The next modal dialog runs handler instead of waiting for a person; the dialog's result
     // (accepted or rejected) is what the handler leaves behind. A modal with no handler queued
@@ -56,6 +59,7 @@ protected:
     QStringList messages;
     QStringList errors;
     QStringList questions;     // "caption|text"
+    QStringList fileDialogs;   // the file names the save-file dialogs opened with
     QString LastMessage() const { return messages.isEmpty() ? QString() : messages.last(); }
 
     template <class T = QWidget> static T* Child(QObject* parent, const QString& name)

@@ -1,0 +1,101 @@
+#include "admin/ChangPwdUnit.h"
+
+#include "core/PasswordHash.h"
+#include "core/CurrentUser.h"
+#include "core/DbError.h"
+#include "core/dmUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/FormParts.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+QLineEdit* PasswordBox(QWidget* parent, const QString& name)
+{
+    QLineEdit* box = ui::Text(parent, name);
+    box->setEchoMode(QLineEdit::Password);
+    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));   // '*'
+    return box;
+}
+}
+
+TChangPwdForm::TChangPwdForm(QWidget* parent)
+    : TEditorDialog(parent), OldPwd(PasswordBox(this, QStringLiteral("OldPwd"))),
+      NewPwd(PasswordBox(this, QStringLiteral("NewPwd"))), NewPwd1(PasswordBox(this, QStringLiteral("NewPwd1"))),
+      bsSkinButton1(ui::Button(this, QStringLiteral("bsSkinButton1"), QStringLiteral("保存"))),
+      bsSkinButton2(ui::Button(this, QStringLiteral("bsSkinButton2"), QStringLiteral("关闭")))
+{
+    setObjectName(QStringLiteral("ChangPwdForm"));
+    setWindowTitle(QStringLiteral("修改密码"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    auto* form = new QFormLayout;
+    form->addRow(ui::Caption(this, QStringLiteral("旧密码：")), OldPwd);
+    form->addRow(ui::Caption(this, QStringLiteral("新密码：")), NewPwd);
+    form->addRow(ui::Caption(this, QStringLiteral("重复密码：")), NewPwd1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bsSkinButton1);
+    buttons->addWidget(bsSkinButton2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setMinimumWidth(320);
+
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
+    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
+}
+
+void TChangPwdForm::showEvent(QShowEvent* event)
+{
+    TEditorDialog::showEvent(event);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TChangPwdForm::bsSkinButton1Click()
+{
+    if (OldPwd->text().isEmpty()) {
+        ui::ShowMessage(QStringLiteral("旧密码不能为空！"));
+        return;
+    }
+    if (NewPwd->text().isEmpty()) {
+        ui::ShowMessage(QStringLiteral("新密码不能为空！"));
+        return;
+    }
+    if (NewPwd->text() != NewPwd1->text()) {
+        ui::ShowMessage(QStringLiteral("密码不一至，请重新录入！"));
+        return;
+    }
+    // The old password of the logged-in user only; a failed read counts as a wrong password.
+    bool oldMatches = false;
+    try {
+        QSqlQuery q = dm().Run(QStringLiteral("select Pwd from hb_SysUser where ID=?"), {CurrentUser.UserID.toLongLong()});
+        oldMatches = q.next() && CheckLoginPassword(OldPwd->text(), q.value(0).toString());
+    } catch (const DbError&) {
+        oldMatches = false;
+    }
+    if (!oldMatches) {
+        ui::ShowMessage(QStringLiteral("旧密码不对，请重新录入！"));
+        return;
+    }
+    bool changed = false;
+    try {
+        QSqlQuery q = dm().Run(QStringLiteral("update hb_SysUser set Pwd=? where ID=?"),
+                               {HashLoginPassword(NewPwd->text()), CurrentUser.UserID.toLongLong()});
+        changed = q.numRowsAffected() == 1;
+    } catch (const DbError&) {
+        changed = false;
+    }
+    ui::ShowMessage(changed ? QStringLiteral("密码修改成功，下次请用新密码登录系统！") : QStringLiteral("无法修改密码！"));
+}
+
+void TChangPwdForm::bsSkinButton2Click() { reject(); }

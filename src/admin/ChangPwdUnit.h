@@ -1,0 +1,26 @@
+#pragma once
+#include "ui/EditorDialog.h"
+
+class QLineEdit;
+class QPushButton;
+
+// The logged-in user's own password change (caption "修改密码"); the new password counts from
+// the next login. The dialog stays open after every outcome until 关闭.
+class TChangPwdForm : public TEditorDialog {
+    Q_OBJECT
+public:
+    explicit TChangPwdForm(QWidget* parent = nullptr);
+
+    void bsSkinButton1Click();   // 保存
+    void bsSkinButton2Click();   // 关闭
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLineEdit* OldPwd;
+    QLineEdit* NewPwd;
+    QLineEdit* NewPwd1;
+    QPushButton* bsSkinButton1;
+    QPushButton* bsSkinButton2;
+};

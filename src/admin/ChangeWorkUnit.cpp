@@ -1,0 +1,207 @@
+#include "admin/ChangeWorkUnit.h"
+
+#include "core/CurrentUser.h"
+#include "core/DbError.h"
+#include "core/SunUnit.h"
+#include "core/dmUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/FormParts.h"
+#include "ui/QueryModel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+const int NameRole = Qt::UserRole + 1;   // the user's own name, beside the key in Qt::UserRole
+
+// Fills box with the users that cond admits, an empty item first and nothing chosen. Each item
+// carries the user's key; a name that several users of the list share shows the login name, and
+// a user who has left shows so.
+void FillUsers(QComboBox* box, const TSqlCondition& cond, bool servingOnly)
+{
+    QString where = servingOnly ? QStringLiteral("State='在职'") : QStringLiteral("1=1");
+    if (!cond.isEmpty())
+        where += QStringLiteral(" and ") + cond.sql;
+    QSqlQuery q = dm().Run(
+        QStringLiteral("select ID,UseName,LogName,State from hb_SysUser where %1 order by ID").arg(where), cond.params);
+    struct Row {
+        qlonglong id;
+        QString name, login, state;
+    };
+    QList<Row> rows;
+    QHash<QString, int> uses;
+    while (q.next()) {
+        rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+        ++uses[rows.last().name];
+    }
+    box->clear();
+    box->addItem(QString());
+    for (const Row& row : rows) {
+        QStringList notes;
+        if (uses.value(row.name) > 1)
+            notes << row.login;
+        if (row.state != QStringLiteral("在职"))
+            notes << row.state;
+        const QString text = notes.isEmpty() ? row.name : row.name + QStringLiteral("（") + notes.join(QStringLiteral("，")) + QStringLiteral("）");
+        box->addItem(text, row.id);
+        box->setItemData(box->count() - 1, row.name, NameRole);
+    }
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+}
+}
+
+TChangeWorkForm::TChangeWorkForm(QWidget* parent)
+    : THostedScreen(parent), OldPerson(ui::Choice(this, QStringLiteral("OldPerson"))),
+      NewPerson(ui::Choice(this, QStringLiteral("NewPerson"))), NewPerson1(ui::Choice(this, QStringLiteral("NewPerson1"))),
+      bsSkinButton1(ui::Button(this, QStringLiteral("bsSkinButton1"), QStringLiteral("查询"))),
+      bsSkinButton2(ui::Button(this, QStringLiteral("bsSkinButton2"), QStringLiteral("全部移交"))),
+      bsSkinButton3(ui::Button(this, QStringLiteral("bsSkinButton3"), QStringLiteral("移交"))),
+      bsSkinDBGrid1(new QTableView(this)), xxQuery(new TQueryModel(this))
+{
+    setObjectName(QStringLiteral("ChangeWorkForm"));
+    bsSkinDBGrid1->setObjectName(QStringLiteral("bsSkinDBGrid1"));
+    ui::SetupGrid(bsSkinDBGrid1);
+    bsSkinDBGrid1->setModel(xxQuery);
+    for (QComboBox* box : {OldPerson, NewPerson, NewPerson1})
+        box->setMinimumWidth(180);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(OldPerson);
+    top->addWidget(bsSkinButton1);
+    top->addStretch(1);
+
+    auto* bottom = new QGridLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("全部移交给："), this), 0, 0, Qt::AlignRight);
+    bottom->addWidget(NewPerson, 0, 1);
+    bottom->addWidget(bsSkinButton2, 0, 2);
+    bottom->addWidget(new QLabel(QStringLiteral("将选中的记录移交给："), this), 1, 0, Qt::AlignRight);
+    bottom->addWidget(NewPerson1, 1, 1);
+    bottom->addWidget(bsSkinButton3, 1, 2);
+    bottom->setColumnStretch(3, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(bsSkinDBGrid1, 1);
+    layout->addLayout(bottom);
+
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
+    connect(bsSkinButton2, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton2Click(); }));
+    connect(bsSkinButton3, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton3Click(); }));
+    connect(OldPerson->lineEdit(), &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinButton1Click(); }));
+}
+
+void TChangeWorkForm::FormShow()
+{
+    // Under the department scope only the department's users; under the personal scope one hands
+    // over only one's own customers. Anyone may have left and still hand over; only serving users
+    // receive.
+    TSqlCondition dept, own;
+    if (CurrentUser.FindRole == QLatin1String("1"))
+        dept = own = DataScopeCondition(CurrentUser);
+    else if (CurrentUser.FindRole == QLatin1String("2"))
+        own = {QStringLiteral("ID=?"), {CurrentUser.UserID.toLongLong()}};
+    FillUsers(OldPerson, own, false);
+    FillUsers(NewPerson, dept, true);
+    FillUsers(NewPerson1, dept, true);
+}
+
+void TChangeWorkForm::LoadCustomers()
+{
+    const TSqlCondition scope = DataScopeCondition(CurrentUser);
+    xxQuery->SetTitles({QStringLiteral("客户名称"), QStringLiteral("拥用人"), QStringLiteral("添加日期"),
+                        QStringLiteral("拜访情况"), QStringLiteral("最新拜访日期")},
+                       1);
+    xxQuery->Open(QStringLiteral("select ID,Customer,UserName,Date1,VisState,LastVisDate from hb_CustomerInfo") +
+                      (scope.isEmpty() ? QString() : QStringLiteral(" where ") + scope.sql) + QStringLiteral(" order by ID"),
+                  scope.params);
+    bsSkinDBGrid1->setColumnHidden(0, true);
+}
+
+std::optional<TChangeWorkForm::User> TChangeWorkForm::ChosenUser(const QComboBox* box, const QString& missingMessage) const
+{
+    const QString typed = box->currentText().trimmed();
+    QList<int> exact, byName;
+    for (int i = 1; i < box->count(); ++i) {
+        if (box->itemText(i) == typed)
+            exact << i;
+        if (box->itemData(i, NameRole).toString() == typed)
+            byName << i;
+    }
+    const QList<int>& found = exact.size() == 1 ? exact : byName;
+    if (found.size() > 1) {
+        ui::ShowMessage(QStringLiteral("有多个用户名为“%1”，请从列表中选择！").arg(typed));
+        return std::nullopt;
+    }
+    if (found.isEmpty()) {
+        ui::ShowMessage(missingMessage);
+        return std::nullopt;
+    }
+    return User{box->itemData(found.first()).toLongLong(), box->itemData(found.first(), NameRole).toString()};
+}
+
+bool TChangeWorkForm::HandOver(const User& to, const QString& customerWhere, const QString& contactWhere,
+                               const QVariant& key, bool customerMustExist)
+{
+    try {
+        TTransaction transaction;
+        QSqlQuery customers =
+            dm().Run(QStringLiteral("update hb_CustomerInfo set UserID=?,UserName=? where ") + customerWhere, {to.id, to.name, key});
+        if (customerMustExist && customers.numRowsAffected() < 1)
+            throw DbError(QStringLiteral("the customer no longer exists"));
+        dm().Run(QStringLiteral("update hb_CustomerPerson set UserID=?,UserName=? where ") + contactWhere, {to.id, to.name, key});
+        return transaction.commit();
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+void TChangeWorkForm::TransferAll()
+{
+    if (NewPerson->currentText().trimmed().isEmpty()) {
+        ui::ShowMessage(QStringLiteral("接收人不能为空！"));
+        return;
+    }
+    if (OldPerson->currentText().trimmed().isEmpty()) {
+        ui::ShowMessage(QStringLiteral("移交人不能为空！"));
+        return;
+    }
+    const auto oldUser = ChosenUser(OldPerson, QStringLiteral("移交人不存在，请从列表中选择！"));
+    if (!oldUser)
+        return;
+    const auto newUser = ChosenUser(NewPerson, QStringLiteral("接收人不存在，请从列表中选择！"));
+    if (!newUser)
+        return;
+    // Every customer of the old owner, and every contact he owns.
+    const bool done = HandOver(*newUser, QStringLiteral("UserID=?"), QStringLiteral("UserID=?"), oldUser->id, false);
+    ui::ShowMessage(done ? QStringLiteral("工作已移交完毕！") : QStringLiteral("无法移交工作！"));
+    if (done)
+        LoadCustomers();
+}
+
+void TChangeWorkForm::TransferSelected()
+{
+    if (NewPerson1->currentText().trimmed().isEmpty()) {
+        ui::ShowMessage(QStringLiteral("接收人不能为空！"));
+        return;
+    }
+    const int row = ui::CurrentRow(bsSkinDBGrid1);
+    if (row < 0)
+        return;
+    const auto newUser = ChosenUser(NewPerson1, QStringLiteral("接收人不存在，请从列表中选择！"));
+    if (!newUser)
+        return;
+    const qlonglong cusId = xxQuery->FieldValue(row, QStringLiteral("ID")).toLongLong();
+    // The customer and all of its contacts, whoever owned them.
+    const bool done = HandOver(*newUser, QStringLiteral("ID=?"), QStringLiteral("CusID=?"), cusId, true);
+    ui::ShowMessage(done ? QStringLiteral("工作已移交完毕！") : QStringLiteral("无法移交工作！"));
+    if (done)
+        LoadCustomers();
+}

@@ -1,0 +1,142 @@
+#include "admin/SysAreaUnit.h"
+
+#include "core/DbError.h"
+#include "core/SunUnit.h"
+#include "core/dmUnit.h"
+#include "ui/Dialogs.h"
+
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTreeWidget>
+
+namespace {
+const QString Provinces = QStringLiteral("0");   // TopID of a province
+}
+
+TSysAreaForm::TSysAreaForm(QWidget* parent)
+    : TTreeEditorForm({QStringLiteral("AreaTreeView"), QStringLiteral("AreaName"), QStringLiteral("地区名称："),
+                       QStringLiteral("bsSkinSpeedButton1"), QStringLiteral("bsSkinSpeedButton2"),
+                       QStringLiteral("bsSkinSpeedButton3"), QStringLiteral("bsSkinSpeedButton4")},
+                      parent)
+{
+    setObjectName(QStringLiteral("SysAreaForm"));
+    ParentID = Provinces;
+}
+
+void TSysAreaForm::FormShow()
+{
+    ClearInputs();
+    ParentID = Provinces;
+    LoadTree();
+}
+
+void TSysAreaForm::LoadTree()
+{
+    // The root stands for no row; its key is the TopID of the provinces.
+    QTreeWidgetItem* root = tree::ResetTree(Tree, QStringLiteral("省份"), Provinces);
+    tree::AddChildNodes(root, QStringLiteral("hb_SysArea"), QStringLiteral("AreaName"), 0);
+    Tree->expandAll();
+    HighlightNode(SelectedID.isEmpty() ? ParentID : SelectedID);
+}
+
+void TSysAreaForm::NodeClick()
+{
+    QTreeWidgetItem* node = CurrentNode();
+    if (!node)
+        return;
+    if (!node->parent()) {
+        // The root: the next new area is a province; what the boxes show stays.
+        ParentID = Provinces;
+        return;
+    }
+    EditMode = QStringLiteral("edit");
+    SelectNode();
+}
+
+void TSysAreaForm::SelectNode()
+{
+    QSqlQuery Query1 = dm().Run(QStringLiteral("select ID,AreaName,TopID,xh from hb_SysArea where ID=?"),
+                                {tree::NodeKey(CurrentNode()).toLongLong()});
+    if (!Query1.next())
+        return;
+    SelectedID = Query1.value(0).toString();
+    ParentID = SelectedID;
+    NameBox->setText(Query1.value(1).toString());
+    xh->setText(Query1.value(3).toString());
+}
+
+void TSysAreaForm::SaveClick()
+{
+    if (NameBox->text().isEmpty()) {
+        ui::ShowMessage(QStringLiteral("地区名称不能为空！"));
+        return;
+    }
+    if (EditMode == QLatin1String("add"))
+        SaveRecord();
+    else if (EditMode == QLatin1String("edit"))
+        EditRecord();
+}
+
+void TSysAreaForm::SaveRecord()
+{
+    const auto order = OrderValue();
+    if (!order)
+        return;
+    if (!ExecSql(QStringLiteral("insert into hb_SysArea(AreaName,TopID,xh) values(?,?,?)"),
+                 {NameBox->text(), ParentID.toLongLong(), *order})) {
+        ui::ShowMessage(QStringLiteral("无法保存记录！"));
+        return;
+    }
+    ui::ShowMessage(QStringLiteral("记录保存成功！"));
+    LoadTree();
+    ReadyForNext();
+}
+
+void TSysAreaForm::EditRecord()
+{
+    const auto order = OrderValue();
+    if (!order)
+        return;
+    try {
+        if (SelectedID.isEmpty())
+            throw DbError(QStringLiteral("no area is loaded"));
+        QSqlQuery q = dm().Run(QStringLiteral("update hb_SysArea set AreaName=?,xh=? where ID=?"),
+                               {NameBox->text(), *order, SelectedID.toLongLong()});
+        if (q.numRowsAffected() < 1)
+            throw DbError(QStringLiteral("the area no longer exists"));
+    } catch (const DbError&) {
+        ui::ShowMessage(QStringLiteral("无法修改记录！"));
+        return;
+    }
+    LoadTree();
+    ui::ShowMessage(QStringLiteral("记录修改成功！"));
+}
+
+void TSysAreaForm::DeleteClick()
+{
+    if (SelectedID.isEmpty())
+        return;
+    if (GetSqlCount(QStringLiteral("select count(1) from hb_SysArea where TopID=?"), {SelectedID.toLongLong()}) != 0) {
+        ui::ShowMessage(QStringLiteral("请先删除下级地区！"));
+        return;
+    }
+    if (!ui::AskQuestion(QStringLiteral("是否删除当前记录？")))
+        return;
+    DeleteArea();
+}
+
+void TSysAreaForm::DeleteArea()
+{
+    // The parent of the deleted area receives the next new area.
+    QSqlQuery parent = dm().Run(QStringLiteral("select TopID from hb_SysArea where ID=?"), {SelectedID.toLongLong()});
+    const QString topId = parent.next() ? parent.value(0).toString() : Provinces;
+    QSqlQuery Query1 = dm().Run(QStringLiteral("delete from hb_SysArea where ID=?"), {SelectedID.toLongLong()});
+    if (Query1.numRowsAffected() < 1) {
+        ui::ShowMessage(QStringLiteral("无法删除记录！"));
+        return;
+    }
+    ClearInputs();
+    EditMode = QStringLiteral("add");
+    ParentID = topId;
+    LoadTree();
+}

@@ -1,0 +1,144 @@
+#include "admin/SysDeptUnit.h"
+
+#include "core/Clock.h"
+#include "core/DbError.h"
+#include "core/SunUnit.h"
+#include "core/dmUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/Texts.h"
+
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTreeWidget>
+
+namespace {
+// Departments always go directly under the company.
+const QString CompanyID = QStringLiteral("0");
+}
+
+TSysDeptForm::TSysDeptForm(QWidget* parent)
+    : TTreeEditorForm({QStringLiteral("DeptTreeView"), QStringLiteral("DeptName"), QStringLiteral("部门名称："),
+                       QStringLiteral("bsSkinSpeedButton1"), QStringLiteral("bsSkinSpeedButton2"),
+                       QStringLiteral("bsSkinSpeedButton4"), QStringLiteral("bsSkinSpeedButton3")},
+                      parent)
+{
+    setObjectName(QStringLiteral("SysDeptForm"));
+    ParentID = CompanyID;
+}
+
+void TSysDeptForm::FormShow()
+{
+    // Each showing starts afresh: nothing loaded, so 删除 has nothing to act on until a click.
+    ClearInputs();
+    LoadTree();
+    ParentID = CompanyID;
+}
+
+void TSysDeptForm::LoadTree()
+{
+    tree::LoadDeptTree(Tree);
+    HighlightNode(SelectedID);
+}
+
+void TSysDeptForm::NodeClick()
+{
+    if (!CurrentNode())
+        return;
+    SelectNode();
+    EditMode = QStringLiteral("edit");
+}
+
+void TSysDeptForm::SelectNode()
+{
+    QSqlQuery Query1 = dm().Run(QStringLiteral("select ID,DeptName,TopID,xh from hb_SysDept where ID=?"),
+                                {tree::NodeKey(CurrentNode()).toLongLong()});
+    if (!Query1.next()) {
+        ClearInputs();
+        return;
+    }
+    SelectedID = Query1.value(0).toString();
+    ParentID = CompanyID;
+    NameBox->setText(Query1.value(1).toString());
+    xh->setText(Query1.value(3).toString());
+}
+
+void TSysDeptForm::SaveClick()
+{
+    if (NameBox->text().isEmpty()) {
+        ui::ShowMessage(QStringLiteral("部门名称不能为空！"));
+        return;
+    }
+    if (EditMode == QLatin1String("add"))
+        SaveRecord();
+    else if (EditMode == QLatin1String("edit"))
+        EditRecord();
+}
+
+void TSysDeptForm::SaveRecord()
+{
+    const auto order = OrderValue();
+    if (!order)
+        return;
+    if (!ExecSql(QStringLiteral("insert into hb_SysDept(DeptName,TopID,Date1,xh) values(?,?,?,?)"),
+                 {NameBox->text(), ParentID.toLongLong(), ui::DateText(Clock::today()), *order})) {
+        ui::ShowMessage(QStringLiteral("无法保存记录！"));
+        return;
+    }
+    ui::ShowMessage(QStringLiteral("记录保存成功！"));
+    LoadTree();
+    ReadyForNext();
+}
+
+void TSysDeptForm::EditRecord()
+{
+    const auto order = OrderValue();
+    if (!order)
+        return;
+    try {
+        if (SelectedID.isEmpty())
+            throw DbError(QStringLiteral("no department is loaded"));
+        QSqlQuery q = dm().Run(QStringLiteral("update hb_SysDept set DeptName=?,xh=? where ID=?"),
+                               {NameBox->text(), *order, SelectedID.toLongLong()});
+        if (q.numRowsAffected() < 1)
+            throw DbError(QStringLiteral("the department no longer exists"));
+    } catch (const DbError&) {
+        ui::ShowMessage(QStringLiteral("无法保存记录！"));
+        return;
+    }
+    LoadTree();
+    ui::ShowMessage(QStringLiteral("记录保存成功！"));
+}
+
+void TSysDeptForm::DeleteClick()
+{
+    if (SelectedID.isEmpty())
+        return;
+    if (SelectedID == CompanyID) {
+        ui::ShowMessage(QStringLiteral("无法删除公司名称！"));
+        return;
+    }
+    const qlonglong id = SelectedID.toLongLong();
+    if (GetSqlCount(QStringLiteral("select count(1) from hb_SysUser where DeptID=?"), {id}) != 0) {
+        ui::ShowMessage(QStringLiteral("此部门已用，请先删除此部门所属系统用户！"));
+        return;
+    }
+    if (GetSqlCount(QStringLiteral("select count(1) from hb_SysDept where TopID=?"), {id}) != 0) {
+        ui::ShowMessage(QStringLiteral("请先删除下级部门！"));
+        return;
+    }
+    if (!ui::AskQuestion(QStringLiteral("是否删除当前记录？")))
+        return;
+    try {
+        QSqlQuery q = dm().Run(QStringLiteral("delete from hb_SysDept where ID=?"), {id});
+        if (q.numRowsAffected() < 1)
+            throw DbError(QStringLiteral("the department no longer exists"));
+    } catch (const DbError&) {
+        ui::ShowMessage(QStringLiteral("无法删除记录！"));
+        return;
+    }
+    ClearInputs();
+    EditMode = QStringLiteral("add");
+    ParentID = CompanyID;
+    LoadTree();
+    ui::ShowMessage(QStringLiteral("记录删除成功！"));
+}

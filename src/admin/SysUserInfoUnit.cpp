@@ -1,0 +1,269 @@
+#include "admin/SysUserInfoUnit.h"
+
+#include "core/PasswordHash.h"
+#include "core/CurrentUser.h"
+#include "core/DbError.h"
+#include "core/SunUnit.h"
+#include "core/dmUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/FormParts.h"
+#include "ui/Texts.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QDate NewDialogBirthday(2011, 3, 10);
+// The earliest date the picker offers stands for "no birth date" and shows empty.
+const QDate NoBirthday(1900, 1, 1);
+const qlonglong AdministratorRole = 0;
+
+// A choose-only list whose items carry the keys of their rows.
+QComboBox* KeyedChoice(QWidget* parent, const QString& name)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setEditable(false);
+    return box;
+}
+
+void FillKeyed(QComboBox* box, const QString& sql)
+{
+    box->clear();
+    QSqlQuery q = dm().Run(sql);
+    while (q.next())
+        box->addItem(q.value(1).toString(), q.value(0).toLongLong());
+}
+
+void SelectKey(QComboBox* box, const QVariant& key)
+{
+    box->setCurrentIndex(key.isNull() ? -1 : box->findData(key.toLongLong()));
+}
+
+QVariant ChosenKey(const QComboBox* box) { return box->currentIndex() < 0 ? QVariant() : box->currentData(); }
+}
+
+TSysUserInfoForm::TSysUserInfoForm(QWidget* parent)
+    : TEditorDialog(parent), LogName(ui::Text(this, QStringLiteral("LogName"))),
+      UseName(ui::Text(this, QStringLiteral("UseName"))), Pwd(ui::Text(this, QStringLiteral("Pwd"))),
+      DeptName(KeyedChoice(this, QStringLiteral("DeptName"))), RoleName(KeyedChoice(this, QStringLiteral("RoleName"))),
+      Birthday(new QDateEdit(this)), Phone(ui::Text(this, QStringLiteral("Phone"))),
+      MovePhone(ui::Text(this, QStringLiteral("MovePhone"))), eMail(ui::Text(this, QStringLiteral("eMail"))),
+      QQ(ui::Text(this, QStringLiteral("QQ"))), Address(ui::Text(this, QStringLiteral("Address"))),
+      State(KeyedChoice(this, QStringLiteral("State"))), btnSave(ui::Button(this, QStringLiteral("btnSave"), QStringLiteral("保存"))),
+      btnClose(ui::Button(this, QStringLiteral("btnClose"), QStringLiteral("关闭")))
+{
+    setObjectName(QStringLiteral("SysUserInfoForm"));
+    setWindowTitle(QStringLiteral("用户信息"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    Birthday->setObjectName(QStringLiteral("Birthday"));
+    Birthday->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    Birthday->setCalendarPopup(true);
+    Birthday->setMinimumDate(NoBirthday);
+    Birthday->setSpecialValueText(QStringLiteral(" "));
+    Birthday->setDate(NewDialogBirthday);
+    auto* clearBirthday = new QToolButton(this);
+    clearBirthday->setObjectName(QStringLiteral("ClearBirthday"));
+    clearBirthday->setText(QStringLiteral("×"));
+    clearBirthday->setToolTip(QStringLiteral("清空出生日期"));
+    clearBirthday->setFocusPolicy(Qt::NoFocus);
+    connect(clearBirthday, &QToolButton::clicked, this, [this] { Birthday->setDate(NoBirthday); });
+    auto* birthday = new QWidget(this);
+    auto* birthdayRow = new QHBoxLayout(birthday);
+    birthdayRow->setContentsMargins(0, 0, 0, 0);
+    birthdayRow->addWidget(Birthday, 1);
+    birthdayRow->addWidget(clearBirthday);
+
+    State->addItems({QStringLiteral("在职"), QStringLiteral("离职")});
+    State->setCurrentIndex(0);
+
+    auto* grid = new QGridLayout;
+    int r = 0;
+    ui::Row(grid, r, 0, QStringLiteral("登录名称："), LogName, true);
+    ui::Row(grid, r++, 1, QStringLiteral("用户名称："), UseName, true);
+    ui::Row(grid, r, 0, QStringLiteral("用户密码："), Pwd);
+    ui::Row(grid, r++, 1, QStringLiteral("出生日期："), birthday);
+    ui::Row(grid, r, 0, QStringLiteral("所属部门："), DeptName, true);
+    ui::Row(grid, r++, 1, QStringLiteral("所属角色："), RoleName, true);
+    ui::Row(grid, r, 0, QStringLiteral("联系电话："), Phone);
+    ui::Row(grid, r++, 1, QStringLiteral("移动电话："), MovePhone);
+    ui::Row(grid, r, 0, QStringLiteral("电子邮箱："), eMail);
+    ui::Row(grid, r++, 1, QStringLiteral("QQ："), QQ);
+    ui::Row(grid, r, 0, QStringLiteral("联系地址："), Address);
+    ui::Row(grid, r++, 1, QStringLiteral("状态："), State);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    setMinimumWidth(560);
+
+    connect(btnSave, &QPushButton::clicked, this, ui::guarded([this] { btnSaveClick(); }));
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+}
+
+void TSysUserInfoForm::showEvent(QShowEvent* event)
+{
+    TEditorDialog::showEvent(event);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TSysUserInfoForm::FormShow()
+{
+    FillKeyed(DeptName, QStringLiteral("select ID,DeptName from hb_SysDept order by xh,ID"));
+    DeptName->setCurrentIndex(DeptName->count() > 0 ? 0 : -1);
+    FillKeyed(RoleName, QStringLiteral("select ID,RoleName from hb_SysRole order by RoleName,ID"));
+    RoleName->setCurrentIndex(-1);   // a new user's role is always chosen on purpose
+    if (EditMode == QLatin1String("edit"))
+        ShowRecord();
+    if (EditMode == QLatin1String("see")) {
+        ShowRecord();
+        btnSave->hide();
+        btnClose->hide();
+        for (QLineEdit* e : findChildren<QLineEdit*>())
+            e->setReadOnly(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{DeptName, RoleName, Birthday, State})
+            w->setEnabled(false);
+        findChild<QToolButton*>(QStringLiteral("ClearBirthday"))->setEnabled(false);
+        // Nothing to save here: the frame's close command leaves.
+        setWindowFlags(windowFlags() | Qt::WindowCloseButtonHint);
+    }
+}
+
+void TSysUserInfoForm::ShowRecord()
+{
+    QSqlQuery q = dm().Run(QStringLiteral("select * from hb_SysUser where ID=?"), {RecordID});
+    if (!q.next())
+        return;
+    LogName->setText(q.value(QStringLiteral("LogName")).toString());
+    UseName->setText(q.value(QStringLiteral("UseName")).toString());
+    Pwd->clear();   // the stored password is never shown
+    // By key: a renamed department or role still finds the user's own row.
+    SelectKey(DeptName, q.value(QStringLiteral("DeptID")));
+    SelectKey(RoleName, q.value(QStringLiteral("RoleID")));
+    const QDate birthday = ui::StoredDate(q.value(QStringLiteral("Birthday")));
+    Birthday->setDate(birthday.isValid() ? birthday : NoBirthday);
+    Phone->setText(q.value(QStringLiteral("Phone")).toString());
+    MovePhone->setText(q.value(QStringLiteral("MovePhone")).toString());
+    eMail->setText(q.value(QStringLiteral("eMail")).toString());
+    QQ->setText(q.value(QStringLiteral("QQ")).toString());
+    Address->setText(q.value(QStringLiteral("Address")).toString());
+    State->setCurrentIndex(State->findText(q.value(QStringLiteral("State")).toString()));
+}
+
+void TSysUserInfoForm::btnSaveClick()
+{
+    if (!CheckRequired({{LogName->text(), QStringLiteral("登录名称不能为空！")},
+                        {UseName->text(), QStringLiteral("用户名称不能为空！")},
+                        {RoleName->currentIndex() < 0 ? QString() : RoleName->currentText(), QStringLiteral("所属角色不能为空！")},
+                        {DeptName->currentIndex() < 0 ? QString() : DeptName->currentText(), QStringLiteral("所属部门不能为空！")},
+                        {State->currentText(), QStringLiteral("状态不能为空！")}}))
+        return;
+    if (!CheckAccount())
+        return;
+    SaveByMode();
+}
+
+void TSysUserInfoForm::btnCloseClick() { reject(); }
+
+bool TSysUserInfoForm::CheckAccount()
+{
+    const qlonglong self = EditMode == QLatin1String("edit") ? RecordID : -1;
+    // Compared as the login compares it (the column ignores case).
+    if (GetSqlCount(QStringLiteral("select count(1) from hb_SysUser where LogName=? and State='在职' and ID<>?"),
+                    {LogName->text(), self}) > 0) {
+        ui::ShowMessage(QStringLiteral("此登录名称已被其他用户使用！"));
+        return false;
+    }
+    if (self > 0 && QString::number(self) == CurrentUser.UserID) {
+        if (State->currentText() != QStringLiteral("在职")) {
+            ui::ShowMessage(QStringLiteral("不能将当前登录用户设为离职！"));
+            return false;
+        }
+        const int storedRole = GetSqlCount(QStringLiteral("select RoleID from hb_SysUser where ID=?"), {self});
+        if (storedRole == AdministratorRole && ChosenKey(RoleName).toLongLong() != AdministratorRole) {
+            ui::ShowMessage(QStringLiteral("不能取消当前登录用户的管理员角色！"));
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList TSysUserInfoForm::StoredColumns() const
+{
+    return {QStringLiteral("LogName"), QStringLiteral("UseName"),  QStringLiteral("DeptID"), QStringLiteral("DeptName"),
+            QStringLiteral("RoleID"),  QStringLiteral("RoleName"), QStringLiteral("Birthday"), QStringLiteral("Phone"),
+            QStringLiteral("MovePhone"), QStringLiteral("eMail"),  QStringLiteral("QQ"),      QStringLiteral("Address"),
+            QStringLiteral("State")};
+}
+
+QVariantList TSysUserInfoForm::StoredValues() const
+{
+    const QVariant birthday =
+        Birthday->date() == NoBirthday ? QVariant(QMetaType::fromType<QString>()) : QVariant(ui::DateText(Birthday->date()));
+    return {LogName->text(),        UseName->text(), ChosenKey(DeptName), DeptName->currentText(),
+            ChosenKey(RoleName),    RoleName->currentText(), birthday,    Phone->text(),
+            MovePhone->text(),      eMail->text(),   QQ->text(),          Address->text(),
+            State->currentText()};
+}
+
+void TSysUserInfoForm::SaveRecord()
+{
+    QStringList columns = StoredColumns();
+    QVariantList values = StoredValues();
+    columns << QStringLiteral("Pwd");
+    values << HashLoginPassword(Pwd->text());
+    try {
+        dm().InsertRow(QStringLiteral("hb_SysUser"), columns, values);
+    } catch (const DbError&) {
+        ui::ShowMessage(QStringLiteral("无法保存记录！"));
+        return;
+    }
+    ui::ShowMessage(QStringLiteral("记录保存成功！"));
+    ClearRecord();
+}
+
+void TSysUserInfoForm::ClearRecord()
+{
+    for (QLineEdit* e : {LogName, UseName, Pwd, Phone, MovePhone, eMail, QQ, Address})
+        e->clear();
+}
+
+void TSysUserInfoForm::EditRecord()
+{
+    QStringList columns = StoredColumns();
+    QVariantList values = StoredValues();
+    // An empty box keeps the stored password.
+    if (!Pwd->text().isEmpty()) {
+        columns << QStringLiteral("Pwd");
+        values << HashLoginPassword(Pwd->text());
+    }
+    QStringList sets;
+    for (const QString& column : columns)
+        sets << column + QStringLiteral("=?");
+    values << RecordID;
+    try {
+        QSqlQuery q = dm().Run(QStringLiteral("update hb_SysUser set %1 where ID=?").arg(sets.join(QLatin1Char(','))), values);
+        if (q.numRowsAffected() < 1)
+            throw DbError(QStringLiteral("the user no longer exists"));
+    } catch (const DbError&) {
+        ui::ShowMessage(QStringLiteral("无法修改记录！"));
+        return;
+    }
+    ui::ShowMessage(QStringLiteral("记录修改成功！"));
+    accept();
+}

@@ -1,0 +1,148 @@
+#include "core/WarnUnit.h"
+
+#include "core/Clock.h"
+#include "core/CurrentUser.h"
+#include "core/DbError.h"
+#include "core/SqlDialect.h"
+#include "ui/Dialogs.h"
+#include "ui/QueryModel.h"
+#include "ui/Texts.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TWarnForm::TWarnForm(QWidget* parent) : THostedScreen(parent)
+{
+    setObjectName("WarnForm");
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    layout->addLayout(left, 2);
+    layout->addLayout(right, 3);
+
+    left->addWidget(AddPanel(Money, "最新回款", "MoneyGrid", "MoneyQuery", {"客户名称", "回款金额", "回款日期"}, 0));
+    left->addWidget(AddPanel(sale, "本月销售精英排行榜(前10名)", "saleGrid", "saleQuery", {"业务员", "合同金额", "签单数量"}, 0));
+    right->addWidget(AddPanel(Day, "日程提醒", "DayGrid", "DayQuery", {"主题", "内容", "日期时间", "时间"}, 1));
+    right->addWidget(AddPanel(BirthDay, "客户生日提醒", "BirthDayGrid", "BirthDayQuery", {"客户名称", "联系人", "性别", "生日"}, 0));
+    right->addWidget(AddPanel(Goods, "产品到期提醒", "GoodsGrid", "GoodsQuery", {"客户名称", "产品名称", "数量", "到期日期"}, 1));
+}
+
+QWidget* TWarnForm::AddPanel(TDeskPanel& panel, const QString& caption, const QString& gridName,
+                             const QString& queryName, const QStringList& titles, int wideColumn)
+{
+    auto* box = new QGroupBox(caption, this);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(4, 4, 4, 4);
+    panel.grid = new QTableView(box);
+    panel.grid->setObjectName(gridName);
+    panel.query = new TQueryModel(this);
+    panel.query->setObjectName(queryName);
+    panel.titles = titles;
+    ui::SetupGrid(panel.grid);
+    panel.grid->setModel(panel.query);
+    panel.grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    panel.grid->horizontalHeader()->setMinimumSectionSize(60);
+    panel.wideColumn = wideColumn;
+    panel.grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    boxLayout->addWidget(panel.grid);
+    return box;
+}
+
+void TWarnForm::FormShow()
+{
+    if (CurrentUser.UserID.isEmpty())
+        return;   // nobody has logged in yet
+    LoadDues();
+    LoadDayWork();
+    LoadExpiringGoods();
+    LoadBirthdays();
+    LoadSaleTop();
+}
+
+void TWarnForm::Load(TDeskPanel& panel, const QString& sql, const QVariantList& params)
+{
+    try {
+        panel.query->SetTitles(panel.titles);
+        panel.query->Open(sql, params);
+        // The other columns fit their content; the wide one (a name, the content) takes the rest.
+        panel.grid->resizeColumnsToContents();
+        panel.grid->horizontalHeader()->setSectionResizeMode(panel.wideColumn, QHeaderView::Stretch);
+    } catch (const std::exception& e) {
+        // This panel stays empty rather than showing rows of an earlier showing as current.
+        panel.query->clear();
+        ui::ShowError(QString::fromStdString(e.what()));
+    }
+}
+
+void TWarnForm::LoadDues()
+{
+    // Matched by the collecting user's name, as the payments record it.
+    Load(Money,
+         "select CusName,Amount,DueDate from hb_Due where DueUser=? order by DueDate desc,id desc" +
+             SqlDialect::Limit(10),
+         {CurrentUser.UserName});
+}
+
+void TWarnForm::LoadDayWork()
+{
+    Load(Day, "select Title,Memo1,PlantDate,PlantTime from hb_DayWork where UserID=? and PlantDate=? order by PlantTime,ID",
+         {CurrentUser.UserID.toLongLong(), ui::DateText(Clock::today())});
+}
+
+void TWarnForm::LoadExpiringGoods()
+{
+    const QDate today = Clock::today();
+    // The lines of the fortnight come first (by their WarnDate index), then their orders: a user's
+    // orders of many years would be far more rows to walk.
+    Load(Goods,
+         "select a.CusName,b.ProductName,b.Qty,b.WarnDate from hb_OrderDetail b cross join hb_OrderInfo a"
+         " where a.OrderID=b.OrderID and a.UserID=? and b.WarnDate>=? and b.WarnDate<=? order by b.WarnDate,b.ID",
+         {CurrentUser.UserID.toLongLong(), ui::DateText(today.addDays(-7)), ui::DateText(today.addDays(7))});
+}
+
+void TWarnForm::LoadBirthdays()
+{
+    // The nine days from yesterday to a week ahead as month-day texts, in that order, so that the
+    // window runs across the year end. In a common year a birthday on 29 February counts as the 28th.
+    QStringList days;
+    QList<int> ranks;
+    const QDate today = Clock::today();
+    for (int offset = -1; offset <= 7; ++offset) {
+        const QDate day = today.addDays(offset);
+        days << day.toString("MM-dd");
+        ranks << offset;
+        if (day.month() == 2 && day.day() == 28 && !QDate::isLeapYear(day.year())) {
+            days << "02-29";
+            ranks << offset;
+        }
+    }
+    const QString monthDay = "mm||'-'||dd";
+    QVariantList params{CurrentUser.UserID.toLongLong()};
+    QString sql = "select CusName,PersonName,Sex,Birthday from ViewCusBirthday where UserID=? and " + monthDay + " in (" +
+                  QStringList(days.size(), "?").join(',') + ") order by case " + monthDay;
+    for (const QString& day : days)
+        params << day;
+    for (int i = 0; i < days.size(); ++i) {
+        sql += " when ? then " + QString::number(ranks[i]);
+        params << days[i];
+    }
+    sql += " end,CusName,PersonName";
+    Load(BirthDay, sql, params);
+}
+
+void TWarnForm::LoadSaleTop()
+{
+    // From the first of this month to this moment, over all users; two salespeople who share a
+    // name stay apart.
+    const QDateTime now = Clock::now();
+    const QDate first(now.date().year(), now.date().month(), 1);
+    Load(sale,
+         "select UserName,sum(htMoney) as sumMoney,count(*) as coun from hb_OrderInfo"
+         " where TumoverDate>=? and TumoverDate<=? group by UserID,UserName order by sumMoney desc,UserID" +
+             SqlDialect::Limit(10),
+         {ui::DateText(first), ui::DateTimeText(now)});
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include "ui/HostedScreen.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+class QTableView;
+class TQueryModel;
+
+// The desk: five read-only panels of reminders for the logged-in user, reloaded at every showing.
+// Each panel loads on its own: one that fails shows the error box and stays empty, the others
+// still load.
+class TWarnForm : public THostedScreen {
+    Q_OBJECT
+public:
+    explicit TWarnForm(QWidget* parent = nullptr);
+
+    void LoadDues();            // 最新回款: the ten latest payments the user collected
+    void LoadDayWork();         // 日程提醒: the user's schedule of today, by time
+    void LoadExpiringGoods();   // 产品到期提醒: the user's delivered products expiring within a week either side
+    void LoadBirthdays();       // 客户生日提醒: the user's contacts whose birthday is from yesterday to a week ahead
+    void LoadSaleTop();         // 本月销售精英排行榜(前10名): this month's top ten salespeople, company-wide
+
+protected:
+    void FormShow() override;
+
+private:
+    struct TDeskPanel {
+        QTableView* grid = nullptr;
+        TQueryModel* query = nullptr;
+        QStringList titles;
+        int wideColumn = 0;   // the column that takes the width the others leave
+    };
+    QWidget* AddPanel(TDeskPanel& panel, const QString& caption, const QString& gridName, const QString& queryName,
+                      const QStringList& titles, int wideColumn);
+    void Load(TDeskPanel& panel, const QString& sql, const QVariantList& params);
+
+    TDeskPanel Money, sale, Day, BirthDay, Goods;
+};

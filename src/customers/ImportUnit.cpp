@@ -1,0 +1,299 @@
+#include "customers/ImportUnit.h"
+
+#include "core/DbError.h"
+#include "ui/Dialogs.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+}
+
+// --- the grid ----------------------------------------------------------------------------------------
+
+// The rows of the file with their state first; nothing is copied, cells are read as they are shown.
+class TImportModel : public QAbstractTableModel {
+public:
+    TImportModel(const TImportPlan& plan, QObject* parent) : QAbstractTableModel(parent), plan(plan) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(plan.sheet.rows.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(plan.sheet.titles.size()) + 1;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const int row = index.row();
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return index.column() == 0 ? plan.StateText(row) : plan.sheet.rows[row].cells.value(index.column() - 1);
+        if (role == Qt::ForegroundRole) {
+            switch (plan.Checks()[row].state) {
+            case TRowState::Error:
+                return QBrush(QColor(0xC0, 0x00, 0x00));
+            case TRowState::Duplicate:
+                return QBrush(QColor(0xB0, 0x60, 0x00));
+            case TRowState::New:
+                if (index.column() == 0 && !plan.Checks()[row].note.isEmpty())
+                    return QBrush(QColor(0x00, 0x50, 0xA0));   // imported, with a value to look at
+                break;
+            }
+            if (index.column() > 0 && plan.mapping.value(index.column() - 1) < 0)
+                return QBrush(QColor(0x90, 0x90, 0x90));   // a column that is not imported
+        }
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (orientation == Qt::Vertical)   // the row's number in the file, as the states count
+            return plan.sheet.rows.value(section).line;
+        return section == 0 ? QStringLiteral("状态") : plan.sheet.titles.value(section - 1);
+    }
+    // The states and colours after a new check; the grid keeps its scroll position and widths.
+    void Refresh()
+    {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+
+private:
+    const TImportPlan& plan;
+};
+
+// A row of choice boxes over the grid's columns, one per column of the file, following the
+// grid's column widths and horizontal scrolling.
+class TColumnChoices : public QWidget {
+public:
+    TColumnChoices(QTableView* grid, QWidget* parent) : QWidget(parent), grid(grid), caption(new QLabel(this))
+    {
+        caption->setText(QStringLiteral("导入到："));
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QHeaderView* header = grid->horizontalHeader();
+        connect(header, &QHeaderView::sectionResized, this, [this] { Place(); });
+        connect(header, &QHeaderView::geometriesChanged, this, [this] { Place(); });
+        connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Place(); });
+    }
+    void Add(QComboBox* box)
+    {
+        box->setParent(this);
+        boxes << box;
+        setFixedHeight(box->sizeHint().height());
+    }
+    void Place()
+    {
+        const QHeaderView* header = grid->horizontalHeader();
+        // The header's left edge inside this strip, which lies flush over the grid.
+        const int left = grid->frameWidth() + (grid->verticalHeader()->isVisible() ? grid->verticalHeader()->width() : 0);
+        // The caption over the state column, the boxes over the file's columns.
+        caption->setGeometry(left + header->sectionViewportPosition(0), 0, header->sectionSize(0) - 4, height());
+        caption->setVisible(header->sectionViewportPosition(0) >= 0);
+        for (int i = 0; i < boxes.size(); ++i) {
+            const int section = i + 1;
+            const int x = left + header->sectionViewportPosition(section);
+            const int width = header->sectionSize(section);
+            boxes[i]->setGeometry(x, 0, width, height());
+            boxes[i]->setVisible(x >= left && x < this->width());
+        }
+    }
+    const QList<QComboBox*>& Boxes() const { return boxes; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { Place(); }
+    void showEvent(QShowEvent*) override { Place(); }
+
+private:
+    QTableView* grid;
+    QLabel* caption;
+    QList<QComboBox*> boxes;
+};
+
+// --- the dialog --------------------------------------------------------------------------------------
+
+TImportForm::TImportForm(const TImportKind& kind, ui::TSheet sheet, const QString& fileName, QWidget* parent)
+    : QDialog(parent), plan(std::make_unique<TImportPlan>(kind, std::move(sheet)))
+{
+    setObjectName(QStringLiteral("ImportForm"));
+    setWindowTitle(kind.caption);
+    plan->MapByTitles();
+    plan->Check();
+
+    FileLabel = new QLabel(QStringLiteral("文件：%1").arg(QDir::toNativeSeparators(fileName)), this);
+    FileLabel->setObjectName(QStringLiteral("FileLabel"));
+    DuplicateMode = new QComboBox(this);
+    DuplicateMode->setObjectName(QStringLiteral("DuplicateMode"));
+    DuplicateMode->addItems({QStringLiteral("跳过"), QStringLiteral("更新"), QStringLiteral("仍然导入")});
+    auto* modeLabel = new QLabel(QStringLiteral("重复的行："), this);
+    modeLabel->setBuddy(DuplicateMode);
+    auto* top = new QHBoxLayout;
+    top->addWidget(FileLabel, 1);
+    top->addWidget(modeLabel);
+    top->addWidget(DuplicateMode);
+
+    ImportGrid = new QTableView(this);
+    ImportGrid->setObjectName(QStringLiteral("ImportGrid"));
+    ImportGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ImportGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ImportGrid->setWordWrap(false);
+    ImportGrid->verticalHeader()->setDefaultSectionSize(ImportGrid->verticalHeader()->minimumSectionSize() + 4);
+    model = new TImportModel(*plan, this);
+    ImportGrid->setModel(model);
+
+    // One choice box per column of the file: its target field or 不导入.
+    choices = new TColumnChoices(ImportGrid, this);
+    QStringList targets{QStringLiteral("不导入")};
+    for (const TImportField& field : kind.fields)
+        targets << field.titles.first();
+    for (int c = 0; c < plan->sheet.titles.size(); ++c) {
+        auto* box = new QComboBox;
+        box->setObjectName(QStringLiteral("ColumnTarget%1").arg(c + 1));
+        box->addItems(targets);
+        box->setCurrentIndex(plan->mapping[c] + 1);
+        box->setMaxVisibleItems(targets.size());
+        choices->Add(box);
+        connect(box, &QComboBox::activated, this, ui::guarded([this, c, box] { ColumnTargetChange(c, box->currentIndex() - 1); }));
+    }
+    QHeaderView* header = ImportGrid->horizontalHeader();
+    header->resizeSection(0, 300);
+    for (int c = 0; c < plan->sheet.titles.size(); ++c)
+        header->resizeSection(c + 1, std::max(110, choices->Boxes()[c]->sizeHint().width()));
+
+    SummaryLabel = new QLabel(this);
+    SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
+    btnImport = new QPushButton(QStringLiteral("导入"), this);
+    btnImport->setObjectName(QStringLiteral("btnImport"));
+    btnImport->setDefault(true);
+    btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(SummaryLabel, 1);
+    bottom->addWidget(btnImport);
+    bottom->addWidget(btnClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    auto* gridBox = new QVBoxLayout;
+    gridBox->setSpacing(0);
+    gridBox->addWidget(choices);
+    gridBox->addWidget(ImportGrid, 1);
+    layout->addLayout(gridBox, 1);
+    layout->addLayout(bottom);
+    resize(1000, 600);
+
+    connect(btnImport, &QPushButton::clicked, this, ui::guarded([this] { btnImportClick(); }));
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    ShowStates();
+}
+
+TImportForm::~TImportForm() = default;
+
+void TImportForm::ShowStates()
+{
+    model->Refresh();
+    SummaryLabel->setText(QStringLiteral("共%1行：新增%2行，重复%3行，错误%4行")
+                              .arg(plan->sheet.rows.size())
+                              .arg(plan->Count(TRowState::New))
+                              .arg(plan->Count(TRowState::Duplicate))
+                              .arg(plan->Count(TRowState::Error)));
+}
+
+void TImportForm::ColumnTargetChange(int column, int field)
+{
+    plan->mapping[column] = field;
+    // A field is filled from one column: another column that had it is no longer imported.
+    for (int c = 0; c < plan->mapping.size(); ++c) {
+        if (c != column && field >= 0 && plan->mapping[c] == field) {
+            plan->mapping[c] = -1;
+            choices->Boxes()[c]->setCurrentIndex(0);
+        }
+    }
+    {
+        TWaitCursor wait;
+        plan->Check();
+    }
+    ShowStates();
+}
+
+void TImportForm::btnImportClick()
+{
+    if (plan->Count(TRowState::New) + plan->Count(TRowState::Duplicate) == 0) {
+        ui::ShowMessage(QStringLiteral("没有可以导入的行！"));
+        return;
+    }
+    const auto mode = static_cast<TDuplicateMode>(DuplicateMode->currentIndex());
+    std::unique_ptr<QProgressDialog> bar;
+    const ImportProgress progress = [&](int done, int total) {
+        if (!bar) {
+            if (total < ImportProgressFrom)
+                return true;
+            bar = std::make_unique<QProgressDialog>(QStringLiteral("正在导入……"), QStringLiteral("取消"), 0, total, this);
+            bar->setObjectName(QStringLiteral("ImportProgress"));
+            bar->setWindowTitle(QStringLiteral("导入"));
+            bar->setWindowModality(Qt::ApplicationModal);
+            bar->setMinimumDuration(0);
+            bar->setAutoClose(false);
+            bar->setAutoReset(false);
+        }
+        bar->setValue(done);   // a modal bar lets the cancel button be pressed here
+        return !bar->wasCanceled();
+    };
+    try {
+        summary = RunImport(*plan, mode, progress);
+    } catch (const DbError& e) {
+        bar.reset();
+        ui::ShowError(QStringLiteral("导入失败，没有写入任何数据：%1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    bar.reset();
+    if (summary.cancelled) {
+        ui::ShowMessage(QStringLiteral("导入已取消，没有写入任何数据。"));
+        return;
+    }
+    ui::ShowMessage(summary.Text());
+    accept();
+}
+
+void TImportForm::btnCloseClick() { reject(); }
+
+bool ImportFromFile(QWidget* parent, const TImportKind& kind)
+{
+    const QString path = ui::OpenFileName(parent, kind.caption, QString(), QStringLiteral("CSV 文件 (*.csv);;Excel 工作簿 (*.xlsx)"));
+    if (path.isEmpty())
+        return false;
+    ui::TSheet sheet;
+    {
+        TWaitCursor wait;
+        sheet = ui::ReadSheetFile(path);
+    }
+    if (!sheet.ok()) {
+        ui::ShowMessage(QStringLiteral("无法读取文件“%1”：%2").arg(QFileInfo(path).fileName(), sheet.error));
+        return false;
+    }
+    if (sheet.rows.isEmpty()) {
+        ui::ShowMessage(QStringLiteral("文件“%1”中没有数据行！").arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    std::unique_ptr<TImportForm> dialog;
+    {
+        TWaitCursor wait;
+        dialog = std::make_unique<TImportForm>(kind, std::move(sheet), path, parent);
+    }
+    return ui::RunModal(dialog.get()) == QDialog::Accepted;
+}

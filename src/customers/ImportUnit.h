@@ -1,0 +1,51 @@
+#pragma once
+// The 导入 command of the customer and contact lists: the file dialog, the preview dialog
+// (caption "导入客户" / "导入联系人") with the state of every row and a target per column, and the
+// import itself with a progress bar that can cancel.
+#include "customers/CustomerImport.h"
+
+#include <QDialog>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class TImportModel;
+class TColumnChoices;
+
+class TImportForm : public QDialog {
+    Q_OBJECT
+public:
+    TImportForm(const TImportKind& kind, ui::TSheet sheet, const QString& fileName, QWidget* parent = nullptr);
+    ~TImportForm() override;
+
+    void btnImportClick();
+    void btnCloseClick();
+    // A column's target changed in its choice box (column counts the file's columns from 0).
+    void ColumnTargetChange(int column, int field);
+
+    const TImportPlan& Plan() const { return *plan; }
+    TImportSummary Summary() const { return summary; }
+
+private:
+    void ShowStates();
+
+    std::unique_ptr<TImportPlan> plan;
+    TImportSummary summary;
+    TImportModel* model;
+    QLabel* FileLabel;
+    QComboBox* DuplicateMode;
+    TColumnChoices* choices;
+    QTableView* ImportGrid;
+    QLabel* SummaryLabel;
+    QPushButton* btnImport;
+    QPushButton* btnClose;
+};
+
+// The whole command: asks for a CSV or .xlsx file, reads and checks it, and shows the preview.
+// True when rows were imported (the list should reload).
+bool ImportFromFile(QWidget* parent, const TImportKind& kind);
+
+// Imports of this many rows on show the progress bar.
+constexpr int ImportProgressFrom = 1000;

@@ -1,0 +1,240 @@
+#include "lists/DetailList.h"
+
+#include "core/Clock.h"
+#include "core/CurrentUser.h"
+#include "core/SqlDialect.h"
+#include "ui/Dialogs.h"
+#include "ui/FormParts.h"
+#include "ui/Texts.h"
+#include "ui/XlsExport.h"
+
+#include <QColor>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+// The payment state, fetched with each payment row for its colour.
+const QString StateField = QStringLiteral("IsDel");
+
+TListConfig listConfig(const TDetailListConfig& detail)
+{
+    TListConfig config;
+    config.table = detail.table;
+    config.key = detail.key;
+    config.columns = detail.columns;
+    if (detail.stateColours)
+        config.hiddenFields = {StateField};
+    config.orderBy = detail.key + QStringLiteral(" desc");   // newest record first
+    config.countFormat = QStringLiteral("共有：%1条记录");
+    config.gridName = QStringLiteral("DBGridEh1");
+    config.countLabelName = QStringLiteral("Label1");
+    return config;
+}
+
+QDateEdit* datePicker(QWidget* parent, const QString& name)
+{
+    auto* picker = new QDateEdit(Clock::today(), parent);
+    picker->setObjectName(name);
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    picker->setCalendarPopup(true);
+    return picker;
+}
+}
+
+// --- condition dialog ------------------------------------------------------------------------------
+
+TDetailConditionForm::TDetailConditionForm(const TDetailListConfig& cfg, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), config(cfg)
+{
+    setObjectName(config.dialogName);
+    setWindowTitle(config.dialogCaption);
+    setModal(true);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(ui::Caption(this, config.dateLabel), 0, 0);
+    startDate = datePicker(this, config.startDateName);
+    endDate = datePicker(this, config.endDateName);
+    grid->addWidget(startDate, 0, 1);
+    grid->addWidget(ui::Caption(this, QStringLiteral("至")), 0, 2, Qt::AlignCenter);
+    grid->addWidget(endDate, 0, 3);
+    for (int i = 0; i < config.filters.size(); ++i) {
+        const TDetailFilter& filter = config.filters[i];
+        QLineEdit* edit = ui::Text(this, filter.edit);
+        edits << edit;
+        grid->addWidget(ui::Caption(this, filter.label), i + 1, 0);
+        grid->addWidget(edit, i + 1, 1, 1, 3);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    bsSkinButton1 = ui::Button(this, QStringLiteral("bsSkinButton1"), config.confirmCaption);
+    bsSkinButton2 = ui::Button(this, QStringLiteral("bsSkinButton2"), QStringLiteral("关闭"));
+    bsSkinButton1->setDefault(true);   // Enter in any input confirms
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bsSkinButton1);
+    buttons->addWidget(bsSkinButton2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    startDate->setMinimumWidth(130);
+    endDate->setMinimumWidth(130);
+
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
+    connect(bsSkinButton2, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton2Click(); }));
+}
+
+void TDetailConditionForm::bsSkinButton1Click()
+{
+    // The date range: whole days from the start day to the end day. "Before the day after the
+    // end" also holds a value stored with a time of day; a start after the end finds nothing.
+    const QString column = config.dateColumn;
+    Condition.sql = QStringLiteral("%1>=? and %1<?").arg(column);
+    Condition.params = {ui::DateText(startDate->date()), ui::DateText(endDate->date().addDays(1))};
+
+    const TSqlCondition scope = DataScopeAnd(CurrentUser);
+    Condition.sql += scope.sql;
+    Condition.params += scope.params;
+
+    for (int i = 0; i < config.filters.size(); ++i) {
+        const QString text = edits[i]->text();
+        if (text.isEmpty())
+            continue;
+        Condition.sql += QStringLiteral(" and ") + SqlDialect::Like(config.filters[i].column);
+        Condition.params << SqlDialect::LikeContains(text);
+    }
+    accept();
+}
+
+void TDetailConditionForm::bsSkinButton2Click() { reject(); }
+
+// --- list screen -----------------------------------------------------------------------------------
+
+TDetailListForm::TDetailListForm(const TDetailListConfig& config, QWidget* parent)
+    : TListScreen(listConfig(config), parent), detail(config)
+{
+    setObjectName(detail.screenName);
+    FilterText.clear();   // nothing asked for yet
+    FilterParams.clear();
+
+    QWidget* bar = ui::ToolBar(this);
+    QToolButton* find = ui::AddToolButton(bar, QStringLiteral("bsSkinSpeedButton1"), QStringLiteral("查找"),
+                                          QStyle::SP_FileDialogContentsView);
+    QToolButton* save = ui::AddToolButton(bar, QStringLiteral("bsSkinSpeedButton2"), QStringLiteral("导出"),
+                                          QStyle::SP_DialogSaveButton);
+    QToolButton* close = ui::AddToolButton(bar, QStringLiteral("bsSkinSpeedButton3"), QStringLiteral("关闭"),
+                                           QStyle::SP_DialogCloseButton);
+    ui::EndToolBar(bar);
+    SetBottomBar(bar);
+
+    if (detail.stateColours) {
+        // Every cell of a row in the colour of its state: reversal rows red, reversed payments navy.
+        Model()->RowForeground = [](const QSqlRecord& row) -> QVariant {
+            const QString state = row.value(StateField).toString();
+            if (state == QLatin1String("-1"))
+                return QColor(0xff, 0x00, 0x00);
+            if (state == QLatin1String("1"))
+                return QColor(0x00, 0x00, 0x80);
+            return QColor(Qt::black);
+        };
+    }
+
+    connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
+    connect(save, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
+    connect(close, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
+}
+
+void TDetailListForm::showEvent(QShowEvent* event)
+{
+    // A window coming back from the task bar is no new showing of the screen: no dialog then.
+    if (event->spontaneous()) {
+        QWidget::showEvent(event);
+        return;
+    }
+    TListScreen::showEvent(event);
+}
+
+void TDetailListForm::FormShow() { AskCondition(); }
+
+void TDetailListForm::bsSkinSpeedButton1Click() { AskCondition(); }
+
+TDetailConditionForm* TDetailListForm::NewConditionDialog() { return new TDetailConditionForm(detail, this); }
+
+void TDetailListForm::AskCondition()
+{
+    const std::unique_ptr<TDetailConditionForm> dialog(NewConditionDialog());
+    if (ui::RunModal(dialog.get()) == QDialog::Accepted) {
+        ApplyCondition(dialog->Condition);
+        return;
+    }
+    // Cancelled: the last confirmed condition, if any, is run again for fresh rows.
+    if (!FilterText.isEmpty())
+        RefreshList();
+}
+
+void TDetailListForm::ApplyCondition(const TSqlCondition& condition)
+{
+    const TSqlCondition previous = Condition;
+    const QString previousText = FilterText;
+    const QVariantList previousParams = FilterParams;
+    // Newest first within a date range: the keys of the matching rows come from the date index
+    // and the rows are then read in key order, so the first rows show at once however wide the
+    // range is, without sorting every matching row (the plain form sorts them all first) and
+    // without walking the whole table backwards (the other plain form, slow on a narrow range).
+    Condition = condition;
+    FilterText = QStringLiteral("%1 in (select %1 from %2 where %3)").arg(detail.key, detail.table, condition.sql);
+    FilterParams = condition.params;
+    try {
+        RefreshList();
+    } catch (...) {
+        Condition = previous;
+        FilterText = previousText;
+        FilterParams = previousParams;
+        // The count runs first, so the grid usually still shows the previous rows; should the
+        // grid's own query have failed, it gets them back here.
+        if (!FilterText.isEmpty() && Model()->lastError().isValid()) {
+            try {
+                RefreshList();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+ui::TExportSource TDetailListForm::ExportSource() const
+{
+    ui::TExportSource source;
+    if (!FilterText.isEmpty()) {
+        const QSqlQuery query = Model()->query();
+        source.sql = query.lastQuery();
+        source.params = query.boundValues();
+    }
+    for (const TGridColumn& column : detail.columns) {
+        ui::TExportColumn exported;
+        exported.field = column.field;
+        exported.title = column.title;
+        exported.text = [](const QVariant& value) { return ui::CellText(value); };
+        source.columns << exported;
+    }
+    return source;
+}
+
+void TDetailListForm::bsSkinSpeedButton2Click() { ui::ExportToXls(this, ExportSource(), detail.exportFileName); }
+
+void TDetailListForm::bsSkinSpeedButton3Click() { close(); }

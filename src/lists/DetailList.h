@@ -1,0 +1,108 @@
+#pragma once
+// The detail lists: read-only lists of one business table each, filtered by a condition dialog
+// (a date range, the role's data scope, substring filters) and exported to an .xls file. One
+// screen and one dialog serve all of them; DetailListTable.cpp describes each list.
+#include "core/SunUnit.h"
+#include "ui/ListScreen.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+
+namespace ui {
+struct TExportSource;
+}
+
+// A text filter of a condition dialog: its label, the name of its edit, the column it searches.
+struct TDetailFilter {
+    QString label;
+    QString edit;
+    QString column;
+};
+
+// Everything that differs between two detail lists.
+struct TDetailListConfig {
+    QString screenName;        // the screen's objectName, e.g. "LCustomerForm"
+    QString dialogName;        // its condition dialog's, e.g. "LCustomerCForm"
+    QString table;
+    QString key = QStringLiteral("ID");
+    QString dateColumn;        // the column the date range applies to
+    QString dateLabel;         // e.g. "添加日期："
+    QString startDateName = QStringLiteral("startDate");
+    QString endDateName = QStringLiteral("endDate");
+    QList<TDetailFilter> filters;
+    QList<TGridColumn> columns;
+    QString dialogCaption = QStringLiteral("条件");
+    QString confirmCaption = QStringLiteral("保存");
+    QString exportFileName;    // the save dialog's default file name
+    bool stateColours = false; // rows coloured by the payment state IsDel
+};
+
+// The eight lists.
+enum class TDetailKind { Customer, CusPerson, Visit, Order, Due, DayWork, WeekWork, MonthWork };
+const TDetailListConfig& DetailListConfig(TDetailKind kind);
+
+// The condition dialog: a date range starting and ending today and the list's text filters.
+// Confirming builds the condition; 关闭 leaves it unset.
+class TDetailConditionForm : public QDialog {
+    Q_OBJECT
+public:
+    TDetailConditionForm(const TDetailListConfig& config, QWidget* parent = nullptr);
+
+    // The condition confirmed: the date range (start and end day inclusive), the role's data
+    // scope, then each filled text filter, every value bound.
+    TSqlCondition Condition;
+
+    void bsSkinButton1Click();   // confirm
+    void bsSkinButton2Click();   // 关闭
+
+protected:
+    const TDetailListConfig& config;
+    QDateEdit* startDate;
+    QDateEdit* endDate;
+    QList<QLineEdit*> edits;
+    QPushButton* bsSkinButton1;
+    QPushButton* bsSkinButton2;
+};
+
+// The shared list screen. Showing it and 查找 open a fresh condition dialog; a confirmed
+// condition is run at once, a cancelled dialog reruns the last confirmed one. Before a first
+// condition is confirmed nothing is queried and nothing is shown.
+class TDetailListForm : public TListScreen {
+    Q_OBJECT
+public:
+    TDetailListForm(const TDetailListConfig& config, QWidget* parent = nullptr);
+
+    void bsSkinSpeedButton1Click();   // 查找
+    void bsSkinSpeedButton2Click();   // 导出
+    void bsSkinSpeedButton3Click();   // 关闭
+
+    // The last confirmed condition, as the dialog built it; empty before the first.
+    TSqlCondition Condition;
+
+    // Runs condition as the list's condition. When its query fails the list keeps its previous
+    // condition, rows and count, and the error goes on as DbError.
+    void ApplyCondition(const TSqlCondition& condition);
+
+    // What 导出 writes: the statement the grid shows, run again for all its rows, and the grid's
+    // columns; before a first condition the title row only.
+    ui::TExportSource ExportSource() const;
+
+    const TDetailListConfig& Config() const { return detail; }
+
+protected:
+    void FormShow() override;
+    void showEvent(QShowEvent* event) override;
+    // A fresh condition dialog of this list, owned by it.
+    virtual TDetailConditionForm* NewConditionDialog();
+    // Shows the condition dialog and runs what it leaves.
+    void AskCondition();
+
+private:
+    const TDetailListConfig& detail;
+};

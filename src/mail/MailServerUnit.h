@@ -1,0 +1,34 @@
+#pragma once
+#include "ui/EditorDialog.h"
+
+class QLineEdit;
+class QPushButton;
+
+// The user's own outgoing-mail account (caption "邮箱服务器设置"): server, port, account and
+// password, one row of hb_MailServer per user. The stored password is never shown again.
+class TMailServerForm : public TEditorDialog {
+    Q_OBJECT
+public:
+    explicit TMailServerForm(QWidget* parent = nullptr);
+
+    void bsSkinButton1Click();   // 保存
+    void bsSkinButton2Click();   // 关闭
+
+protected:
+    void FormShow() override;
+
+private:
+    void LoadSettings();
+    bool CheckInputs();
+    void InsertSettings();
+    void UpdateSettings();
+    void ReportSaved(bool saved);
+
+    QLineEdit* ServerName;
+    QLineEdit* ServerAddress;
+    QLineEdit* MailName;
+    QLineEdit* MailPwd;
+    QLineEdit* MailPwd1;
+    QPushButton* bsSkinButton1;
+    QPushButton* bsSkinButton2;
+};

@@ -1,0 +1,39 @@
+#pragma once
+#include "ui/EditorDialog.h"
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimeEdit;
+
+// The day schedule editor (caption "日程安排"): enters items one after another, or changes the item
+// the list had selected.
+class TDayWorkForm : public TEditorDialog {
+    Q_OBJECT
+public:
+    explicit TDayWorkForm(QWidget* parent = nullptr);
+
+    void bsSkinButton1Click();   // 保存
+    void bsSkinButton2Click();   // 关闭
+
+protected:
+    void FormShow() override;
+
+private:
+    void ShowRecord();
+    void SaveRecord() override;
+    void EditRecord() override;
+    void ClearRecord();
+    static QStringList ItemColumns();
+    QVariantList ItemValues() const;
+
+    QComboBox* State;
+    QLineEdit* Title;
+    QPlainTextEdit* Memo1;
+    QDateEdit* PlantDate;
+    QTimeEdit* PlantTime;
+    QPushButton* bsSkinButton1;
+    QPushButton* bsSkinButton2;
+};

@@ -1,0 +1,3 @@
+#include "plans/MonthWorkUnit.h"
+
+TMonthWorkForm::TMonthWorkForm(QWidget* parent) : TPlanWorkForm(MonthPlan(), parent) {}

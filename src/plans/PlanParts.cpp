@@ -1,0 +1,135 @@
+#include "plans/PlanParts.h"
+
+#include "core/Clock.h"
+#include "core/CurrentUser.h"
+#include "core/dmUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/EditorDialog.h"
+#include "ui/FormParts.h"
+#include "ui/Texts.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTimeEdit>
+#include <QToolButton>
+
+namespace plans {
+QDateEdit* DatePicker(QWidget* parent, const QString& name)
+{
+    auto* edit = new QDateEdit(parent);
+    edit->setObjectName(name);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return edit;
+}
+
+QTimeEdit* TimePicker(QWidget* parent, const QString& name)
+{
+    auto* edit = new QTimeEdit(parent);
+    edit->setObjectName(name);
+    edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    return edit;
+}
+
+namespace {
+QVariant Key(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text.toLongLong()); }
+}
+
+QStringList OwnerColumns() { return {"UserID", "UserName", "DeptID", "DeptName", "Date1"}; }
+
+QVariantList OwnerValues()
+{
+    return {Key(CurrentUser.UserID), CurrentUser.UserName, Key(CurrentUser.DeptID), CurrentUser.DeptName,
+            ui::DateText(Clock::today())};
+}
+
+bool UpdateRecord(const QString& table, const QStringList& columns, QVariantList values, int id)
+{
+    QStringList sets;
+    for (const QString& column : columns)
+        sets << column + QStringLiteral("=?");
+    values << id;
+    try {
+        QSqlQuery q = dm().Run(QStringLiteral("update %1 set %2 where ID=?").arg(table, sets.join(',')), values);
+        return q.numRowsAffected() == 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+}
+
+namespace {
+struct ToolButtonSpec {
+    const char* name;
+    const char* label;
+    QStyle::StandardPixmap icon;
+    void (TPlanListScreen::*handler)();
+};
+
+const ToolButtonSpec ToolButtons[] = {
+    {"bsSkinSpeedButton1", "新增", QStyle::SP_FileDialogNewFolder, &TPlanListScreen::bsSkinSpeedButton1Click},
+    {"bsSkinSpeedButton2", "修改", QStyle::SP_FileDialogDetailedView, &TPlanListScreen::bsSkinSpeedButton2Click},
+    {"bsSkinSpeedButton3", "查找", QStyle::SP_FileDialogContentsView, &TPlanListScreen::bsSkinSpeedButton3Click},
+    {"bsSkinSpeedButton4", "删除", QStyle::SP_TrashIcon, &TPlanListScreen::bsSkinSpeedButton4Click},
+    {"bsSkinSpeedButton5", "关闭", QStyle::SP_DialogCloseButton, &TPlanListScreen::bsSkinSpeedButton5Click},
+};
+}
+
+TPlanListScreen::TPlanListScreen(const TListConfig& cfg, QWidget* parent) : TListScreen(cfg, parent)
+{
+    QWidget* bar = ui::ToolBar(this);
+    for (const ToolButtonSpec& spec : ToolButtons) {
+        QToolButton* button = ui::AddToolButton(bar, spec.name, QString::fromUtf8(spec.label), spec.icon);
+        const auto handler = spec.handler;
+        connect(button, &QToolButton::clicked, this, ui::guarded([this, handler] { (this->*handler)(); }));
+    }
+    ui::EndToolBar(bar);
+    SetBottomBar(bar);
+}
+
+void TPlanListScreen::SetSearchPanel(QComboBox* typeName, QLineEdit* typeText)
+{
+    SetSidePanel(ui::SearchPanel(this, typeName, typeText));
+    connect(typeText, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
+}
+
+void TPlanListScreen::FormShow()
+{
+    SetOwnRowsFilter();
+    RefreshList();
+}
+
+void TPlanListScreen::bsSkinSpeedButton1Click()
+{
+    std::unique_ptr<TEditorDialog> editor = NewEditor();
+    editor->EditMode = QStringLiteral("add");
+    editor->Open();
+    RefreshList();
+}
+
+void TPlanListScreen::bsSkinSpeedButton2Click()
+{
+    const int id = SelectedID();
+    if (RowCount() == 0 || id == 0)
+        return;
+    std::unique_ptr<TEditorDialog> editor = NewEditor();
+    editor->EditMode = QStringLiteral("edit");
+    editor->RecordID = id;
+    editor->Open();
+    RefreshList();
+}
+
+void TPlanListScreen::bsSkinSpeedButton4Click()
+{
+    const int id = SelectedID();
+    if (RowCount() == 0 || id == 0)
+        return;
+    if (!ui::AskQuestion(QStringLiteral("是否删除当前记录？"), QStringLiteral("提示")))
+        return;
+    dm().Run(QStringLiteral("delete from %1 where ID=?").arg(config.table), {id});
+    RefreshList();
+}
+
+void TPlanListScreen::bsSkinSpeedButton5Click() { close(); }

@@ -1,0 +1,44 @@
+#pragma once
+// What the three plan lists (day schedule, week plans, month plans) share: the list screen with
+// its bottom tool bar of five buttons, and the date and time pickers of their editors.
+#include "ui/ListScreen.h"
+
+#include <memory>
+
+class QDateEdit;
+class QTimeEdit;
+class TEditorDialog;
+
+namespace plans {
+QDateEdit* DatePicker(QWidget* parent, const QString& name);   // yyyy-MM-dd, calendar pop-up
+QTimeEdit* TimePicker(QWidget* parent, const QString& name);   // HH:mm:ss
+
+// The owner's columns and the entry date, as a new row stores them.
+QStringList OwnerColumns();
+QVariantList OwnerValues();
+
+// Writes columns of the row whose ID is id; false when the statement fails or no such row is
+// left, so that an edit never reports a change it did not store.
+bool UpdateRecord(const QString& table, const QStringList& columns, QVariantList values, int id);
+}
+
+// A list of the user's own plan items, newest entry first, with the tool bar 新增, 修改, 查找,
+// 删除, 关闭 along the bottom edge. Every user sees only his own items, whatever his role.
+class TPlanListScreen : public TListScreen {
+    Q_OBJECT
+public:
+    explicit TPlanListScreen(const TListConfig& config, QWidget* parent = nullptr);
+
+    void bsSkinSpeedButton1Click();           // 新增
+    void bsSkinSpeedButton2Click();           // 修改
+    virtual void bsSkinSpeedButton3Click() = 0;   // 查找
+    void bsSkinSpeedButton4Click();           // 删除
+    void bsSkinSpeedButton5Click();           // 关闭
+
+protected:
+    void FormShow() override;
+    // A new editor of this list's items.
+    virtual std::unique_ptr<TEditorDialog> NewEditor() = 0;
+    // The search panel on the left; Enter in its text box searches.
+    void SetSearchPanel(class QComboBox* typeName, class QLineEdit* typeText);
+};

@@ -1,0 +1,211 @@
+#include "plans/PlanWorkUnit.h"
+
+#include "core/Clock.h"
+#include "core/dmUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/FormParts.h"
+#include "ui/Texts.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+const TPlanKind& WeekPlan()
+{
+    static const TPlanKind kind{"hb_WeekWork",
+                                "WeekWorkListForm",
+                                "WeekWorkForm",
+                                "周计划",
+                                {{"PlanCode", "编号"},
+                                 {"PlanTitle", "期号"},
+                                 {"PlanMemo", "内容"},
+                                 {"PlanFlag", "本周完成情况"},
+                                 {"PlanReason", "未完成原因"},
+                                 {"PlanJY", "意见建议"},
+                                 {"StartDate", "开始日期"},
+                                 {"EndDate", "结束日期"}},
+                                "意见建议："};
+    return kind;
+}
+
+const TPlanKind& MonthPlan()
+{
+    static const TPlanKind kind{"hb_MonthWork",
+                                "MonthWorkListForm",
+                                "MonthWorkForm",
+                                "月计划",
+                                {{"PlanCode", "编号"},
+                                 {"PlanTitle", "期号"},
+                                 {"PlanMemo", "本月计划"},
+                                 {"PlanFlag", "本月完成情况"},
+                                 {"PlanReason", "未完成原因"},
+                                 {"PlanJY", "意见或建议"},
+                                 {"StartDate", "开始日期"},
+                                 {"EndDate", "结束日期"}},
+                                "意见或建议："};
+    return kind;
+}
+
+namespace {
+TListConfig PlanListConfig(const TPlanKind& kind)
+{
+    TListConfig c;
+    c.table = kind.table;
+    c.columns = kind.columns;
+    c.orderBy = "ID desc";
+    c.countFormat = "共有：%1条记录";
+    return c;
+}
+}
+
+TPlanWorkListForm::TPlanWorkListForm(const TPlanKind& planKind, QWidget* parent)
+    : TPlanListScreen(PlanListConfig(planKind), parent), kind(planKind)
+{
+    setObjectName(kind.listName);
+    TypeName = ui::Choice(this, "TypeName", {"期号"});   // free text allowed
+    TypeName->setCurrentIndex(0);
+    TypeText = ui::Text(this, "TypeText");
+    SetSearchPanel(TypeName, TypeText);
+}
+
+void TPlanWorkListForm::bsSkinSpeedButton3Click()
+{
+    // The period label is matched whole; an empty text, or another condition, lists all plans.
+    SetOwnRowsFilter();
+    if (TypeName->currentText() == "期号" && !TypeText->text().isEmpty()) {
+        FilterText += " and PlanTitle=?";
+        FilterParams << TypeText->text();
+    }
+    RefreshList();
+}
+
+TPlanWorkForm::TPlanWorkForm(const TPlanKind& planKind, QWidget* parent) : TEditorDialog(parent), kind(planKind)
+{
+    using namespace ui;
+    setObjectName(kind.editorName);
+    setWindowTitle(kind.caption);
+    PlanCode = Text(this, "PlanCode");
+    PlanTitle = Text(this, "PlanTitle");
+    StartDate = plans::DatePicker(this, "StartDate");
+    EndDate = plans::DatePicker(this, "EndDate");
+    PlanMemo = Memo(this, "PlanMemo");
+    PlanFlag = Memo(this, "PlanFlag");
+    PlanReason = Memo(this, "PlanReason");
+    PlanJY = Memo(this, "PlanJY");
+    PlanMemo->setFixedHeight(100);
+    PlanFlag->setFixedHeight(80);
+    bsSkinButton1 = Button(this, "bsSkinButton1", "保存");
+    bsSkinButton2 = Button(this, "bsSkinButton2", "关闭");
+
+    auto* grid = new QGridLayout;
+    int r = 0;
+    Row(grid, r, 0, "编号：", PlanCode, true);
+    Row(grid, r++, 1, "期号：", PlanTitle, true);
+    Row(grid, r, 0, "开始日期：", StartDate);
+    Row(grid, r++, 1, "结束日期：", EndDate);
+    Row(grid, r++, 0, "计划内容：", PlanMemo, false, 2);
+    Row(grid, r++, 0, "完成情况：", PlanFlag, false, 2);
+    Row(grid, r++, 0, "未完成原因：", PlanReason, false, 2);
+    Row(grid, r++, 0, kind.jyLabel, PlanJY, false, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bsSkinButton1);
+    buttons->addWidget(bsSkinButton2);
+    layout->addLayout(buttons);
+    setMinimumWidth(560);
+
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
+    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
+}
+
+void TPlanWorkForm::FormShow()
+{
+    const QDate today = Clock::today();
+    StartDate->setDate(today);
+    EndDate->setDate(today);
+    if (EditMode == "edit")
+        ShowRecord();
+}
+
+void TPlanWorkForm::ShowRecord()
+{
+    QSqlQuery q = dm().Run(QStringLiteral("select %1 from %2 where ID=?").arg(PlanColumns().join(','), kind.table),
+                           {RecordID});
+    if (!q.next())
+        return;
+    PlanCode->setText(q.value("PlanCode").toString());
+    PlanTitle->setText(q.value("PlanTitle").toString());
+    PlanFlag->setPlainText(q.value("PlanFlag").toString());
+    PlanReason->setPlainText(q.value("PlanReason").toString());
+    PlanMemo->setPlainText(q.value("PlanMemo").toString());
+    PlanJY->setPlainText(q.value("PlanJY").toString());
+    if (const QDate d = ui::StoredDate(q.value("StartDate")); d.isValid())
+        StartDate->setDate(d);
+    if (const QDate d = ui::StoredDate(q.value("EndDate")); d.isValid())
+        EndDate->setDate(d);
+}
+
+void TPlanWorkForm::bsSkinButton1Click()
+{
+    if (CheckRequired({{PlanCode->text(), "编号不能为空！"}, {PlanTitle->text(), "期号不能为空！"}}))
+        SaveByMode();
+}
+
+void TPlanWorkForm::bsSkinButton2Click() { reject(); }
+
+QStringList TPlanWorkForm::PlanColumns()
+{
+    return {"PlanCode", "PlanTitle", "PlanFlag", "PlanReason", "PlanMemo", "PlanJY", "StartDate", "EndDate"};
+}
+
+QVariantList TPlanWorkForm::PlanValues() const
+{
+    return {PlanCode->text(),         PlanTitle->text(),      PlanFlag->toPlainText(),
+            PlanReason->toPlainText(), PlanMemo->toPlainText(), PlanJY->toPlainText(),
+            ui::DateText(StartDate->date()), ui::DateText(EndDate->date())};
+}
+
+void TPlanWorkForm::SaveRecord()
+{
+    try {
+        dm().InsertRow(kind.table, PlanColumns() + plans::OwnerColumns(), PlanValues() + plans::OwnerValues());
+    } catch (const std::exception&) {
+        ui::ShowMessage("无法保存记录！");
+        return;
+    }
+    ui::ShowMessage("记录保存成功！");
+    ClearRecord();
+}
+
+void TPlanWorkForm::ClearRecord()
+{
+    // The dates stay for the next plan.
+    PlanCode->clear();
+    PlanTitle->clear();
+    PlanMemo->clear();
+    PlanFlag->clear();
+    PlanReason->clear();
+    PlanJY->clear();
+}
+
+void TPlanWorkForm::EditRecord()
+{
+    // The owner and the entry date stay as they were.
+    if (!plans::UpdateRecord(kind.table, PlanColumns(), PlanValues(), RecordID)) {
+        ui::ShowMessage("无法修改记录！");
+        return;
+    }
+    ui::ShowMessage("记录修改成功！");
+    accept();
+}

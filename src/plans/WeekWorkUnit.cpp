@@ -1,0 +1,3 @@
+#include "plans/WeekWorkUnit.h"
+
+TWeekWorkForm::TWeekWorkForm(QWidget* parent) : TPlanWorkForm(WeekPlan(), parent) {}

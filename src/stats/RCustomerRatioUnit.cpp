@@ -1,0 +1,72 @@
+#include "stats/RCustomerRatioUnit.h"
+
+#include "core/CurrentUser.h"
+#include "core/SqlDialect.h"
+#include "core/SunUnit.h"
+
+#include <QMap>
+#include "ui/QueryModel.h"
+
+TRCustomerRatioForm::TRCustomerRatioForm(QWidget* parent)
+    : TStatScreen(QStringLiteral("RCustomerRatioForm"), QStringLiteral("客户增长统计.xls"), true, parent)
+{
+}
+
+void TRCustomerRatioForm::FormShow()
+{
+    if (ReportMode == QLatin1String("0")) {
+        SetCountTitle(QStringLiteral("本月增加客户数量"));
+        LoadCustomerGrowth();
+    } else if (ReportMode == QLatin1String("1")) {
+        SetCountTitle(QStringLiteral("本月增加订单数量"));
+        LoadOrderGrowth();
+    }
+}
+
+void TRCustomerRatioForm::SetCountTitle(const QString& title)
+{
+    countTitle = title;
+    Chart1->SetTitle(title);
+}
+
+void TRCustomerRatioForm::LoadCustomerGrowth() { LoadGrowth(QStringLiteral("hb_CustomerInfo")); }
+void TRCustomerRatioForm::LoadOrderGrowth() { LoadGrowth(QStringLiteral("hb_OrderInfo")); }
+
+void TRCustomerRatioForm::LoadGrowth(const QString& table)
+{
+    const QString year = SqlDialect::Year(QStringLiteral("Date1"));
+    const QString month = SqlDialect::Month(QStringLiteral("Date1"));
+    QString sql = QStringLiteral("select %1 as Year1,%2 as Month1,count(1) as Count1 from %3").arg(year, month, table);
+    const TSqlCondition scope = DataScopeCondition(CurrentUser);
+    if (!scope.isEmpty())
+        sql += QStringLiteral(" where ") + scope.sql;
+    sql += QStringLiteral(" group by %1,%2 order by Year1,Month1").arg(year, month);
+    LoadGrid(sql, scope.params, {QStringLiteral("年份"), QStringLiteral("月份"), countTitle});
+}
+
+QList<TBarChart::Bar> TRCustomerRatioForm::ChartBars(const TQueryModel& rows)
+{
+    // Months as year * 12 + month - 1; rows without a readable date have no place on the axis.
+    QMap<int, double> counts;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QSqlRecord record = rows.record(row);
+        if (record.isNull(QStringLiteral("Year1")) || record.isNull(QStringLiteral("Month1")))
+            continue;
+        counts.insert(record.value(QStringLiteral("Year1")).toInt() * 12 + record.value(QStringLiteral("Month1")).toInt() - 1,
+                      record.value(QStringLiteral("Count1")).toDouble());
+    }
+    const auto label = [](int month) {
+        return QStringLiteral("%1-%2").arg(month / 12).arg(month % 12 + 1, 2, 10, QLatin1Char('0'));
+    };
+    QList<TBarChart::Bar> bars;
+    if (counts.isEmpty())
+        return bars;
+    if (counts.lastKey() - counts.firstKey() >= MaxChartMonths) {
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            bars.append({label(it.key()), it.value()});
+        return bars;
+    }
+    for (int month = counts.firstKey(); month <= counts.lastKey(); ++month)
+        bars.append({label(month), counts.value(month, 0)});
+    return bars;
+}

@@ -1,0 +1,516 @@
+#include "ui/SheetReader.h"
+
+#include "core/Gbk.h"
+#include "ui/Texts.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace ui {
+
+// --- shaping rows into a table -----------------------------------------------------------------------
+
+namespace {
+struct TRawRow {
+    int line = 0;
+    QStringList cells;
+    QString fault;
+};
+
+bool allEmpty(const QStringList& cells)
+{
+    for (const QString& cell : cells)
+        if (!cell.trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+// The first row with any content gives the titles; every later row is fitted to them. A CSV row
+// must have as many fields as there are titles; an .xlsx row simply leaves out empty cells.
+TSheet shape(QList<TRawRow>&& raw, bool fieldsCounted)
+{
+    TSheet sheet;
+    qsizetype first = 0;
+    while (first < raw.size() && allEmpty(raw[first].cells) && raw[first].fault.isEmpty())
+        ++first;
+    if (first == raw.size()) {
+        sheet.error = QStringLiteral("文件中没有内容。");
+        return sheet;
+    }
+    sheet.titles = raw[first].cells;
+    while (!sheet.titles.isEmpty() && sheet.titles.last().trimmed().isEmpty())
+        sheet.titles.removeLast();
+    const qsizetype width = sheet.titles.size();
+    const qsizetype fieldsWritten = raw[first].cells.size();
+    sheet.rows.reserve(raw.size() - first - 1);
+    for (qsizetype r = first + 1; r < raw.size(); ++r) {
+        TRawRow& row = raw[r];
+        if (row.fault.isEmpty() && allEmpty(row.cells))
+            continue;
+        TSheetRow out;
+        out.line = row.line;
+        out.fault = row.fault;
+        if (out.fault.isEmpty() && fieldsCounted && row.cells.size() < width)
+            out.fault = QStringLiteral("只有%1列，标题有%2列").arg(row.cells.size()).arg(fieldsWritten);
+        for (qsizetype c = width; out.fault.isEmpty() && c < row.cells.size(); ++c)
+            if (!row.cells[c].trimmed().isEmpty())
+                out.fault = QStringLiteral("第%1列有内容，但没有标题").arg(c + 1);
+        out.cells = std::move(row.cells);
+        out.cells.resize(width);
+        sheet.rows.append(std::move(out));
+    }
+    return sheet;
+}
+}
+
+// --- CSV ---------------------------------------------------------------------------------------------
+
+QString DecodeCsvText(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return utf16.decode(bytes.mid(2));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return Gbk::decode(bytes);
+}
+
+TSheet ParseCsv(const QString& text)
+{
+    QList<TRawRow> raw;
+    const QChar* p = text.constData();
+    const QChar* const end = p + text.size();
+    int line = 1;
+    while (p < end) {
+        TRawRow row;
+        row.line = line;
+        QString field;
+        bool recordEnds = false;
+        while (!recordEnds) {
+            field.clear();
+            if (p < end && *p == u'"') {
+                // A quoted field: up to the quote that is not doubled.
+                const int startLine = line;
+                ++p;
+                bool closed = false;
+                while (p < end) {
+                    if (*p == u'"') {
+                        if (p + 1 < end && p[1] == u'"') {
+                            field += u'"';
+                            p += 2;
+                            continue;
+                        }
+                        ++p;
+                        closed = true;
+                        break;
+                    }
+                    if (*p == u'\n' || (*p == u'\r' && !(p + 1 < end && p[1] == u'\n')))
+                        ++line;
+                    field += *p++;
+                }
+                if (!closed)
+                    row.fault = QStringLiteral("第%1行的引号没有闭合").arg(startLine);
+                // Text after the closing quote belongs to the field as written.
+                while (p < end && *p != u',' && *p != u'\n' && *p != u'\r')
+                    field += *p++;
+            } else {
+                const QChar* start = p;
+                while (p < end && *p != u',' && *p != u'\n' && *p != u'\r')
+                    ++p;
+                field = QString(start, p - start);
+            }
+            row.cells.append(field);
+            if (p < end && *p == u',') {
+                ++p;
+                continue;
+            }
+            // End of the record: CRLF, LF, CR or the end of the text.
+            if (p < end && *p == u'\r')
+                ++p;
+            if (p < end && *p == u'\n')
+                ++p;
+            ++line;
+            recordEnds = true;
+        }
+        raw.append(std::move(row));
+    }
+    return shape(std::move(raw), true);
+}
+
+TSheet ReadCsvFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TSheet sheet;
+        sheet.error = file.errorString();
+        return sheet;
+    }
+    return ParseCsv(DecodeCsvText(file.readAll()));
+}
+
+// --- .xlsx -------------------------------------------------------------------------------------------
+
+QString XlsxNumberText(const QString& stored)
+{
+    static const QRegularExpression integer(QStringLiteral("^-?[0-9]+$"));
+    if (integer.match(stored).hasMatch())
+        return stored;
+    bool ok = false;
+    const double value = stored.toDouble(&ok);
+    if (!ok)
+        return stored;
+    if (std::fabs(value) < 1e15 && value == std::floor(value))
+        return QString::number(qint64(value));
+    return NumberText(value);
+}
+
+namespace {
+const QString RelationshipsNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+
+class TZip {
+public:
+    explicit TZip(const QString& path)
+    {
+        int code = 0;
+        archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+        if (!archive) {
+            zip_error_t error;
+            zip_error_init_with_code(&error, code);
+            message = QString::fromUtf8(zip_error_strerror(&error));
+            zip_error_fini(&error);
+        }
+    }
+    ~TZip()
+    {
+        if (archive)
+            zip_discard(archive);
+    }
+    bool ok() const { return archive; }
+    QString message;
+
+    bool has(const QString& name) const
+    {
+        return archive && zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+    }
+    // The whole entry; empty when it is missing or unreadable.
+    QByteArray read(const QString& name) const
+    {
+        QByteArray bytes;
+        if (!archive)
+            return bytes;
+        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE);
+        zip_stat_t stat;
+        if (index < 0 || zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0)
+            return bytes;
+        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
+        if (!file)
+            return bytes;
+        bytes.resize(qsizetype(stat.size));
+        const zip_int64_t got = zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+        if (got != zip_int64_t(stat.size))
+            bytes.clear();
+        return bytes;
+    }
+
+private:
+    zip_t* archive = nullptr;
+};
+
+// The text of the element the reader stands on (<si>, <is>): its <t> pieces, without the
+// phonetic runs (<rPh>) that some writers add to East Asian text.
+QString richText(QXmlStreamReader& xml)
+{
+    QString text;
+    int phonetic = 0;
+    int depth = 0;   // of elements open inside the one the reader stood on
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"rPh") {
+                ++phonetic;
+                ++depth;
+            } else if (xml.name() == u"t") {
+                const QString piece = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (phonetic == 0)
+                    text += piece;
+            } else {
+                ++depth;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 0)
+                break;
+            --depth;
+            if (xml.name() == u"rPh")
+                --phonetic;
+        }
+    }
+    return text;
+}
+
+QStringList sharedStrings(const QByteArray& bytes)
+{
+    QStringList strings;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"sst") {
+                const int count = xml.attributes().value(QLatin1String("uniqueCount")).toInt();
+                if (count > 0)
+                    strings.reserve(std::min(count, 1 << 20));   // a count the file claims, not trusted far
+            } else if (xml.name() == u"si") {
+                strings.append(richText(xml));
+            }
+        }
+    }
+    return strings;
+}
+
+// The built-in number formats that show dates or times.
+bool builtInDateFormat(int id) { return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58); }
+
+// A custom format shows a date when it has a date or time letter outside quotes and brackets.
+bool dateFormatCode(const QString& code)
+{
+    bool quoted = false;
+    int bracket = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (ch == u'\\' || ch == u'_' || ch == u'*') {
+            ++i;
+            continue;
+        }
+        if (ch == u'"')
+            quoted = !quoted;
+        else if (!quoted && ch == u'[')
+            ++bracket;
+        else if (!quoted && ch == u']')
+            --bracket;
+        else if (!quoted && bracket == 0 && QStringLiteral("yYmMdDhHsS").contains(ch))
+            return true;
+    }
+    return false;
+}
+
+// For each cell style (the s attribute of a cell), whether it shows a date.
+QList<bool> dateStyles(const QByteArray& bytes)
+{
+    QHash<int, bool> customDates;
+    QList<bool> styles;
+    QXmlStreamReader xml(bytes);
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"numFmt") {
+                customDates.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                   dateFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString()));
+            } else if (xml.name() == u"cellXfs") {
+                inCellXfs = true;
+            } else if (inCellXfs && xml.name() == u"xf") {
+                const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+                styles.append(customDates.contains(id) ? customDates.value(id) : builtInDateFormat(id));
+                xml.skipCurrentElement();
+            }
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs") {
+            inCellXfs = false;
+        }
+    }
+    return styles;
+}
+
+QString serialDateText(const QString& stored, bool base1904)
+{
+    bool ok = false;
+    const double serial = stored.toDouble(&ok);
+    if (!ok || serial < 0 || serial > 2958465)
+        return XlsxNumberText(stored);
+    qint64 days = qint64(std::floor(serial));
+    const qint64 seconds = qint64(std::llround((serial - double(days)) * 86400.0));
+    QDate date;
+    if (base1904)
+        date = QDate(1904, 1, 1).addDays(days);
+    else
+        // Serial 60 is the 29 February 1900 that never was; serials before it are a day off.
+        date = days < 60 ? QDate(1899, 12, 31).addDays(days) : QDate(1899, 12, 30).addDays(days);
+    if (seconds == 0)
+        return DateText(date);
+    if (seconds >= 86400)
+        return DateText(date.addDays(1));
+    const QTime time = QTime(0, 0).addSecs(int(seconds));
+    return days == 0 && !base1904 ? TimeText(time) : DateText(date) + u' ' + TimeText(time);
+}
+
+// "B12" -> 1 (the column, from 0); -1 for a reference without letters.
+int columnOfReference(QStringView reference)
+{
+    int column = 0;
+    qsizetype i = 0;
+    for (; i < reference.size() && reference[i].isLetter(); ++i)
+        column = column * 26 + (reference[i].toUpper().unicode() - u'A' + 1);
+    return i == 0 ? -1 : column - 1;
+}
+
+// A part's path inside the archive from a relationship target, relative to xl/ unless absolute.
+QString partPath(const QString& target)
+{
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    QString path = QStringLiteral("xl/") + target;
+    while (path.contains(QStringLiteral("/../"))) {
+        const qsizetype up = path.indexOf(QStringLiteral("/../"));
+        const qsizetype parent = path.lastIndexOf(u'/', up - 1);
+        path.remove(parent + 1, up + 4 - parent - 1);
+    }
+    return path;
+}
+
+struct TWorkbookParts {
+    QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    QString sharedStrings = QStringLiteral("xl/sharedStrings.xml");
+    QString styles = QStringLiteral("xl/styles.xml");
+    bool base1904 = false;
+};
+
+// Where the first worksheet, the shared strings and the styles lie.
+TWorkbookParts workbookParts(const TZip& zip)
+{
+    TWorkbookParts parts;
+    QString firstSheetId;
+    QXmlStreamReader workbook(zip.read(QStringLiteral("xl/workbook.xml")));
+    while (!workbook.atEnd()) {
+        if (workbook.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (workbook.name() == u"workbookPr") {
+            const QStringView flag = workbook.attributes().value(QLatin1String("date1904"));
+            parts.base1904 = flag == u"1" || flag == u"true";
+        } else if (workbook.name() == u"sheet" && firstSheetId.isEmpty()) {
+            firstSheetId = workbook.attributes().value(RelationshipsNs, QLatin1String("id")).toString();
+        }
+    }
+    QXmlStreamReader rels(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")));
+    while (!rels.atEnd()) {
+        if (rels.readNext() != QXmlStreamReader::StartElement || rels.name() != u"Relationship")
+            continue;
+        const QXmlStreamAttributes a = rels.attributes();
+        const QString type = a.value(QLatin1String("Type")).toString();
+        const QString target = partPath(a.value(QLatin1String("Target")).toString());
+        if (!firstSheetId.isEmpty() && a.value(QLatin1String("Id")) == firstSheetId)
+            parts.sheet = target;
+        else if (type.endsWith(QStringLiteral("/sharedStrings")))
+            parts.sharedStrings = target;
+        else if (type.endsWith(QStringLiteral("/styles")))
+            parts.styles = target;
+    }
+    return parts;
+}
+}
+
+TSheet ReadXlsxFile(const QString& path)
+{
+    TSheet failed;
+    const TZip zip(path);
+    if (!zip.ok()) {
+        failed.error = QStringLiteral("不是有效的Excel工作簿（%1）").arg(zip.message);
+        return failed;
+    }
+    const TWorkbookParts parts = workbookParts(zip);
+    if (!zip.has(parts.sheet)) {
+        failed.error = QStringLiteral("工作簿中没有工作表。");
+        return failed;
+    }
+    const QStringList strings = sharedStrings(zip.read(parts.sharedStrings));
+    const QList<bool> dates = dateStyles(zip.read(parts.styles));
+
+    QList<TRawRow> raw;
+    const QByteArray sheetXml = zip.read(parts.sheet);
+    QXmlStreamReader xml(sheetXml);
+    TRawRow* row = nullptr;
+    int nextColumn = 0;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"row") {
+            const int line = xml.attributes().value(QLatin1String("r")).toInt();
+            raw.append(TRawRow{line > 0 ? line : (raw.isEmpty() ? 1 : raw.last().line + 1), {}, {}});
+            row = &raw.last();
+            nextColumn = 0;
+        } else if (xml.name() == u"c" && row) {
+            const QXmlStreamAttributes a = xml.attributes();
+            const int referenced = columnOfReference(a.value(QLatin1String("r")));
+            const int column = referenced >= 0 ? referenced : nextColumn;
+            nextColumn = column + 1;
+            const QStringView type = a.value(QLatin1String("t"));
+            const int style = a.value(QLatin1String("s")).toInt();
+            QString value;
+            bool inlineText = false;
+            while (!xml.atEnd()) {
+                const auto inner = xml.readNext();
+                if (inner == QXmlStreamReader::EndElement && xml.name() == u"c")
+                    break;
+                if (inner != QXmlStreamReader::StartElement)
+                    continue;
+                if (xml.name() == u"v") {
+                    value = xml.readElementText();
+                } else if (xml.name() == u"is") {
+                    value = richText(xml);
+                    inlineText = true;
+                } else {
+                    xml.skipCurrentElement();   // formulas and extensions
+                }
+            }
+            QString text;
+            if (inlineText || type == u"str" || type == u"e")
+                text = value;
+            else if (type == u"s")
+                text = strings.value(value.toInt());
+            else if (type == u"b")
+                text = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            else if (type == u"d")
+                text = value.endsWith(QStringLiteral("T00:00:00")) ? value.left(10) : value.replace(u'T', u' ');
+            else if (!value.isEmpty())
+                text = style < dates.size() && dates[style] ? serialDateText(value, parts.base1904) : XlsxNumberText(value);
+            if (column >= 0 && column < (1 << 14)) {
+                if (row->cells.size() <= column)
+                    row->cells.resize(column + 1);
+                row->cells[column] = text;
+            }
+        }
+    }
+    if (xml.hasError()) {
+        failed.error = QStringLiteral("工作表无法读取（%1）").arg(xml.errorString());
+        return failed;
+    }
+    return shape(std::move(raw), false);
+}
+
+TSheet ReadSheetFile(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"xlsx")
+        return ReadXlsxFile(path);
+    if (suffix == u"csv")
+        return ReadCsvFile(path);
+    TSheet sheet;
+    sheet.error = QStringLiteral("只能导入CSV文件（*.csv）或Excel工作簿（*.xlsx）。");
+    return sheet;
+}
+}

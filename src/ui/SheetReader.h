@@ -1,0 +1,40 @@
+#pragma once
+// Reading a table from a spreadsheet file: CSV (RFC 4180, in UTF-8 with or without BOM, UTF-16
+// with BOM, or GBK, told apart by the bytes) and the first worksheet of an .xlsx workbook (read
+// with libzip and Qt's XML stream reader). The first row holds the column titles.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace ui {
+
+// One row of the file below the titles.
+struct TSheetRow {
+    int line = 0;       // its number in the file as a person counts (the title row is 1)
+    QStringList cells;  // one text per title column (missing cells are empty)
+    QString fault;      // why the row has the wrong shape; empty when it is sound
+};
+
+struct TSheet {
+    QStringList titles;
+    QList<TSheetRow> rows;   // rows whose cells are all empty are left out
+    QString error;           // why the file could not be read at all; empty when it was read
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The file's table by its extension (.csv or .xlsx, any case).
+TSheet ReadSheetFile(const QString& path);
+
+// The text of a CSV file's bytes: a UTF-8 or UTF-16 byte-order mark decides, else bytes that are
+// valid UTF-8 are read as UTF-8 and all others as GBK.
+QString DecodeCsvText(const QByteArray& bytes);
+// The table of a CSV text: fields separated by commas, records by CRLF, LF or CR; a field in
+// double quotes may hold commas, line breaks and doubled quotes.
+TSheet ParseCsv(const QString& text);
+TSheet ReadCsvFile(const QString& path);
+TSheet ReadXlsxFile(const QString& path);
+
+// A number of an .xlsx cell as its text: integers without a decimal point, others in the shortest form.
+QString XlsxNumberText(const QString& stored);
+}

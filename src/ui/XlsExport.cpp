@@ -1,0 +1,365 @@
+#include "ui/XlsExport.h"
+
+#include "core/DbError.h"
+#include "core/Gbk.h"
+#include "core/dmUnit.h"
+#include "ui/Dialogs.h"
+#include "ui/Texts.h"
+#include "ui/XlsxExport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QtEndian>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+enum : quint16 {
+    RecBof = 0x0809,
+    RecCodePage = 0x0042,
+    RecLabel = 0x0204,
+    RecNumber = 0x0203,
+    RecRk = 0x027E,
+    RecBlank = 0x0201,
+    RecEof = 0x000A,
+};
+constexpr quint16 GbkCodePage = 936;
+constexpr quint16 BlankFormat = 0x0017;
+
+void put16(QByteArray& bytes, quint16 value)
+{
+    char le[2];
+    qToLittleEndian(value, le);
+    bytes.append(le, 2);
+}
+
+void put32(QByteArray& bytes, quint32 value)
+{
+    char le[4];
+    qToLittleEndian(value, le);
+    bytes.append(le, 4);
+}
+
+void putDouble(QByteArray& bytes, double value)
+{
+    quint64 raw;
+    std::memcpy(&raw, &value, sizeof raw);
+    char le[8];
+    qToLittleEndian(raw, le);
+    bytes.append(le, 8);
+}
+
+// Row, column and format index: the start of every cell record.
+QByteArray cellHead(int row, int column, quint16 format = 0)
+{
+    QByteArray bytes;
+    put16(bytes, quint16(row));
+    put16(bytes, quint16(column));
+    put16(bytes, format);
+    return bytes;
+}
+
+bool isInteger(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloating(const QVariant& value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+}
+
+namespace ui {
+
+// --- records ---------------------------------------------------------------------------------------
+
+void TXlsWriter::Record(quint16 type, const QByteArray& payload)
+{
+    QByteArray bytes;
+    bytes.reserve(4 + payload.size());
+    put16(bytes, type);
+    put16(bytes, quint16(payload.size()));
+    bytes.append(payload);
+    if (good && device->write(bytes) != bytes.size())
+        good = false;
+}
+
+void TXlsWriter::Begin()
+{
+    QByteArray bof;
+    put16(bof, 0x0000);   // version
+    put16(bof, 0x0010);   // a worksheet
+    put16(bof, 0x0000);
+    put16(bof, 0x0000);
+    Record(RecBof, bof);
+    // Without the code page readers take the text cells for Latin-1.
+    QByteArray codePage;
+    put16(codePage, GbkCodePage);
+    Record(RecCodePage, codePage);
+}
+
+QByteArray TXlsWriter::LabelBytes(const QString& text)
+{
+    const QByteArray gbk = Gbk::encode(text);
+    if (gbk.size() <= XlsMaxLabelBytes)
+        return gbk;
+    // A lead byte (0x81..0xFE) starts a two-byte character; cut only between characters.
+    qsizetype end = 0;
+    while (end < gbk.size()) {
+        const qsizetype step = quint8(gbk[end]) >= 0x81 ? 2 : 1;
+        if (end + step > XlsMaxLabelBytes)
+            break;
+        end += step;
+    }
+    return gbk.left(end);
+}
+
+void TXlsWriter::Label(int row, int column, const QString& text)
+{
+    const QByteArray bytes = LabelBytes(text);
+    QByteArray payload = cellHead(row, column);
+    put16(payload, quint16(bytes.size()));
+    payload.append(bytes);
+    Record(RecLabel, payload);
+}
+
+void TXlsWriter::Number(int row, int column, double value)
+{
+    QByteArray payload = cellHead(row, column);
+    putDouble(payload, value);
+    Record(RecNumber, payload);
+}
+
+void TXlsWriter::Integer(int row, int column, qint64 value)
+{
+    if (value <= -XlsRkLimit || value >= XlsRkLimit) {
+        Number(row, column, double(value));
+        return;
+    }
+    QByteArray payload = cellHead(row, column);
+    put32(payload, quint32(qint32(value) * 4 + 2));
+    Record(RecRk, payload);
+}
+
+void TXlsWriter::Blank(int row, int column) { Record(RecBlank, cellHead(row, column, BlankFormat)); }
+
+void TXlsWriter::Cell(int row, int column, const QVariant& value, const TExportColumn& spec)
+{
+    if (spec.field.isEmpty() || !value.isValid() || value.isNull()) {
+        Blank(row, column);
+        return;
+    }
+    if (!spec.asText && isInteger(value)) {
+        Integer(row, column, value.toLongLong());
+        return;
+    }
+    if (!spec.asText && isFloating(value)) {
+        Number(row, column, value.toDouble());
+        return;
+    }
+    Label(row, column, spec.text ? spec.text(value) : CellText(value));
+}
+
+void TXlsWriter::End() { Record(RecEof, {}); }
+
+// --- columns of a grid -----------------------------------------------------------------------------
+
+QList<TExportColumn> GridColumns(const QTableView* grid)
+{
+    QList<TExportColumn> columns;
+    const auto* model = qobject_cast<const QSqlQueryModel*>(grid->model());
+    if (!model)
+        return columns;
+    const QSqlRecord record = model->record();
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 || grid->isColumnHidden(logical))
+            continue;
+        TExportColumn column;
+        column.field = record.fieldName(logical);
+        column.title = model->headerData(logical, Qt::Horizontal).toString();
+        column.text = [](const QVariant& value) { return CellText(value); };
+        columns << column;
+    }
+    return columns;
+}
+
+TExportSource GridSource(const QTableView* grid)
+{
+    TExportSource source;
+    if (const auto* model = qobject_cast<const QSqlQueryModel*>(grid->model())) {
+        const QSqlQuery query = model->query();
+        source.sql = query.lastQuery();
+        source.params = query.boundValues();
+    }
+    source.columns = GridColumns(grid);
+    return source;
+}
+
+// --- the file --------------------------------------------------------------------------------------
+
+namespace {
+// The rows the statement gives, counted by the database.
+int countRows(const TExportSource& source)
+{
+    QSqlQuery count(dm().SysConn());
+    Tdm::Exec(count, QStringLiteral("select count(*) from (%1) export_rows").arg(source.sql), source.params);
+    return count.next() ? count.value(0).toInt() : 0;
+}
+}
+
+TExportOutcome WriteXlsFile(const QString& path, const TExportSource& source, const ExportProgress& progress)
+{
+    TExportOutcome outcome;
+    outcome.path = path;
+    outcome.rows = source.sql.isEmpty() ? 0 : countRows(source);
+    if (outcome.rows > XlsMaxDataRows || source.columns.size() > XlsMaxColumns) {
+        outcome.result = TExportResult::TooManyRows;
+        return outcome;
+    }
+
+    QSqlQuery query(dm().SysConn());
+    query.setForwardOnly(true);
+    if (!source.sql.isEmpty())
+        Tdm::Exec(query, source.sql, source.params);
+
+    // Written beside the target and renamed over it at the end; dropped when not committed.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        outcome.error = file.errorString();
+        return outcome;
+    }
+    TXlsWriter writer(&file);
+    writer.Begin();
+    for (int c = 0; c < source.columns.size(); ++c)
+        writer.Label(0, c, source.columns[c].title);
+
+    if (!source.sql.isEmpty()) {
+        QList<int> fields;
+        const QSqlRecord record = query.record();
+        for (const TExportColumn& column : source.columns)
+            fields << (column.field.isEmpty() ? -1 : record.indexOf(column.field));
+
+        int row = 0;
+        while (query.next()) {
+            if (row == XlsMaxDataRows) {   // rows added since the count
+                outcome.result = TExportResult::TooManyRows;
+                file.cancelWriting();
+                return outcome;
+            }
+            ++row;
+            for (int c = 0; c < source.columns.size(); ++c) {
+                const QVariant value = fields[c] < 0 ? QVariant() : query.value(fields[c]);
+                writer.Cell(row, c, value, source.columns[c]);
+            }
+            if (progress && row % 200 == 0 && !progress(row, outcome.rows)) {
+                outcome.result = TExportResult::Cancelled;
+                file.cancelWriting();
+                return outcome;
+            }
+            if (!writer.ok())
+                break;
+        }
+        if (query.lastError().isValid())
+            throw DbError(query.lastError().text());
+        outcome.rows = row;
+    }
+    writer.End();
+    if (!writer.ok()) {
+        outcome.error = file.errorString();
+        file.cancelWriting();
+        return outcome;
+    }
+    if (progress && !progress(outcome.rows, outcome.rows)) {
+        outcome.result = TExportResult::Cancelled;
+        file.cancelWriting();
+        return outcome;
+    }
+    if (!file.commit()) {
+        outcome.error = file.errorString();
+        return outcome;
+    }
+    outcome.result = TExportResult::Written;
+    return outcome;
+}
+
+// --- the command -----------------------------------------------------------------------------------
+
+TExportOutcome ExportToXls(QWidget* parent, const TExportSource& source, const QString& defaultFileName)
+{
+    TExportOutcome outcome;
+    outcome.result = TExportResult::Cancelled;
+    QString path = SaveFileName(parent, QStringLiteral("导出到Excel"), defaultFileName,
+                                QStringLiteral("Microsoft Excel 工作簿 (*.xls);;Excel 工作簿 (*.xlsx)"));
+    if (path.isEmpty())
+        return outcome;
+    // The dialog has asked about the name as typed; a name that gets its extension here is asked
+    // about here.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".xls");
+        if (QFileInfo::exists(path) &&
+            !AskQuestion(QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(path).fileName())))
+            return outcome;
+    }
+    outcome.path = path;
+
+    std::unique_ptr<QProgressDialog> bar;
+    const ExportProgress progress = [&](int done, int total) {
+        if (!bar) {
+            if (total < XlsProgressFrom)
+                return true;
+            bar = std::make_unique<QProgressDialog>(QStringLiteral("正在导出到Excel文件……"), QStringLiteral("取消"), 0,
+                                                    total, parent);
+            bar->setObjectName(QStringLiteral("ExportProgress"));
+            bar->setWindowTitle(QStringLiteral("导出"));
+            bar->setWindowModality(Qt::ApplicationModal);
+            bar->setMinimumDuration(0);
+            bar->setAutoClose(false);
+            bar->setAutoReset(false);
+        }
+        bar->setValue(done);   // a modal bar lets the cancel button be pressed here
+        return !bar->wasCanceled();
+    };
+    // The format follows the extension of the chosen name.
+    outcome = IsXlsxName(path) ? WriteXlsxFile(path, source, progress) : WriteXlsFile(path, source, progress);
+    bar.reset();
+
+    switch (outcome.result) {
+    case TExportResult::Written:
+    case TExportResult::Cancelled:
+        break;
+    case TExportResult::TooManyRows:
+        ShowMessage(source.columns.size() > XlsMaxColumns
+                        ? QStringLiteral("共有%1列，超过了Excel文件最多的%2列，无法导出！").arg(source.columns.size()).arg(XlsMaxColumns)
+                        : QStringLiteral("共有%1条记录，超过了Excel文件最多的%2行，无法导出！请缩小条件后再导出。")
+                              .arg(outcome.rows)
+                              .arg(XlsMaxDataRows));
+        break;
+    case TExportResult::Failed:
+        ShowError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), outcome.error));
+        break;
+    }
+    return outcome;
+}
+}

@@ -1,0 +1,185 @@
+#include "ui/XlsxExport.h"
+
+#include "core/DbError.h"
+#include "core/dmUnit.h"
+#include "ui/Texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+bool isNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return std::isfinite(value.toDouble());
+    default:
+        return false;
+    }
+}
+
+// A text cell holds at most XlsxMaxTextLength characters; never cut a surrogate pair in half.
+QByteArray cellText(const QString& text)
+{
+    if (text.size() <= ui::XlsxMaxTextLength)
+        return text.toUtf8();
+    qsizetype end = ui::XlsxMaxTextLength;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end).toUtf8();
+}
+
+int countRows(const ui::TExportSource& source)
+{
+    QSqlQuery count(dm().SysConn());
+    Tdm::Exec(count, QStringLiteral("select count(*) from (%1) export_rows").arg(source.sql), source.params);
+    return count.next() ? count.value(0).toInt() : 0;
+}
+
+// The workbook being written; closed (and so written out) exactly once.
+class Workbook {
+public:
+    explicit Workbook(const QString& path)
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;   // rows go to disk as they are written
+        options.use_zip64 = LXW_TRUE;
+        book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+        sheet = book ? workbook_add_worksheet(book, "Sheet1") : nullptr;
+    }
+    ~Workbook() { close(); }
+    lxw_error close()
+    {
+        lxw_error error = LXW_NO_ERROR;
+        if (book)
+            error = workbook_close(book);
+        book = nullptr;
+        return error;
+    }
+    bool ok() const { return book && sheet; }
+
+    lxw_workbook* book = nullptr;
+    lxw_worksheet* sheet = nullptr;
+};
+}
+
+namespace ui {
+
+bool IsXlsxName(const QString& path) { return QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0; }
+
+TExportOutcome WriteXlsxFile(const QString& path, const TExportSource& source, const ExportProgress& progress)
+{
+    TExportOutcome outcome;
+    outcome.path = path;
+    outcome.rows = source.sql.isEmpty() ? 0 : countRows(source);
+    if (outcome.rows > XlsxMaxDataRows || source.columns.size() > XlsxMaxColumns) {
+        outcome.result = TExportResult::TooManyRows;
+        return outcome;
+    }
+
+    QSqlQuery query(dm().SysConn());
+    query.setForwardOnly(true);
+    if (!source.sql.isEmpty())
+        Tdm::Exec(query, source.sql, source.params);
+
+    // Written beside the target under a name of its own and renamed over it at the end.
+    const QFileInfo target(path);
+    QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!temporary.open()) {
+        outcome.error = temporary.errorString();
+        return outcome;
+    }
+    temporary.close();
+    const QString temporaryPath = temporary.fileName();
+
+    Workbook book(temporaryPath);
+    if (!book.ok()) {
+        outcome.error = QStringLiteral("无法创建工作簿");
+        return outcome;
+    }
+    lxw_error failure = LXW_NO_ERROR;
+    auto write = [&failure](lxw_error error) {
+        if (failure == LXW_NO_ERROR)
+            failure = error;
+    };
+    for (int c = 0; c < source.columns.size(); ++c)
+        write(worksheet_write_string(book.sheet, 0, lxw_col_t(c), cellText(source.columns[c].title).constData(), nullptr));
+
+    if (!source.sql.isEmpty()) {
+        QList<int> fields;
+        const QSqlRecord record = query.record();
+        for (const TExportColumn& column : source.columns)
+            fields << (column.field.isEmpty() ? -1 : record.indexOf(column.field));
+
+        int row = 0;
+        while (query.next()) {
+            if (row == XlsxMaxDataRows) {   // rows added since the count
+                outcome.result = TExportResult::TooManyRows;
+                return outcome;
+            }
+            ++row;
+            for (int c = 0; c < source.columns.size(); ++c) {
+                const TExportColumn& column = source.columns[c];
+                const QVariant value = fields[c] < 0 ? QVariant() : query.value(fields[c]);
+                if (column.field.isEmpty() || !value.isValid() || value.isNull())
+                    continue;   // a blank cell is simply not written
+                if (!column.asText && isNumber(value))
+                    write(worksheet_write_number(book.sheet, lxw_row_t(row), lxw_col_t(c), value.toDouble(), nullptr));
+                else
+                    write(worksheet_write_string(book.sheet, lxw_row_t(row), lxw_col_t(c),
+                                                 cellText(column.text ? column.text(value) : CellText(value)).constData(),
+                                                 nullptr));
+            }
+            if (progress && row % 200 == 0 && !progress(row, outcome.rows)) {
+                outcome.result = TExportResult::Cancelled;
+                return outcome;
+            }
+            if (failure != LXW_NO_ERROR)
+                break;
+        }
+        if (query.lastError().isValid())
+            throw DbError(query.lastError().text());
+        outcome.rows = row;
+    }
+    if (failure == LXW_NO_ERROR)
+        failure = book.close();
+    if (failure != LXW_NO_ERROR) {
+        outcome.error = QString::fromUtf8(lxw_strerror(failure));
+        return outcome;
+    }
+    if (progress && !progress(outcome.rows, outcome.rows)) {
+        outcome.result = TExportResult::Cancelled;
+        return outcome;
+    }
+    // A replaced file keeps its permissions; a new one gets the usual ones.
+    QFile::setPermissions(temporaryPath, target.exists() ? QFile::permissions(path)
+                                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                               QFile::ReadOther);
+    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        outcome.error = QString::fromLocal8Bit(std::strerror(errno));
+        return outcome;
+    }
+    outcome.result = TExportResult::Written;
+    return outcome;
+}
+}

@@ -1,0 +1,169 @@
+#pragma once
+// Shared ground of the administration screens' tests: a fixed clock, the administrator logged in,
+// screens shown as windows of their own, and helpers that drive trees, grids and inputs by name.
+#include "TestSupport.h"
+
+#include "core/Clock.h"
+#include "ui/QueryModel.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include <memory>
+
+class AdminTest : public TCrmTest {
+protected:
+    void SetUp() override
+    {
+        TCrmTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2026, 3, 15), QTime(9, 30, 0)));
+        LoginAsAdmin();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(errors.isEmpty()) << "standard error box: " << errors.join(" | ").toStdString();
+        TCrmTest::TearDown();
+    }
+
+    // A hosted screen shown on its own (its show event loads it), with the mode the main window sets.
+    template <class T> std::unique_ptr<T> Show(const QString& editMode = QStringLiteral("add"))
+    {
+        auto screen = std::make_unique<T>();
+        screen->EditMode = editMode;
+        screen->resize(1100, 700);
+        screen->show();
+        return screen;
+    }
+    template <class T> static void Reshow(T& screen, const QString& editMode = QStringLiteral("add"))
+    {
+        screen.hide();
+        screen.EditMode = editMode;
+        screen.show();
+    }
+
+    static void Press(QObject* screen, const QString& button) { Click(Child<QAbstractButton>(screen, button)); }
+
+    // The tree as indented lines ("  " per level), to compare whole shapes.
+    static QStringList Outline(QTreeWidget* tree)
+    {
+        QStringList lines;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            int depth = 0;
+            for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+                ++depth;
+            lines << QString(depth * 2, QLatin1Char(' ')) + (*it)->text(0);
+        }
+        return lines;
+    }
+    // The occurrence-th node (in tree order) showing text.
+    static QTreeWidgetItem* Node(QTreeWidget* tree, const QString& text, int occurrence = 0)
+    {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0) == text && occurrence-- == 0)
+                return *it;
+        ADD_FAILURE() << "no node " << text.toStdString();
+        return nullptr;
+    }
+    // A real click on a node.
+    static void ClickNode(QTreeWidget* tree, QTreeWidgetItem* node)
+    {
+        ASSERT_NE(node, nullptr);
+        QCoreApplication::sendPostedEvents();   // pending layouts settle before the node is aimed at
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        EXPECT_EQ(tree->currentItem(), node) << "the click missed " << node->text(0).toStdString();
+    }
+    static void ClickNode(QTreeWidget* tree, const QString& text, int occurrence = 0)
+    {
+        ClickNode(tree, Node(tree, text, occurrence));
+    }
+    static QStringList ChildTexts(QTreeWidgetItem* node)
+    {
+        QStringList texts;
+        for (int i = 0; node && i < node->childCount(); ++i)
+            texts << node->child(i)->text(0);
+        return texts;
+    }
+
+    static void SetText(QObject* parent, const QString& name, const QString& text)
+    {
+        QWidget* w = Child(parent, name);
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setText(text);
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            c->setCurrentText(text);
+        else
+            ADD_FAILURE() << "no text input " << name.toStdString();
+    }
+    static QString TextOf(QObject* parent, const QString& name)
+    {
+        QWidget* w = Child(parent, name);
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            return e->text();
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            return c->currentText();
+        ADD_FAILURE() << "no text input " << name.toStdString();
+        return {};
+    }
+    static QStringList Items(QObject* parent, const QString& name)
+    {
+        auto* box = Child<QComboBox>(parent, name);
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    }
+
+    // The texts of one stored field down a grid over a TQueryModel.
+    static QStringList Column(QTableView* grid, const QString& field)
+    {
+        auto* model = qobject_cast<TQueryModel*>(grid->model());
+        QStringList texts;
+        if (!model)
+            return texts;
+        while (model->canFetchMore())
+            model->fetchMore();
+        const int col = model->FieldIndex(field);
+        for (int r = 0; r < model->rowCount(); ++r)
+            texts << model->index(r, col).data().toString();
+        return texts;
+    }
+    static QStringList Titles(QTableView* grid)
+    {
+        QStringList titles;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (!grid->isColumnHidden(c))
+                titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+        return titles;
+    }
+    static void SelectRow(QTableView* grid, int row)
+    {
+        int col = 0;
+        while (col < grid->model()->columnCount() && grid->isColumnHidden(col))
+            ++col;
+        const QModelIndex index = grid->model()->index(row, col);
+        QCoreApplication::sendPostedEvents();
+        grid->scrollTo(index);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    }
+    // The row of a grid whose field shows text (-1 when none does).
+    static int RowOf(QTableView* grid, const QString& field, const QString& text)
+    {
+        return Column(grid, field).indexOf(text);
+    }
+
+    int Count(const QString& sql, const QVariantList& params = {}) { return Value(sql, params).toInt(); }
+    int AddDept(const QString& name, int topId = 0, int xh = 9)
+    {
+        return Sql("insert into hb_SysDept(DeptName,TopID,Date1,xh) values(?,?,'2026-01-01',?)", {name, topId, xh})
+            .lastInsertId()
+            .toInt();
+    }
+    int AddArea(const QString& name, int topId, int xh = 9)
+    {
+        return Sql("insert into hb_SysArea(AreaName,TopID,xh) values(?,?,?)", {name, topId, xh}).lastInsertId().toInt();
+    }
+};

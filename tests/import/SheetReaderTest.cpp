@@ -1,0 +1,145 @@
+// Reading spreadsheet files: CSV in every encoding a user's spreadsheet program saves, with quoted
+// commas, quotes and line breaks; rows of a wrong shape; .xlsx files with shared strings, inline
+// strings, numbers and dates; files that are not what they claim to be.
+#include "ImportFixture.h"
+
+#include "ui/SheetReader.h"
+
+#include <QStringEncoder>
+
+#include <xlsxwriter.h>
+
+namespace {
+using ui::TSheet;
+
+class SheetReaderTest : public ImportTest {};
+
+// The same table in every encoding: titles, a field with a comma, one with doubled quotes, one
+// with a CRLF and one with a LF inside, an empty field, and Chinese text.
+const QString TableText = QStringLiteral(
+    "客户编号,客户名称,地址,备注\r\n"
+    "C1,\"华信, 北京\",\"他说\"\"好\"\"\",\"第一行\r\n第二行\"\r\n"
+    "C2,Acme,,\"a\nb\"\r\n");
+
+void ExpectTable(const TSheet& sheet)
+{
+    ASSERT_TRUE(sheet.ok()) << sheet.error.toStdString();
+    EXPECT_EQ(sheet.titles, (QStringList{"客户编号", "客户名称", "地址", "备注"}));
+    ASSERT_EQ(sheet.rows.size(), 2);
+    EXPECT_EQ(sheet.rows[0].cells, (QStringList{"C1", "华信, 北京", "他说\"好\"", "第一行\r\n第二行"}));
+    EXPECT_EQ(sheet.rows[1].cells, (QStringList{"C2", "Acme", "", "a\nb"}));
+    // Rows are numbered as the file's lines: the second record starts after the quoted line break.
+    EXPECT_EQ(sheet.rows[0].line, 2);
+    EXPECT_EQ(sheet.rows[1].line, 4);
+    EXPECT_TRUE(sheet.rows[0].fault.isEmpty());
+    EXPECT_TRUE(sheet.rows[1].fault.isEmpty());
+}
+
+TEST_F(SheetReaderTest, ReadsCsvInUtf8WithAndWithoutBomGbkAndUtf16)
+{
+    const QByteArray utf8 = TableText.toUtf8();
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"utf8.csv", utf8},
+        {"bom.csv", "\xEF\xBB\xBF" + utf8},
+        {"gbk.csv", Gbk::encode(TableText)},
+        {"utf16.csv", "\xFF\xFE" + QByteArray(utf16.encode(TableText))},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        ExpectTable(ui::ReadSheetFile(WriteFile(file.name, file.bytes)));
+    }
+    // GBK bytes are never valid UTF-8 here, so the decision rests on the bytes alone.
+    EXPECT_EQ(ui::DecodeCsvText(Gbk::encode(QStringLiteral("华信科技"))), QStringLiteral("华信科技"));
+    EXPECT_EQ(ui::DecodeCsvText(QByteArray("plain,ascii")), QStringLiteral("plain,ascii"));
+}
+
+TEST_F(SheetReaderTest, RowsOfAWrongShapeAreMarkedAndEmptyRowsLeftOut)
+{
+    const TSheet sheet = ui::ParseCsv(QStringLiteral("a,b,c\n"
+                                                     "1,2,3\n"
+                                                     ",,\n"           // empty: left out
+                                                     "\n"             // empty: left out
+                                                     "4,5\n"          // too few fields
+                                                     "6,7,8,9\n"      // a field without a title
+                                                     "10,11,12,,\n"   // empty extra fields are harmless
+                                                     "13,\"14,15\n"   // a quote never closed
+                                                     "16,17,18\n"));
+    ASSERT_TRUE(sheet.ok());
+    ASSERT_EQ(sheet.rows.size(), 5);
+    EXPECT_TRUE(sheet.rows[0].fault.isEmpty());
+    EXPECT_EQ(sheet.rows[1].line, 5);
+    EXPECT_EQ(sheet.rows[1].fault, "只有2列，标题有3列");
+    EXPECT_EQ(sheet.rows[2].fault, "第4列有内容，但没有标题");
+    EXPECT_TRUE(sheet.rows[3].fault.isEmpty());
+    EXPECT_EQ(sheet.rows[3].cells, (QStringList{"10", "11", "12"}));
+    // The open quote swallows the rest of the file into one field: that row is wrong, none follows.
+    EXPECT_EQ(sheet.rows[4].line, 8);
+    EXPECT_EQ(sheet.rows[4].fault, "第8行的引号没有闭合");
+}
+
+TEST_F(SheetReaderTest, FilesThatCannotBeReadSayWhy)
+{
+    EXPECT_FALSE(ui::ReadSheetFile(WriteFile("empty.csv", "")).ok());
+    EXPECT_FALSE(ui::ReadSheetFile(WriteFile("blank.csv", "\r\n,,\r\n")).ok());
+    EXPECT_FALSE(ui::ReadSheetFile(WriteFile("fake.xlsx", "客户编号,客户名称\r\n")).ok());
+    EXPECT_FALSE(ui::ReadSheetFile(WriteFile("table.txt", "a,b\r\n1,2\r\n")).ok());
+    EXPECT_FALSE(ui::ReadSheetFile(Path("missing.csv")).ok());
+}
+
+// A workbook as other programs write it: shared strings, a rich-text cell, numbers, a date cell,
+// a boolean, gaps between cells and rows, and titles that do not start in column A's first row.
+TEST_F(SheetReaderTest, ReadsTheFirstWorksheetOfAnXlsxWorkbook)
+{
+    const QString path = Path("book.xlsx");
+    lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "客户");
+    lxw_worksheet* second = workbook_add_worksheet(book, "其他");
+    lxw_format* date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy\"年\"m\"月\"d\"日\"");
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    // Titles in row 2 (row 1 empty), columns A..E.
+    const char* titles[] = {"编号", "名称", "数量", "生日", "有效"};
+    for (int c = 0; c < 5; ++c)
+        worksheet_write_string(sheet, 1, lxw_col_t(c), titles[c], nullptr);
+    worksheet_write_string(sheet, 2, 0, "C1", nullptr);
+    lxw_rich_string_tuple part1 = {bold, const_cast<char*>("华信")};
+    lxw_rich_string_tuple part2 = {nullptr, const_cast<char*>("科技")};
+    lxw_rich_string_tuple* rich[] = {&part1, &part2, nullptr};
+    worksheet_write_rich_string(sheet, 2, 1, rich, nullptr);
+    worksheet_write_number(sheet, 2, 2, 13800138000.0, nullptr);
+    lxw_datetime birthday = {1990, 5, 17, 0, 0, 0};
+    worksheet_write_datetime(sheet, 2, 3, &birthday, date);
+    worksheet_write_boolean(sheet, 2, 4, 1, nullptr);
+    // Row 5 (row 4 left out): only B and C.
+    worksheet_write_string(sheet, 4, 1, "Acme", nullptr);
+    worksheet_write_number(sheet, 4, 2, 2.5, nullptr);
+    worksheet_write_string(second, 0, 0, "not read", nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    const TSheet read = ui::ReadSheetFile(path);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_EQ(read.titles, (QStringList{"编号", "名称", "数量", "生日", "有效"}));
+    ASSERT_EQ(read.rows.size(), 2);
+    EXPECT_EQ(read.rows[0].line, 3);
+    EXPECT_EQ(read.rows[0].cells, (QStringList{"C1", "华信科技", "13800138000", "1990-05-17", "TRUE"}));
+    EXPECT_EQ(read.rows[1].line, 5);
+    EXPECT_EQ(read.rows[1].cells, (QStringList{"", "Acme", "2.5", "", ""}));
+}
+
+TEST_F(SheetReaderTest, NumbersOfXlsxCellsReadAsAPersonWroteThem)
+{
+    const struct {
+        const char* stored;
+        const char* text;
+    } cases[] = {{"42", "42"},          {"-7", "-7"},         {"13800138000", "13800138000"},
+                 {"1.38E10", "13800000000"}, {"2.5", "2.5"},   {"0.30000000000000004", "0.3"},
+                 {"1E+300", "1e+300"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::XlsxNumberText(QString::fromLatin1(c.stored)), QString::fromLatin1(c.text)) << c.stored;
+}
+}

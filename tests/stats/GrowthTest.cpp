@@ -1,0 +1,139 @@
+// Customer and order growth: one row per month that holds records, the chart on a continuous
+// month axis, the title switch between the two commands, and the data scope.
+#include "StatsFixture.h"
+
+#include "stats/RCustomerRatioUnit.h"
+
+namespace {
+class GrowthTest : public StatsTest {
+protected:
+    void SetUp() override
+    {
+        StatsTest::SetUp();
+        AddCustomer("甲", me, "2025-11-03");
+        AddCustomer("乙", me, "2025-11-30");
+        AddCustomer("丙", other, "2026-01-15");
+        AddCustomer("丁", boss, "2026-03-01");
+        AddCustomer("戊", me, "2026-03-09");
+        AddCustomer("己", other, "2026-03-31");
+        AddOrder(me, "2025-12-31 23:59:59", 100);
+        AddOrder(other, "2026-01-01 00:00:00", 200);
+        AddOrder(other, "2026-01-20 08:00:00", 300);
+    }
+    TRCustomerRatioForm* Show(const char* menuItem) { return Run<TRCustomerRatioForm>(menuItem, "TRCustomerRatioForm"); }
+};
+}
+
+TEST_F(GrowthTest, CustomersPerMonthAscendingWithoutEmptyMonthsAndAChartWithThem)
+{
+    TRCustomerRatioForm* form = Show("CustomerTMenu");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(main->windowTitle(), "Vorlin客户关系管理V1.10--【客户增长统计】");
+    EXPECT_EQ(Titles(form), (QStringList{"年份", "月份", "本月增加客户数量"}));
+    EXPECT_EQ(Rows(form), (QList<QStringList>{{"2025", "11", "2"}, {"2026", "1", "1"}, {"2026", "3", "3"}}));
+    // Year and month are numbers, not texts such as "01".
+    EXPECT_EQ(form->Model()->FieldValue(1, "Month1").typeId(), QMetaType::LongLong);
+    EXPECT_EQ(form->Model()->FieldValue(1, "Year1").typeId(), QMetaType::LongLong);
+
+    EXPECT_EQ(Bars(form), (QStringList{"2025-11=2", "2025-12=0", "2026-01=1", "2026-02=0", "2026-03=3"}));
+    EXPECT_EQ(form->Chart()->Title(), "本月增加客户数量");
+}
+
+TEST_F(GrowthTest, TheOrderCommandSwitchesTitleAndTableAndBackAgain)
+{
+    TRCustomerRatioForm* form = Show("CustomerTMenu");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Show("VisitTMenu"), form);   // one screen for both commands
+    EXPECT_EQ(main->windowTitle(), "Vorlin客户关系管理V1.10--【拜访情况统计】");
+    EXPECT_EQ(Titles(form), (QStringList{"年份", "月份", "本月增加订单数量"}));
+    EXPECT_EQ(Rows(form), (QList<QStringList>{{"2025", "12", "1"}, {"2026", "1", "2"}}));
+    EXPECT_EQ(Bars(form), (QStringList{"2025-12=1", "2026-01=2"}));
+    EXPECT_EQ(form->Chart()->Title(), "本月增加订单数量");
+    EXPECT_EQ(form->ExportFileName(), "客户增长统计.xls");
+
+    Show("CustomerTMenu");
+    EXPECT_EQ(Titles(form).last(), "本月增加客户数量");
+    EXPECT_EQ(Rows(form).size(), 3);
+    EXPECT_EQ(Bars(form).size(), 5);
+}
+
+TEST_F(GrowthTest, EachRoleCountsItsScopeOnly)
+{
+    struct Case {
+        const char* who;
+        int user;   // 0: the administrator
+        const char* menuItem;
+        QList<QStringList> rows;
+    };
+    const Case cases[] = {
+        {"everything", 0, "CustomerTMenu", {{"2025", "11", "2"}, {"2026", "1", "1"}, {"2026", "3", "3"}}},
+        {"own customers", me, "CustomerTMenu", {{"2025", "11", "2"}, {"2026", "3", "1"}}},
+        {"department's customers", boss, "CustomerTMenu", {{"2025", "11", "2"}, {"2026", "3", "2"}}},
+        {"own orders", other, "VisitTMenu", {{"2026", "1", "2"}}},
+        {"department's orders", boss, "VisitTMenu", {{"2025", "12", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        main.reset();
+        if (c.user)
+            LoginAs(c.user);
+        else
+            LoginAsAdmin();
+        TRCustomerRatioForm* form = Show(c.menuItem);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(Rows(form), c.rows);
+    }
+}
+
+TEST_F(GrowthTest, TheChartFillsTheGapsAcrossYearsAndSkipsRowsWithoutADate)
+{
+    Sql("delete from hb_CustomerInfo");
+    AddCustomer("甲", me, "2024-12-01");
+    AddCustomer("乙", me, "2025-02-10");
+    AddCustomer("丙", me, "2025-02-11");
+    Sql("insert into hb_CustomerInfo(Customer,UserID,DeptID) values('无日期',1,1)");
+    TRCustomerRatioForm* form = Show("CustomerTMenu");
+    ASSERT_NE(form, nullptr);
+    // The grid keeps the statement's rows, the undated customers among them.
+    EXPECT_EQ(Rows(form), (QList<QStringList>{{"", "", "1"}, {"2024", "12", "1"}, {"2025", "2", "2"}}));
+    EXPECT_EQ(Bars(form), (QStringList{"2024-12=1", "2025-01=0", "2025-02=2"}));
+}
+
+TEST_F(GrowthTest, AnEmptyOrFailedResultEmptiesGridAndChart)
+{
+    TRCustomerRatioForm* form = Show("CustomerTMenu");
+    ASSERT_NE(form, nullptr);
+    ASSERT_FALSE(Bars(form).isEmpty());
+
+    Sql("alter table hb_OrderInfo rename to hb_OrderGone");
+    Show("VisitTMenu");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("hb_OrderInfo")) << errors[0].toStdString();
+    EXPECT_TRUE(Rows(form).isEmpty());
+    EXPECT_TRUE(Bars(form).isEmpty());
+
+    Sql("alter table hb_OrderGone rename to hb_OrderInfo");
+    Sql("delete from hb_OrderInfo");
+    Show("VisitTMenu");
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(Rows(form).isEmpty());
+    EXPECT_TRUE(Bars(form).isEmpty());
+    EXPECT_EQ(Titles(form), (QStringList{"年份", "月份", "本月增加订单数量"}));
+}
+
+TEST_F(GrowthTest, TheChartHoldsEveryRowEvenWhenTheGridHasFetchedOnlySome)
+{
+    // 25 years of months: more rows than the grid fetches at first.
+    Sql("delete from hb_CustomerInfo");
+    Sql("begin");
+    for (int month = 0; month < 300; ++month)
+        AddCustomer("甲", me, QDate(2001, 1, 10).addMonths(month).toString("yyyy-MM-dd"));
+    Sql("commit");
+    TRCustomerRatioForm* form = Show("CustomerTMenu");
+    ASSERT_NE(form, nullptr);
+    const QStringList bars = Bars(form);
+    ASSERT_EQ(bars.size(), 300);
+    EXPECT_EQ(bars.first(), "2001-01=1");
+    EXPECT_EQ(bars.last(), "2025-12=1");
+    EXPECT_EQ(Rows(form).size(), 300);
+}
