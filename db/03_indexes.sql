@@ -108,3 +108,7 @@ CREATE INDEX IF NOT EXISTS ix_OrderInfo_CusId_htMoney          ON hb_OrderInfo (
 CREATE INDEX ix_CustomerInfo_DeptID    ON hb_CustomerInfo (DeptID);
 CREATE INDEX ix_CustomerInfo_UserID    ON hb_CustomerInfo (UserID);
 CREATE INDEX ix_SysUser_RoleID         ON hb_SysUser (RoleID);
+
+-- The desk's expiring products: each line of the fortnight finds its order by number and owner
+-- (with the owner's index alone the engine would walk all of the owner's orders for every line).
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_OrderID_UserID ON hb_OrderInfo (OrderID, UserID);

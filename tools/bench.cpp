@@ -111,7 +111,7 @@ struct Step {
 };
 
 // The condition dialog of the detail lists: the first two date pickers get the range, then the
-// dialog's confirming button is clicked.
+// dialog's confirming button is clicked; a dialog without one is cancelled.
 QDate rangeFrom, rangeTo;
 QString exportPath;
 
@@ -122,15 +122,13 @@ bool ConfirmConditionDialog(QDialog* dialog)
         dates[0]->setDate(rangeFrom);
         dates[1]->setDate(rangeTo);
     }
-    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
-        const QString text = b->text();
-        if (text.contains(QStringLiteral("确定")) || text.contains(QStringLiteral("查询")) || text.contains(QStringLiteral("查找"))) {
-            b->click();
-            return true;
-        }
+    // The confirming button (captioned 确定 or 保存, as each list has it).
+    if (auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("bsSkinButton1"))) {
+        confirm->click();
+        return true;
     }
-    dialog->accept();
-    return true;
+    dialog->reject();
+    return false;
 }
 
 QString ScreenState(TMainForm& main)
@@ -239,7 +237,6 @@ int main(int argc, char** argv)
         users = {QStringLiteral("admin"), QStringLiteral("sales1")};
     dm().SetDatabasePath(database);
     QTemporaryDir scratch;
-    exportPath = scratch.filePath(QStringLiteral("export.xls"));
     rangeTo = QDate::currentDate();
     rangeFrom = rangeTo.addYears(-1);
 
@@ -251,7 +248,8 @@ int main(int argc, char** argv)
             return true;
         }
         if (prompt.kind == ui::Prompt::Error) {
-            std::fprintf(stderr, "error box: %s\n", qPrintable(prompt.text));
+            std::fprintf(stderr, "error box: %s\n  after: %s\n", qPrintable(prompt.text),
+                         qPrintable(traced.isEmpty() ? QString() : traced.last()));
             failed = true;
         }
         return prompt.kind != ui::Prompt::Question;   // questions: No
@@ -315,11 +313,23 @@ int main(int argc, char** argv)
             {"OrderRMenu", "订单明细"},     {"DueRMenu", "回款明细"},         {"DayRMenu", "日程明细"},
             {"WeekRMenu", "周计划明细"},    {"MonthRMenu", "月计划明细"}};
         const QList<QPair<QString, QString>> stats = {
-            {"CustomerTMenu", "客户增长统计"}, {"VisitTMenu", "拜访情况统计"}, {"VisitFMenu", "拜访情况分析"},
+            {"CustomerTMenu", "客户增长统计"}, {"VisitTMenu", "拜访情况统计(订单)"}, {"VisitFMenu", "拜访情况分析"},
             {"CurReDueMenu", "本月回款排行榜"}, {"CurSaleMenu", "销售排行榜(按合同额)"},
             {"CurSaleCountMenu", "销售排行榜(按订单数)"}};
 
         QList<Step> steps;
+        // The desk shown again (返回桌面): its five panels reloaded.
+        steps.append({QStringLiteral("桌面 (返回桌面)"), [](TMainForm& m) {
+                          auto* desk = m.findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"));
+                          if (!desk || !ScreenCatalog().Has(QStringLiteral("TWarnForm")))
+                              return -1.0;
+                          traced.clear();
+                          QElapsedTimer t;
+                          t.start();
+                          desk->click();
+                          QCoreApplication::processEvents();
+                          return t.nsecsElapsed() / 1e6;
+                      }});
         for (const auto& [action, title] : lists)
             steps.append({title, [action](TMainForm& m) { return Trigger(m, action); }});
         for (const auto& [action, title] : lists)
@@ -328,29 +338,33 @@ int main(int argc, char** argv)
             steps.append({title + QStringLiteral(" (一年)"), [action](TMainForm& m) { return Trigger(m, action); }});
         for (const auto& [action, title] : stats)
             steps.append({title, [action](TMainForm& m) { return Trigger(m, action); }});
-        steps.append({QStringLiteral("客户明细 导出全部"),
-                      [&](TMainForm& m) {
-                          const QDate from = rangeFrom;
-                          rangeFrom = QDate(1900, 1, 1);
-                          const bool shown = Trigger(m, QStringLiteral("CustomerRMenu")) >= 0;
-                          rangeFrom = from;
-                          if (!shown)
-                              return -1.0;
-                          QAbstractButton* exportButton = nullptr;
-                          for (QAbstractButton* b : m.CurrentScreen()->findChildren<QAbstractButton*>())
-                              if (b->text() == QStringLiteral("导出"))
-                                  exportButton = b;
-                          if (!exportButton)
-                              return -1.0;
-                          traced.clear();
-                          QElapsedTimer t;
-                          t.start();
-                          exportButton->click();
-                          QCoreApplication::processEvents();
-                          const double ms = t.nsecsElapsed() / 1e6;
-                          return QFile::exists(exportPath) ? ms : -1.0;
-                      },
-                      -1});
+        // Exports of the customer detail list: all customers (more rows than an .xls holds, so as
+        // .xlsx), and one year's customers as .xls.
+        const auto exportStep = [&](const QString& name, const QDate& from, const QString& file) {
+            steps.append({name,
+                          [&, from, file](TMainForm& m) {
+                              const QDate saved = rangeFrom;
+                              rangeFrom = from;
+                              const bool shown = Trigger(m, QStringLiteral("CustomerRMenu")) >= 0;
+                              rangeFrom = saved;
+                              auto* exportButton = shown ? m.CurrentScreen()->findChild<QAbstractButton*>(
+                                                               QStringLiteral("bsSkinSpeedButton2"))
+                                                         : nullptr;
+                              if (!exportButton)
+                                  return -1.0;
+                              exportPath = scratch.filePath(file);
+                              traced.clear();
+                              QElapsedTimer t;
+                              t.start();
+                              exportButton->click();
+                              QCoreApplication::processEvents();
+                              const double ms = t.nsecsElapsed() / 1e6;
+                              return QFile::exists(exportPath) ? ms : -1.0;
+                          },
+                          -1});
+        };
+        exportStep(QStringLiteral("客户明细 导出全部 .xlsx"), QDate(1900, 1, 1), QStringLiteral("all.xlsx"));
+        exportStep(QStringLiteral("客户明细 导出一年 .xls"), rangeFrom, QStringLiteral("year.xls"));
 
         for (const Step& step : steps) {
             Result result;

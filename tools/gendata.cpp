@@ -5,7 +5,8 @@
 // At scale 1: 12 users in 4 departments, 100,000 customers, 200,000 contacts, 300,000 visits,
 // 200,000 orders with 1,000,000 lines, 200,000 payments (some reversed), 100,000 schedule items and
 // 20,000 week and 20,000 month plans, dated over the ten years up to today. Every user's password is
-// the administrator's, whatever form the source stores it in.
+// the administrator's, whatever form the source stores it in; their role sees every screen but
+// only their own records.
 // The rows are written in one transaction into a temporary file that is renamed at the end.
 #include <sqlite3.h>
 
@@ -229,13 +230,17 @@ private:
         sqlite3_finalize(s);
         const char* family = "王李张刘陈杨黄赵吴周徐孙";
         const char* given[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "洋", "勇", "艳", "杰", "军"};
+        // The salespeople see their own records only, on every screen of the program.
+        db.exec("insert into hb_SysRole (RoleName, FindRole, Vis) values ('销售代表', '2', 1)");
+        const long long role = sqlite3_last_insert_rowid(db.db);
+        db.exec("insert into hb_SysPower (RoleName, MenuName) select '销售代表', MenuCode from hb_SysMenu");
         Insert u(db, "insert into hb_SysUser (LogName, UseName, Pwd, DeptID, DeptName, RoleID, RoleName, State) "
-                     "values (?, ?, (select Pwd from hb_SysUser where ID=1), ?, ?, 1, '业务员', '在职')");
+                     "values (?, ?, (select Pwd from hb_SysUser where ID=1), ?, ?, ?, '销售代表', '在职')");
         for (int i = 0; i < 12; ++i) {
             const auto& dept = depts[static_cast<size_t>(i) % depts.size()];
             const std::string name = std::string(family + 3 * i, 3) + given[i];
             const std::string login = "sales" + std::to_string(i + 1);
-            u << login << name << dept.first << dept.second;
+            u << login << name << dept.first << dept.second << role;
             users.push_back({u.run(), name, dept.first, dept.second});
         }
     }

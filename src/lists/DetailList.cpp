@@ -192,6 +192,8 @@ void TDetailListForm::ApplyCondition(const TSqlCondition& condition)
     const TSqlCondition previous = Condition;
     const QString previousText = FilterText;
     const QVariantList previousParams = FilterParams;
+    const QString previousCountText = CountFilterText;
+    const QVariantList previousCountParams = CountFilterParams;
     // Newest first within a date range: the keys of the matching rows come from the date index
     // and the rows are then read in key order, so the first rows show at once however wide the
     // range is, without sorting every matching row (the plain form sorts them all first) and
@@ -199,12 +201,17 @@ void TDetailListForm::ApplyCondition(const TSqlCondition& condition)
     Condition = condition;
     FilterText = QStringLiteral("%1 in (select %1 from %2 where %3)").arg(detail.key, detail.table, condition.sql);
     FilterParams = condition.params;
+    // The count needs no ordering: the plain condition counts on the date index alone.
+    CountFilterText = condition.sql;
+    CountFilterParams = condition.params;
     try {
         RefreshList();
     } catch (...) {
         Condition = previous;
         FilterText = previousText;
         FilterParams = previousParams;
+        CountFilterText = previousCountText;
+        CountFilterParams = previousCountParams;
         // The count runs first, so the grid usually still shows the previous rows; should the
         // grid's own query have failed, it gets them back here.
         if (!FilterText.isEmpty() && Model()->lastError().isValid()) {

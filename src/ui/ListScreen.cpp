@@ -63,7 +63,9 @@ void TListScreen::RefreshList()
     if (!config.orderBy.isEmpty())
         sql += QStringLiteral(" order by ") + config.orderBy;
 
-    QSqlQuery count = dm().Run(QStringLiteral("select count(*) from %1 where %2").arg(config.table, where), FilterParams);
+    const bool plainCount = !CountFilterText.isEmpty();
+    QSqlQuery count = dm().Run(QStringLiteral("select count(*) from %1 where %2").arg(config.table, plainCount ? CountFilterText : where),
+                               plainCount ? CountFilterParams : FilterParams);
     rows = count.next() ? count.value(0).toInt() : 0;
 
     model->SetTitles(titles, 1);

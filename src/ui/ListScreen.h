@@ -36,6 +36,10 @@ public:
 
     QString FilterText;
     QVariantList FilterParams;
+    // Optional: a plainer condition that selects the same rows as FilterText, for the count alone
+    // (a grid's condition shaped for its ordering can be a slow way to count).
+    QString CountFilterText;
+    QVariantList CountFilterParams;
 
     void RefreshList();
 
