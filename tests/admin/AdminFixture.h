@@ -88,74 +88,13 @@ protected:
         return texts;
     }
 
-    static void SetText(QObject* parent, const QString& name, const QString& text)
-    {
-        QWidget* w = Child(parent, name);
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            e->setText(text);
-        else if (auto* c = qobject_cast<QComboBox*>(w))
-            c->setCurrentText(text);
-        else
-            ADD_FAILURE() << "no text input " << name.toStdString();
-    }
-    static QString TextOf(QObject* parent, const QString& name)
-    {
-        QWidget* w = Child(parent, name);
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            return e->text();
-        if (auto* c = qobject_cast<QComboBox*>(w))
-            return c->currentText();
-        ADD_FAILURE() << "no text input " << name.toStdString();
-        return {};
-    }
-    static QStringList Items(QObject* parent, const QString& name)
-    {
-        auto* box = Child<QComboBox>(parent, name);
-        QStringList items;
-        for (int i = 0; i < box->count(); ++i)
-            items << box->itemText(i);
-        return items;
-    }
 
-    // The texts of one stored field down a grid over a TQueryModel.
-    static QStringList Column(QTableView* grid, const QString& field)
-    {
-        auto* model = qobject_cast<TQueryModel*>(grid->model());
-        QStringList texts;
-        if (!model)
-            return texts;
-        while (model->canFetchMore())
-            model->fetchMore();
-        const int col = model->FieldIndex(field);
-        for (int r = 0; r < model->rowCount(); ++r)
-            texts << model->index(r, col).data().toString();
-        return texts;
-    }
-    static QStringList Titles(QTableView* grid)
-    {
-        QStringList titles;
-        for (int c = 0; c < grid->model()->columnCount(); ++c)
-            if (!grid->isColumnHidden(c))
-                titles << grid->model()->headerData(c, Qt::Horizontal).toString();
-        return titles;
-    }
-    static void SelectRow(QTableView* grid, int row)
-    {
-        int col = 0;
-        while (col < grid->model()->columnCount() && grid->isColumnHidden(col))
-            ++col;
-        const QModelIndex index = grid->model()->index(row, col);
-        QCoreApplication::sendPostedEvents();
-        grid->scrollTo(index);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-    }
     // The row of a grid whose field shows text (-1 when none does).
     static int RowOf(QTableView* grid, const QString& field, const QString& text)
     {
         return Column(grid, field).indexOf(text);
     }
 
-    int Count(const QString& sql, const QVariantList& params = {}) { return Value(sql, params).toInt(); }
     int AddDept(const QString& name, int topId = 0, int xh = 9)
     {
         return Sql("insert into hb_SysDept(DeptName,TopID,Date1,xh) values(?,?,'2026-01-01',?)", {name, topId, xh})

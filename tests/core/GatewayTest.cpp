@@ -10,7 +10,7 @@
 namespace {
 class GatewayTest : public TCrmTest {};
 
-QStringList Items(const QComboBox& box)
+QStringList BoxItems(const QComboBox& box)
 {
     QStringList items;
     for (int i = 0; i < box.count(); ++i)
@@ -101,15 +101,15 @@ TEST_F(GatewayTest, FillersEmptyAddAndSelectAsEachOneShould)
     QComboBox dept;
     dept.addItem("旧");
     FillDeptCombo(&dept);   // appends to what is there
-    EXPECT_EQ(Items(dept), (QStringList{"旧", "总公司", "销售部", "市场部", "行政部"}));
+    EXPECT_EQ(BoxItems(dept), (QStringList{"旧", "总公司", "销售部", "市场部", "行政部"}));
     EXPECT_EQ(dept.currentIndex(), 0);
 
     QComboBox role;
     role.addItem("旧");
     FillRoleCombo(&role);
-    EXPECT_EQ(Items(role).size(), 2);
-    EXPECT_FALSE(Items(role).contains("旧"));
-    EXPECT_TRUE(Items(role).contains("管理员"));
+    EXPECT_EQ(BoxItems(role).size(), 2);
+    EXPECT_FALSE(BoxItems(role).contains("旧"));
+    EXPECT_TRUE(BoxItems(role).contains("管理员"));
     EXPECT_EQ(role.currentIndex(), 0);
 
     QComboBox datum;
@@ -117,23 +117,23 @@ TEST_F(GatewayTest, FillersEmptyAddAndSelectAsEachOneShould)
     FillDatumCombo(&datum, "A014");
     ASSERT_GT(datum.count(), 1);
     EXPECT_EQ(datum.itemText(0), "----");
-    EXPECT_FALSE(Items(datum).contains("旧"));
+    EXPECT_FALSE(BoxItems(datum).contains("旧"));
     EXPECT_EQ(datum.count() - 1, GetSqlCount("select count(*) from hb_SysCodeChild where CodeNum='A014'"));
     EXPECT_EQ(datum.currentIndex(), -1);
 
     QComboBox province;
     FillAreaCombo(&province, 0);
     EXPECT_EQ(province.itemText(0), "----");
-    EXPECT_TRUE(Items(province).contains("广东省"));
+    EXPECT_TRUE(BoxItems(province).contains("广东省"));
     EXPECT_EQ(province.currentIndex(), 0);
 
     QComboBox city;
     FillChildAreaCombo(&city, "广东省");
     EXPECT_EQ(city.itemText(0), "----");
-    EXPECT_TRUE(Items(city).contains("广州市"));
-    EXPECT_FALSE(Items(city).contains("广东省"));
+    EXPECT_TRUE(BoxItems(city).contains("广州市"));
+    EXPECT_FALSE(BoxItems(city).contains("广东省"));
     FillChildAreaCombo(&city, "没有的省");
-    EXPECT_EQ(Items(city), QStringList{"----"});
+    EXPECT_EQ(BoxItems(city), QStringList{"----"});
 
     AddUser("gone", "离职者", "1", 1, 1, "离职");
     AddUser("o'k", "王'五", "1", 1, 2);
@@ -141,13 +141,13 @@ TEST_F(GatewayTest, FillersEmptyAddAndSelectAsEachOneShould)
     FillUserCombo(&users);
     EXPECT_EQ(users.itemText(0), "");
     EXPECT_EQ(users.currentIndex(), -1);
-    EXPECT_TRUE(Items(users).contains("系统管理员"));
-    EXPECT_TRUE(Items(users).contains("王'五"));
-    EXPECT_FALSE(Items(users).contains("离职者"));
+    EXPECT_TRUE(BoxItems(users).contains("系统管理员"));
+    EXPECT_TRUE(BoxItems(users).contains("王'五"));
+    EXPECT_FALSE(BoxItems(users).contains("离职者"));
 
     QComboBox deptUsers;
     FillDeptUserCombo(&deptUsers, "2");
-    EXPECT_EQ(Items(deptUsers), (QStringList{"", "王'五"}));
+    EXPECT_EQ(BoxItems(deptUsers), (QStringList{"", "王'五"}));
 }
 
 TEST_F(GatewayTest, AreaFillerOnDatabaseWithoutAreasLeavesDashesSelected)
@@ -155,7 +155,7 @@ TEST_F(GatewayTest, AreaFillerOnDatabaseWithoutAreasLeavesDashesSelected)
     Sql("delete from hb_SysArea");
     QComboBox box;
     FillAreaCombo(&box, 0);
-    EXPECT_EQ(Items(box), QStringList{"----"});
+    EXPECT_EQ(BoxItems(box), QStringList{"----"});
     EXPECT_EQ(box.currentIndex(), 0);
 }
 

@@ -56,7 +56,6 @@ protected:
             .lastInsertId()
             .toInt();
     }
-    int Count(const QString& sql, const QVariantList& params = {}) { return Value(sql, params).toInt(); }
     int Customers() { return Count("select count(*) from hb_CustomerInfo"); }
     int Contacts() { return Count("select count(*) from hb_CustomerPerson"); }
 
@@ -76,14 +75,6 @@ protected:
         for (int c = 1; auto* box = dialog->findChild<QComboBox*>(QStringLiteral("ColumnTarget%1").arg(c)); ++c)
             targets << box->currentText();
         return targets;
-    }
-    static QStringList Items(QObject* parent, const QString& name)
-    {
-        auto* box = Child<QComboBox>(parent, name);
-        QStringList items;
-        for (int i = 0; i < box->count(); ++i)
-            items << box->itemText(i);
-        return items;
     }
     static void SetMode(QDialog* dialog, const QString& mode)
     {

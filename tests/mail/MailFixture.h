@@ -141,7 +141,6 @@ protected:
             .lastInsertId()
             .toInt();
     }
-    int Count(const QString& sql, const QVariantList& params = {}) { return Value(sql, params).toInt(); }
 
     static void SetText(QObject* screen, const QString& name, const QString& text)
     {

@@ -18,16 +18,6 @@ protected:
             "values(?,?,?,?,?,?,1,?,?)",
             {"me@jia.test", to, title, "正文\n", date, failed, userId, "u" + QString::number(userId)});
     }
-    static QStringList Column(QTableView* grid, const QString& field)
-    {
-        auto* model = qobject_cast<TQueryModel*>(grid->model());
-        while (model->canFetchMore())
-            model->fetchMore();
-        QStringList texts;
-        for (int r = 0; r < model->rowCount(); ++r)
-            texts << model->index(r, model->FieldIndex(field)).data().toString();
-        return texts;
-    }
 };
 
 TEST_F(MailListTest, WholeLogOfEveryUserNewestFirstReadOnly)

@@ -5,7 +5,13 @@
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 
+#include "ui/QueryModel.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QHash>
 #include <QTableView>
 #include <QSqlError>
@@ -147,4 +153,73 @@ void TCrmTest::DoubleClickRow(QTableView* grid, int row, int column)
     const QPoint at = grid->visualRect(index).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+void TCrmTest::SelectRow(QTableView* grid, int row)
+{
+    int col = 0;
+    while (col < grid->model()->columnCount() && grid->isColumnHidden(col))
+        ++col;
+    const QModelIndex index = grid->model()->index(row, col);
+    QCoreApplication::sendPostedEvents();
+    grid->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+}
+
+void TCrmTest::SetText(QObject* parent, const QString& name, const QString& text)
+{
+    QWidget* w = Child(parent, name);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(text);
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        c->setCurrentText(text);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        m->setPlainText(text);
+    else
+        ADD_FAILURE() << "no text input " << name.toStdString();
+}
+
+QString TCrmTest::TextOf(QObject* parent, const QString& name)
+{
+    QWidget* w = Child(parent, name);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        return m->toPlainText();
+    ADD_FAILURE() << "no text input " << name.toStdString();
+    return {};
+}
+
+QStringList TCrmTest::Items(QObject* parent, const QString& name)
+{
+    QStringList items;
+    if (auto* box = Child<QComboBox>(parent, name))
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+    return items;
+}
+
+QStringList TCrmTest::Column(QTableView* grid, const QString& field)
+{
+    auto* model = qobject_cast<TQueryModel*>(grid->model());
+    QStringList texts;
+    if (!model)
+        return texts;
+    while (model->canFetchMore())
+        model->fetchMore();
+    const int col = model->FieldIndex(field);
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->index(r, col).data().toString();
+    return texts;
+}
+
+QStringList TCrmTest::Titles(QTableView* grid)
+{
+    QStringList titles;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+    return titles;
 }

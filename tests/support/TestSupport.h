@@ -72,6 +72,20 @@ protected:
     // A real double-click on a row, on the given column or its first visible one (a grid fires
     // doubleClicked only after a click has made the cell current).
     static void DoubleClickRow(QTableView* grid, int row, int column = -1);
+    // A click on a row (on its first visible column), making it the current row.
+    static void SelectRow(QTableView* grid, int row);
+
+    // The text of a named line edit, editable choice box or memo, and setting it.
+    static void SetText(QObject* parent, const QString& name, const QString& text);
+    static QString TextOf(QObject* parent, const QString& name);
+    // The items of a named choice box.
+    static QStringList Items(QObject* parent, const QString& name);
+    // The texts of one stored field down a grid over a TQueryModel (all rows fetched).
+    static QStringList Column(QTableView* grid, const QString& field);
+    // The visible header titles of a grid, left to right.
+    static QStringList Titles(QTableView* grid);
+    // The number the first column of sql's first row holds.
+    int Count(const QString& sql, const QVariantList& params = {}) { return Value(sql, params).toInt(); }
 
 private:
     QTemporaryDir dir;
