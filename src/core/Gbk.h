@@ -1,10 +1,14 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 // Conversion between the program's Unicode text and the GBK bytes that the stored password form
 // and the Excel export are defined on. Characters that GBK cannot hold become '?'.
 namespace Gbk {
 QByteArray encode(const QString& text);
 QString decode(const QByteArray& bytes);
+// Appends the GBK bytes of text to out (the bytes encode gives), without a result of its own:
+// the exporter's per-cell form.
+void appendEncoded(QByteArray& out, QStringView text);
 }

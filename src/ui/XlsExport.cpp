@@ -35,37 +35,31 @@ enum : quint16 {
 constexpr quint16 GbkCodePage = 936;
 constexpr quint16 BlankFormat = 0x0017;
 
-void put16(QByteArray& bytes, quint16 value)
-{
-    char le[2];
-    qToLittleEndian(value, le);
-    bytes.append(le, 2);
-}
+constexpr qsizetype FlushAt = 64 * 1024;
 
-void put32(QByteArray& bytes, quint32 value)
-{
-    char le[4];
-    qToLittleEndian(value, le);
-    bytes.append(le, 4);
-}
-
-void putDouble(QByteArray& bytes, double value)
+void put16(char* at, quint16 value) { qToLittleEndian(value, at); }
+void put32(char* at, quint32 value) { qToLittleEndian(value, at); }
+void putDouble(char* at, double value)
 {
     quint64 raw;
     std::memcpy(&raw, &value, sizeof raw);
-    char le[8];
-    qToLittleEndian(raw, le);
-    bytes.append(le, 8);
+    qToLittleEndian(raw, at);
 }
 
-// Row, column and format index: the start of every cell record.
-QByteArray cellHead(int row, int column, quint16 format = 0)
+// How many of the GBK bytes of a text cell fit: at most XlsMaxLabelBytes, never half a character.
+qsizetype labelLength(const QByteArray& gbk)
 {
-    QByteArray bytes;
-    put16(bytes, quint16(row));
-    put16(bytes, quint16(column));
-    put16(bytes, format);
-    return bytes;
+    if (gbk.size() <= ui::XlsMaxLabelBytes)
+        return gbk.size();
+    // A lead byte (0x81..0xFE) starts a two-byte character; cut only between characters.
+    qsizetype end = 0;
+    while (end < gbk.size()) {
+        const qsizetype step = quint8(gbk[end]) >= 0x81 ? 2 : 1;
+        if (end + step > ui::XlsMaxLabelBytes)
+            break;
+        end += step;
+    }
+    return end;
 }
 
 bool isInteger(const QVariant& value)
@@ -93,61 +87,72 @@ namespace ui {
 
 // --- records ---------------------------------------------------------------------------------------
 
-void TXlsWriter::Record(quint16 type, const QByteArray& payload)
+char* TXlsWriter::Record(quint16 type, qsizetype size)
 {
-    QByteArray bytes;
-    bytes.reserve(4 + payload.size());
-    put16(bytes, type);
-    put16(bytes, quint16(payload.size()));
-    bytes.append(payload);
-    if (good && device->write(bytes) != bytes.size())
+    const qsizetype start = buffer.size();
+    buffer.resize(start + 4 + size);
+    char* at = buffer.data() + start;
+    put16(at, type);
+    put16(at + 2, quint16(size));
+    return at + 4;
+}
+
+// Row, column and format index: the start of every cell record.
+char* TXlsWriter::CellRecord(quint16 type, qsizetype size, int row, int column, quint16 format)
+{
+    char* at = Record(type, 6 + size);
+    put16(at, quint16(row));
+    put16(at + 2, quint16(column));
+    put16(at + 4, format);
+    return at + 6;
+}
+
+void TXlsWriter::Flush()
+{
+    if (buffer.isEmpty())
+        return;
+    if (good && device->write(buffer) != buffer.size())
         good = false;
+    buffer.resize(0);   // keeps the capacity
 }
 
 void TXlsWriter::Begin()
 {
-    QByteArray bof;
-    put16(bof, 0x0000);   // version
-    put16(bof, 0x0010);   // a worksheet
-    put16(bof, 0x0000);
-    put16(bof, 0x0000);
-    Record(RecBof, bof);
+    char* bof = Record(RecBof, 8);
+    put16(bof, 0x0000);       // version
+    put16(bof + 2, 0x0010);   // a worksheet
+    put16(bof + 4, 0x0000);
+    put16(bof + 6, 0x0000);
     // Without the code page readers take the text cells for Latin-1.
-    QByteArray codePage;
-    put16(codePage, GbkCodePage);
-    Record(RecCodePage, codePage);
+    put16(Record(RecCodePage, 2), GbkCodePage);
 }
 
 QByteArray TXlsWriter::LabelBytes(const QString& text)
 {
-    const QByteArray gbk = Gbk::encode(text);
-    if (gbk.size() <= XlsMaxLabelBytes)
-        return gbk;
-    // A lead byte (0x81..0xFE) starts a two-byte character; cut only between characters.
-    qsizetype end = 0;
-    while (end < gbk.size()) {
-        const qsizetype step = quint8(gbk[end]) >= 0x81 ? 2 : 1;
-        if (end + step > XlsMaxLabelBytes)
-            break;
-        end += step;
-    }
-    return gbk.left(end);
+    QByteArray gbk = Gbk::encode(text);
+    gbk.truncate(labelLength(gbk));
+    return gbk;
 }
 
-void TXlsWriter::Label(int row, int column, const QString& text)
+void TXlsWriter::LabelRecord(int row, int column, QStringView text)
 {
-    const QByteArray bytes = LabelBytes(text);
-    QByteArray payload = cellHead(row, column);
-    put16(payload, quint16(bytes.size()));
-    payload.append(bytes);
-    Record(RecLabel, payload);
+    label.resize(0);
+    Gbk::appendEncoded(label, text);
+    const qsizetype length = labelLength(label);
+    char* at = CellRecord(RecLabel, 2 + length, row, column);
+    put16(at, quint16(length));
+    std::memcpy(at + 2, label.constData(), size_t(length));
+    if (buffer.size() >= FlushAt)
+        Flush();
 }
+
+void TXlsWriter::Label(int row, int column, const QString& text) { LabelRecord(row, column, text); }
 
 void TXlsWriter::Number(int row, int column, double value)
 {
-    QByteArray payload = cellHead(row, column);
-    putDouble(payload, value);
-    Record(RecNumber, payload);
+    putDouble(CellRecord(RecNumber, 8, row, column), value);
+    if (buffer.size() >= FlushAt)
+        Flush();
 }
 
 void TXlsWriter::Integer(int row, int column, qint64 value)
@@ -156,12 +161,17 @@ void TXlsWriter::Integer(int row, int column, qint64 value)
         Number(row, column, double(value));
         return;
     }
-    QByteArray payload = cellHead(row, column);
-    put32(payload, quint32(qint32(value) * 4 + 2));
-    Record(RecRk, payload);
+    put32(CellRecord(RecRk, 4, row, column), quint32(qint32(value) * 4 + 2));
+    if (buffer.size() >= FlushAt)
+        Flush();
 }
 
-void TXlsWriter::Blank(int row, int column) { Record(RecBlank, cellHead(row, column, BlankFormat)); }
+void TXlsWriter::Blank(int row, int column)
+{
+    CellRecord(RecBlank, 0, row, column, BlankFormat);
+    if (buffer.size() >= FlushAt)
+        Flush();
+}
 
 void TXlsWriter::Cell(int row, int column, const QVariant& value, const TExportColumn& spec)
 {
@@ -180,7 +190,11 @@ void TXlsWriter::Cell(int row, int column, const QVariant& value, const TExportC
     Label(row, column, spec.text ? spec.text(value) : CellText(value));
 }
 
-void TXlsWriter::End() { Record(RecEof, {}); }
+void TXlsWriter::End()
+{
+    Record(RecEof, 0);
+    Flush();
+}
 
 // --- columns of a grid -----------------------------------------------------------------------------
 

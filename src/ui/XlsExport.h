@@ -49,10 +49,14 @@ constexpr int XlsMaxColumns = 256;
 constexpr int XlsMaxLabelBytes = 32767;   // longer texts are cut at a GBK character boundary
 constexpr qint64 XlsRkLimit = qint64(1) << 29;   // integers with |v| below this are RK records
 
-// Writes the records one by one to an open device.
+// Writes the records to an open device, gathered in a buffer that goes to the device in large
+// blocks: whenever it fills, on Flush(), End() and destruction.
 class TXlsWriter {
 public:
     explicit TXlsWriter(QIODevice* device) : device(device) {}
+    ~TXlsWriter() { Flush(); }
+    TXlsWriter(const TXlsWriter&) = delete;
+    TXlsWriter& operator=(const TXlsWriter&) = delete;
 
     void Begin();   // BOF, then CODEPAGE 936
     void Label(int row, int column, const QString& text);
@@ -61,7 +65,8 @@ public:
     void Blank(int row, int column);
     // The record a value of column gives: BLANK for null, RK or NUMBER for numbers, else LABEL.
     void Cell(int row, int column, const QVariant& value, const TExportColumn& spec);
-    void End();     // EOF
+    void End();     // EOF, then Flush()
+    void Flush();   // the buffered records to the device
 
     // False once a write to the device has failed.
     bool ok() const { return good; }
@@ -70,8 +75,13 @@ public:
     static QByteArray LabelBytes(const QString& text);
 
 private:
-    void Record(quint16 type, const QByteArray& payload);
+    // Starts a record of type whose payload is size bytes, returning where the payload goes.
+    char* Record(quint16 type, qsizetype size);
+    char* CellRecord(quint16 type, qsizetype size, int row, int column, quint16 format = 0);
+    void LabelRecord(int row, int column, QStringView text);
     QIODevice* device;
+    QByteArray buffer;
+    QByteArray label;   // the GBK bytes of the text cell being written
     bool good = true;
 };
 

@@ -16,8 +16,15 @@
 
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 bool isNumber(const QVariant& value)
@@ -48,6 +55,128 @@ QByteArray cellText(const QString& text)
         --end;
     return text.left(end).toUtf8();
 }
+
+// Appends the cell's text and its terminating zero to texts: plain ASCII copied as it is, the
+// rest as cellText gives it.
+void appendCellText(std::string& texts, const QString& text)
+{
+    bool ascii = text.size() <= ui::XlsxMaxTextLength;
+    for (qsizetype i = 0; ascii && i < text.size(); ++i)
+        ascii = text.at(i).unicode() < 0x80;
+    if (ascii) {
+        for (const QChar c : text)
+            texts.push_back(char(c.unicode()));
+    } else {
+        const QByteArray bytes = cellText(text);
+        texts.append(bytes.constData(), size_t(bytes.size()));
+    }
+    texts.push_back('\0');
+}
+
+// The cells of some rows, ready for the worksheet: numbers, and texts as zero-terminated UTF-8
+// in one block. Blank cells are not listed: a blank cell is simply not written.
+struct RowBatch {
+    struct Cell {
+        lxw_row_t row;
+        lxw_col_t column;
+        bool isNumber;
+        double number;
+        size_t text;   // offset into texts
+    };
+    std::vector<Cell> cells;
+    std::string texts;
+};
+
+// Writes the batches it is given to the worksheet on a thread of its own, so that running the
+// statement and turning values into text goes on while the worksheet's rows are written out.
+// Only this thread touches the workbook until Finish() has returned.
+class SheetWriter {
+public:
+    explicit SheetWriter(lxw_worksheet* sheet) : sheet(sheet), thread([this] { Run(); }) {}
+    // Abandoned (an export cancelled, refused or failed): the rows still queued are dropped.
+    ~SheetWriter()
+    {
+        {
+            std::lock_guard lock(mutex);
+            queue.clear();
+        }
+        Finish();
+    }
+    SheetWriter(const SheetWriter&) = delete;
+    SheetWriter& operator=(const SheetWriter&) = delete;
+
+    // Queues a batch, waiting while the thread is well behind.
+    void Add(std::unique_ptr<RowBatch> batch)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return queue.size() < MaxQueued; });
+        queue.push_back(std::move(batch));
+        changed.notify_all();
+    }
+    // Waits until every queued batch is written and the thread has ended; returns the first
+    // failure of a write.
+    lxw_error Finish()
+    {
+        if (thread.joinable()) {
+            {
+                std::lock_guard lock(mutex);
+                done = true;
+                changed.notify_all();
+            }
+            thread.join();
+        }
+        return failure;
+    }
+    // True once a write has failed; the rows still queued are dropped.
+    bool Failed()
+    {
+        std::lock_guard lock(mutex);
+        return failure != LXW_NO_ERROR;
+    }
+
+private:
+    static constexpr size_t MaxQueued = 8;
+
+    void Run()
+    {
+        for (;;) {
+            std::unique_ptr<RowBatch> batch;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] { return !queue.empty() || done; });
+                if (queue.empty())
+                    return;
+                batch = std::move(queue.front());
+                queue.pop_front();
+                changed.notify_all();
+                if (failure != LXW_NO_ERROR)
+                    continue;
+            }
+            lxw_error error = LXW_NO_ERROR;
+            for (const RowBatch::Cell& cell : batch->cells) {
+                error = cell.isNumber ? worksheet_write_number(sheet, cell.row, cell.column, cell.number, nullptr)
+                                      : worksheet_write_string(sheet, cell.row, cell.column,
+                                                               batch->texts.data() + cell.text, nullptr);
+                if (error != LXW_NO_ERROR)
+                    break;
+            }
+            if (error != LXW_NO_ERROR) {
+                std::lock_guard lock(mutex);
+                failure = error;
+            }
+        }
+    }
+
+    lxw_worksheet* sheet;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<RowBatch>> queue;
+    bool done = false;
+    lxw_error failure = LXW_NO_ERROR;
+    std::thread thread;   // last: starts once the members it uses are there
+};
+
+constexpr int BatchRows = 256;
 
 int countRows(const ui::TExportSource& source)
 {
@@ -131,6 +260,8 @@ TExportOutcome WriteXlsxFile(const QString& path, const TExportSource& source, c
         for (const TExportColumn& column : source.columns)
             fields << (column.field.isEmpty() ? -1 : record.indexOf(column.field));
 
+        SheetWriter writer(book.sheet);
+        auto batch = std::make_unique<RowBatch>();
         int row = 0;
         while (query.next()) {
             if (row == XlsxMaxDataRows) {   // rows added since the count
@@ -143,20 +274,29 @@ TExportOutcome WriteXlsxFile(const QString& path, const TExportSource& source, c
                 const QVariant value = fields[c] < 0 ? QVariant() : query.value(fields[c]);
                 if (column.field.isEmpty() || !value.isValid() || value.isNull())
                     continue;   // a blank cell is simply not written
-                if (!column.asText && isNumber(value))
-                    write(worksheet_write_number(book.sheet, lxw_row_t(row), lxw_col_t(c), value.toDouble(), nullptr));
-                else
-                    write(worksheet_write_string(book.sheet, lxw_row_t(row), lxw_col_t(c),
-                                                 cellText(column.text ? column.text(value) : CellText(value)).constData(),
-                                                 nullptr));
+                RowBatch::Cell cell{lxw_row_t(row), lxw_col_t(c), false, 0, 0};
+                if (!column.asText && isNumber(value)) {
+                    cell.isNumber = true;
+                    cell.number = value.toDouble();
+                } else {
+                    cell.text = batch->texts.size();
+                    appendCellText(batch->texts, column.text ? column.text(value) : CellText(value));
+                }
+                batch->cells.push_back(cell);
+            }
+            if (row % BatchRows == 0) {
+                writer.Add(std::move(batch));
+                batch = std::make_unique<RowBatch>();
+                if (failure != LXW_NO_ERROR || writer.Failed())
+                    break;
             }
             if (progress && row % 200 == 0 && !progress(row, outcome.rows)) {
                 outcome.result = TExportResult::Cancelled;
                 return outcome;
             }
-            if (failure != LXW_NO_ERROR)
-                break;
         }
+        writer.Add(std::move(batch));
+        write(writer.Finish());
         if (query.lastError().isValid())
             throw DbError(query.lastError().text());
         outcome.rows = row;
