@@ -3,20 +3,118 @@
 #include "core/Clock.h"
 #include "core/PasswordHash.h"
 #include "core/SunUnit.h"
+#include "core/DbError.h"
+#include "core/ServerUnit.h"
+#include "core/SqlDialect.h"
 #include "core/dmUnit.h"
+
+#include <QCoreApplication>
+#include <cstdio>
 
 #include <QFile>
 #include <QHash>
 #include <QTableView>
 #include <QSqlError>
 
+QVariant TSqlResult::lastInsertId()
+{
+    if (isSelect()) {   // insert ... returning ID
+        if (!isValid() && !next())
+            return {};
+        return value(0);
+    }
+    return QSqlQuery::lastInsertId();
+}
+
+namespace testdb {
+namespace {
+QString TemplateName() { return QStringLiteral("crm_tpl_%1").arg(QCoreApplication::applicationPid()); }
+
+// A connection to the server's maintenance database for creating and dropping databases.
+QSqlDatabase Admin()
+{
+    const QString name = QStringLiteral("TestAdmin");
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            return db;
+    }
+    return Tdm::OpenServer(ServerUri(QStringLiteral("postgres")), name);
+}
+
+void AdminExec(const QString& sql)
+{
+    QSqlQuery q(Admin());
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text() + QStringLiteral(" in ") + sql);
+}
+}
+
+bool OnServer() { return qEnvironmentVariable("CRM_TEST_ENGINE") == QLatin1String("postgresql"); }
+
+QString ServerUri(const QString& name)
+{
+    QString uri = qEnvironmentVariable("CRM_TEST_SERVER");
+    const qsizetype query = uri.indexOf(QLatin1Char('?'));
+    const QString options = query >= 0 ? uri.mid(query) : QString();
+    if (query >= 0)
+        uri.truncate(query);
+    const qsizetype slash = uri.indexOf(QLatin1Char('/'), uri.indexOf(QStringLiteral("://")) + 3);
+    if (slash >= 0)
+        uri.truncate(slash);
+    return uri + QLatin1Char('/') + name + options;
+}
+
+void CreateTemplate()
+{
+    AdminExec(QStringLiteral("drop database if exists %1").arg(TemplateName()));
+    AdminExec(QStringLiteral("create database %1").arg(TemplateName()));
+    const QString name = QStringLiteral("TestTemplate");
+    {
+        QSqlDatabase db = Tdm::OpenServer(ServerUri(TemplateName()), name);
+        server::InitServer(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void DropTemplate()
+{
+    try {
+        AdminExec(QStringLiteral("drop database if exists %1 with (force)").arg(TemplateName()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    QSqlDatabase::database(QStringLiteral("TestAdmin"), false).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("TestAdmin"));
+}
+
+QString CreateDatabase()
+{
+    static int serial = 0;
+    const QString name = QStringLiteral("crm_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+    AdminExec(QStringLiteral("create database %1 template %2").arg(name, TemplateName()));
+    return name;
+}
+
+void DropDatabase(const QString& name)
+{
+    AdminExec(QStringLiteral("drop database if exists %1 with (force)").arg(name));
+}
+}
+
 void TCrmTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
-    const QString path = DatabasePath();
-    ASSERT_TRUE(QFile::copy(QStringLiteral(CRM_TEMPLATE_DB), path)) << "template database missing: " CRM_TEMPLATE_DB;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    dm().SetDatabasePath(path);
+    if (testdb::OnServer()) {
+        serverDatabase = testdb::CreateDatabase();
+        dm().SetServer(testdb::ServerUri(serverDatabase));
+    } else {
+        const QString path = DatabasePath();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CRM_TEMPLATE_DB), path)) << "template database missing: " CRM_TEMPLATE_DB;
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        dm().SetDatabasePath(path);
+    }
     CurrentUser = TCurrentUser();
     ui::SetResponder([this](const ui::Prompt& prompt, QString* file) {
         switch (prompt.kind) {
@@ -75,13 +173,19 @@ void TCrmTest::TearDown()
     Clock::reset();
     CurrentUser = TCurrentUser();
     dm().Close();
+    if (!serverDatabase.isEmpty())
+        testdb::DropDatabase(serverDatabase);
 }
 
 QString TCrmTest::DatabasePath() const { return dir.filePath(QStringLiteral("PemroxCRM.mdb")); }
 
-QSqlQuery TCrmTest::Sql(const QString& sql, const QVariantList& params)
+TSqlResult TCrmTest::Sql(const QString& text, const QVariantList& params)
 {
-    QSqlQuery q(dm().SysConn());
+    QString sql = text;
+    if (sql.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive) &&
+        !sql.contains(QLatin1String("returning"), Qt::CaseInsensitive))
+        sql += SqlDialect::Returning();
+    TSqlResult q(dm().SysConn());
     EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
     for (const QVariant& v : params)
         q.addBindValue(v);
@@ -109,7 +213,7 @@ int TCrmTest::AddUser(const QString& logName, const QString& useName, const QStr
 {
     const QString roleName = Value(QStringLiteral("select RoleName from hb_SysRole where ID=?"), {roleId}).toString();
     const QString deptName = Value(QStringLiteral("select DeptName from hb_SysDept where ID=?"), {deptId}).toString();
-    QSqlQuery q = Sql(QStringLiteral("insert into hb_SysUser(LogName,UseName,Pwd,DeptID,DeptName,RoleID,RoleName,State) "
+    TSqlResult q = Sql(QStringLiteral("insert into hb_SysUser(LogName,UseName,Pwd,DeptID,DeptName,RoleID,RoleName,State) "
                                      "values(?,?,?,?,?,?,?,?)"),
                       {logName, useName, TestPasswordHash(password), deptId, deptName, roleId, roleName, state});
     return q.lastInsertId().toInt();
