@@ -96,8 +96,8 @@ CREATE INDEX IF NOT EXISTS ix_MonthWork_Dept_Date1        ON hb_MonthWork (DeptI
 -- Statistics: growth per month, visit analysis
 -- The monthly growth groups on the year and month of Date1, spelled exactly as SqlDialect::Year
 -- and SqlDialect::Month write them (an index on the expressions serves only that text).
-CREATE INDEX IF NOT EXISTS ix_CustomerInfo_YearMonth ON hb_CustomerInfo (cast(substr(Date1,1,4) as integer), cast(substr(Date1,6,2) as integer));
-CREATE INDEX IF NOT EXISTS ix_OrderInfo_YearMonth    ON hb_OrderInfo (cast(substr(Date1,1,4) as integer), cast(substr(Date1,6,2) as integer));
+CREATE INDEX IF NOT EXISTS ix_CustomerInfo_YearMonth ON hb_CustomerInfo (cast(substr(Date1,1,4) as bigint), cast(substr(Date1,6,2) as bigint));
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_YearMonth    ON hb_OrderInfo (cast(substr(Date1,1,4) as bigint), cast(substr(Date1,6,2) as bigint));
 -- The analysis lists one state's customers newest first, within the scope, and sums each one's orders.
 CREATE INDEX IF NOT EXISTS ix_CustomerInfo_VisState_Date1      ON hb_CustomerInfo (VisState, Date1);
 CREATE INDEX IF NOT EXISTS ix_CustomerInfo_User_VisState_Date1 ON hb_CustomerInfo (UserID, VisState, Date1);

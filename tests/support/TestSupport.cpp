@@ -186,6 +186,10 @@ TSqlResult TCrmTest::Sql(const QString& text, const QVariantList& params)
         !sql.contains(QLatin1String("returning"), Qt::CaseInsensitive))
         sql += SqlDialect::Returning();
     TSqlResult q(dm().SysConn());
+    if (params.isEmpty()) {   // also statements that the server cannot prepare (create, drop)
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+        return q;
+    }
     EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
     for (const QVariant& v : params)
         q.addBindValue(v);
@@ -197,6 +201,28 @@ QVariant TCrmTest::Value(const QString& sql, const QVariantList& params)
 {
     QSqlQuery q = Sql(sql, params);
     return q.next() ? q.value(0) : QVariant();
+}
+
+void TCrmTest::Refuse(const QString& name, const QString& event, const QString& table, const QString& condition,
+                      const QString& message)
+{
+    if (testdb::OnServer()) {
+        Sql(QStringLiteral("create function %1_f() returns trigger language plpgsql as $$ begin raise exception '%2'; end $$")
+                .arg(name, message));
+        Sql(QStringLiteral("create trigger %1 before %2 on %3 for each row %4 execute function %1_f()")
+                .arg(name, event, table, condition.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(condition)));
+    } else {
+        Sql(QStringLiteral("create trigger %1 before %2 on %3 %4 begin select raise(abort, '%5'); end")
+                .arg(name, event, table, condition.isEmpty() ? QString() : QStringLiteral("when ") + condition, message));
+    }
+}
+
+void TCrmTest::DropRefusal(const QString& name, const QString& table)
+{
+    if (testdb::OnServer())
+        Sql(QStringLiteral("drop trigger %1 on %2").arg(name, table));
+    else
+        Sql(QStringLiteral("drop trigger %1").arg(name));
 }
 
 QString TCrmTest::TestPasswordHash(const QString& password)

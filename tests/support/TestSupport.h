@@ -61,6 +61,13 @@ protected:
     // The first column of the first row of sql (an invalid QVariant when there is no row).
     QVariant Value(const QString& sql, const QVariantList& params = {});
 
+    // A trigger named name that makes the database refuse every event ("insert", "update",
+    // "update of Pwd", "delete") on table, where condition (on new.*) holds if one is given, with
+    // message; on either engine. DropRefusal removes it again.
+    void Refuse(const QString& name, const QString& event, const QString& table, const QString& condition = {},
+                const QString& message = QStringLiteral("refused"));
+    void DropRefusal(const QString& name, const QString& table);
+
     // Adds an active user and returns its ID. roleId 0 is the administrator role, 1 the salespeople's.
     int AddUser(const QString& logName, const QString& useName, const QString& password, int roleId = 1,
                 int deptId = 1, const QString& state = QStringLiteral("在职"));
