@@ -96,8 +96,8 @@ CREATE INDEX IF NOT EXISTS ix_MonthWork_Dept_Date1        ON hb_MonthWork (DeptI
 -- Statistics: growth per month, visit analysis
 -- The monthly growth groups on the year and month of Date1, spelled exactly as SqlDialect::Year
 -- and SqlDialect::Month write them (an index on the expressions serves only that text).
-CREATE INDEX IF NOT EXISTS ix_CustomerInfo_YearMonth ON hb_CustomerInfo (cast(substr(Date1,1,4) as bigint), cast(substr(Date1,6,2) as bigint));
-CREATE INDEX IF NOT EXISTS ix_OrderInfo_YearMonth    ON hb_OrderInfo (cast(substr(Date1,1,4) as bigint), cast(substr(Date1,6,2) as bigint));
+CREATE INDEX IF NOT EXISTS ix_CustomerInfo_YearMonth ON hb_CustomerInfo (cast(substring(Date1 from '^([0-9]{4})-[0-9]{2}') as bigint), cast(substring(Date1 from '^[0-9]{4}-([0-9]{2})') as bigint));
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_YearMonth    ON hb_OrderInfo (cast(substring(Date1 from '^([0-9]{4})-[0-9]{2}') as bigint), cast(substring(Date1 from '^[0-9]{4}-([0-9]{2})') as bigint));
 -- The analysis lists one state's customers newest first, within the scope, and sums each one's orders.
 CREATE INDEX IF NOT EXISTS ix_CustomerInfo_VisState_Date1      ON hb_CustomerInfo (VisState, Date1);
 CREATE INDEX IF NOT EXISTS ix_CustomerInfo_User_VisState_Date1 ON hb_CustomerInfo (UserID, VisState, Date1);
@@ -108,3 +108,10 @@ CREATE INDEX IF NOT EXISTS ix_OrderInfo_CusId_htMoney          ON hb_OrderInfo (
 CREATE INDEX ix_CustomerInfo_DeptID    ON hb_CustomerInfo (DeptID);
 CREATE INDEX ix_CustomerInfo_UserID    ON hb_CustomerInfo (UserID);
 CREATE INDEX ix_SysUser_RoleID         ON hb_SysUser (RoleID);
+
+-- One customer per code and one order per number, also when two users save at the same moment:
+-- the second insert is refused and the screen says the code or number already exists. (Only on
+-- the server: a database file may hold duplicates from earlier data, and one user's saves there
+-- are checked before they are written; copying such a file to a server stops at the duplicate.)
+CREATE UNIQUE INDEX ux_CustomerInfo_CusCode ON hb_CustomerInfo (CusCode) WHERE CusCode <> '';
+CREATE UNIQUE INDEX ux_OrderInfo_OrderID    ON hb_OrderInfo (OrderID) WHERE OrderID <> '';

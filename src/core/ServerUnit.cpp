@@ -180,7 +180,11 @@ QStringList CopyRows(const QSqlDatabase& file, const QSqlDatabase& server)
         auto flush = [&] {
             if (batchRows == 0)
                 return;
-            Exec(server, insert + QStringList(batchRows, marks).join(QLatin1Char(',')), batch);
+            try {
+                Exec(server, insert + QStringList(batchRows, marks).join(QLatin1Char(',')), batch);
+            } catch (const DbError& e) {
+                throw DbError(QStringLiteral("%1：%2").arg(table, e.message()), e.IsDuplicateKey());
+            }
             copied += batchRows;
             batch.clear();
             batchRows = 0;

@@ -24,14 +24,14 @@ QString LikeContains(const QString& text)
 QString Year(const QString& column)
 {
     if (IsServer())
-        return QStringLiteral("cast(substr(%1,1,4) as bigint)").arg(column);
+        return QStringLiteral("cast(substring(%1 from '^([0-9]{4})-[0-9]{2}') as bigint)").arg(column);
     return QStringLiteral("cast(strftime('%Y',%1) as integer)").arg(column);
 }
 
 QString Month(const QString& column)
 {
     if (IsServer())
-        return QStringLiteral("cast(substr(%1,6,2) as bigint)").arg(column);
+        return QStringLiteral("cast(substring(%1 from '^[0-9]{4}-([0-9]{2})') as bigint)").arg(column);
     return QStringLiteral("cast(strftime('%m',%1) as integer)").arg(column);
 }
 

@@ -16,8 +16,8 @@ bool IsServer();
 // both engines (the server uses ilike).
 QString Like(const QString& column);
 QString LikeContains(const QString& text);
-// Year and month of a stored date text, as numbers. The statistics' expression indexes are made
-// on exactly these texts.
+// Year and month of a stored date text, as numbers; NULL for a text that is not a date. The
+// statistics' expression indexes are made on exactly these texts.
 QString Year(const QString& column);
 QString Month(const QString& column);
 // " limit n": the clause that keeps the first n rows of an ordered query.

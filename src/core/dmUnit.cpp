@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <atomic>
+
 namespace {
 // A libpq keyword value, quoted.
 QString ConnValue(const QString& value)
@@ -92,13 +94,20 @@ QString ConnInfo(const QString& uri)
 }
 }
 
+// One data module per thread: Qt's connections belong to the thread that opened them. The program
+// uses the main thread's; a worker thread (the tests' second user) configures and closes its own.
 Tdm& dm()
 {
-    static Tdm instance;
+    thread_local Tdm instance;
     return instance;
 }
 
-Tdm::Tdm() : databasePath(DefaultDatabasePath()), connectionName(QStringLiteral("SysConn")) {}
+Tdm::Tdm() : databasePath(DefaultDatabasePath()), connectionName(QStringLiteral("SysConn"))
+{
+    static std::atomic<int> modules{0};
+    if (const int serial = modules++; serial > 0)
+        connectionName += QString::number(serial);
+}
 
 // The application closes the connection before it ends (Qt's connection registry is gone by the
 // time static objects are destroyed).
@@ -237,6 +246,13 @@ QSqlQuery Tdm::Run(const QString& sql, const QVariantList& params)
     return q;
 }
 
+void Tdm::Command(const QString& sql)
+{
+    QSqlQuery q(SysConn());
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text());
+}
+
 void Tdm::Exec(QSqlQuery& query, const QString& sql, const QVariantList& params)
 {
     if (!query.prepare(sql))
@@ -244,7 +260,7 @@ void Tdm::Exec(QSqlQuery& query, const QString& sql, const QVariantList& params)
     for (const QVariant& value : params)
         query.addBindValue(value);
     if (!query.exec())
-        throw DbError(query.lastError().text());
+        throw DbError(query.lastError().text(), SqlDialect::IsDuplicate(query.lastError()));
 }
 
 qlonglong Tdm::InsertRow(const QString& table, const QStringList& columns, const QVariantList& values,
@@ -280,12 +296,15 @@ TTransaction::TTransaction()
     if (!db.transaction())
         throw DbError(db.lastError().text());
     open = true;
+    ++dm().openTransactions;
 }
 
 TTransaction::~TTransaction()
 {
-    if (open)
+    if (open) {
+        --dm().openTransactions;
         dm().SysConn().rollback();
+    }
 }
 
 bool TTransaction::commit()
@@ -293,5 +312,6 @@ bool TTransaction::commit()
     if (!open)
         return false;
     open = false;
+    --dm().openTransactions;
     return dm().SysConn().commit();
 }

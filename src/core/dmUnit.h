@@ -48,8 +48,14 @@ public:
     // A new query on the connection, prepared with sql and its bound values, executed.
     // Raises DbError with the database's message when preparing or running fails.
     QSqlQuery Run(const QString& sql, const QVariantList& params = {});
+    // Runs a statement without values that is not prepared (savepoints, which the server cannot
+    // prepare); raises DbError.
+    void Command(const QString& sql);
     // Prepares sql on query, binds its values and executes it; raises DbError on failure.
     static void Exec(QSqlQuery& query, const QString& sql, const QVariantList& params);
+
+    // True while a TTransaction is open on the connection.
+    bool InTransaction() const { return openTransactions > 0; }
 
     // A whole-row insert of columns with their values; returns the new row's key.
     qlonglong InsertRow(const QString& table, const QStringList& columns, const QVariantList& values,
@@ -65,9 +71,11 @@ private:
     QString serverUri;
     QString connectionName;
     QSqlQuery* query = nullptr;
-
+    friend class TTransaction;
+    int openTransactions = 0;
 };
 
+// The calling thread's data module (the program's is the main thread's).
 Tdm& dm();
 
 // A transaction on the connection: committed by commit(), rolled back when it ends uncommitted,
