@@ -5,11 +5,16 @@
 #include "core/DbError.h"
 #include "core/ServerUnit.h"
 #include "core/SqlDialect.h"
+#include "core/MainUnit.h"
 #include "core/dmUnit.h"
 #include "sales/DueListUnit.h"
 #include "sales/DueUnit.h"
 
 #include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
 #include <QFile>
 #include <QProcess>
 #include <QSqlError>
@@ -382,4 +387,70 @@ TEST_F(ConcurrencyTest, AWorkTransferIsWholeWhileOthersKeepWorking)
         EXPECT_EQ(mixed, 0) << round;
     }
     EXPECT_EQ(Value("select count(*) from hb_CustomerInfo where CusCode like 'N%'").toInt(), Rounds / 4);
+}
+
+TEST_F(ServerTest, TheStatusBarSaysWhichDatabaseIsInUse)
+{
+    LoginAsAdmin();
+    {
+        TMainForm form;
+        form.show();
+        auto* panel = Child<QLabel>(&form, "DatabasePanel");
+        ASSERT_NE(panel, nullptr);
+        if (testdb::OnServer()) {
+            EXPECT_TRUE(panel->text().startsWith("服务器数据库：postgresql://")) << panel->text().toStdString();
+            EXPECT_TRUE(panel->text().contains(serverDatabase));
+            QTest::qWait(50);
+            form.grab().save(QDir::temp().filePath("pemrox-server-statusbar.png"));
+        } else {
+            EXPECT_EQ(panel->text(), "数据库文件：" + QDir::toNativeSeparators(DatabasePath()));
+        }
+    }
+    // A password written into the address is not shown.
+    dm().SetServer("postgresql://crm:secret@dbhost/pemrox");
+    EXPECT_FALSE(dm().DatabaseLabel().contains("secret"));
+}
+
+TEST_F(ServerTest, ALostConnectionFailsOnceAndTheNextActionConnectsAgain)
+{
+    REQUIRE_SERVER();
+    const QString pid = Value("select pg_backend_pid()").toString();
+    // The connection ends as when the server restarts or the network drops.
+    {
+        QSqlDatabase admin = Tdm::OpenServer(testdb::ServerUri("postgres"), "Other");
+        QSqlQuery q(admin);
+        ASSERT_TRUE(q.exec("select pg_terminate_backend(" + pid + ")"));
+    }
+    EXPECT_THROW(dm().Run("select count(*) from hb_SysUser"), DbError);
+    QSqlQuery again = dm().Run("select count(*) from hb_SysUser");
+    ASSERT_TRUE(again.next());
+    EXPECT_GE(again.value(0).toInt(), 1);
+    EXPECT_NE(Value("select pg_backend_pid()").toString(), pid);
+}
+
+TEST_F(ServerTest, ChoosingTheDatabaseByOptionOrServerConf)
+{
+    const QString conf = Tdm::ServerConfPath();
+    ASSERT_FALSE(QFile::exists(conf)) << "a server.conf beside the test binary would change every run";
+    Tdm module;
+    EXPECT_EQ(module.ChooseDatabase({"CRMProject"}), "");
+    EXPECT_FALSE(module.IsServer());
+    EXPECT_EQ(module.ChooseDatabase({"CRMProject", "--server", "postgresql://crm@dbhost/pemrox"}), "");
+    EXPECT_EQ(module.ServerUri(), "postgresql://crm@dbhost/pemrox");
+    EXPECT_NE(module.ChooseDatabase({"CRMProject", "--server"}), "");
+    QDir().mkpath(QFileInfo(conf).path());
+    {
+        QFile file(conf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# the team's server\n\n  postgresql://crm@dbhost/pemrox?sslmode=require  \n");
+    }
+    EXPECT_EQ(module.ChooseDatabase({"CRMProject"}), "");
+    EXPECT_EQ(module.ServerUri(), "postgresql://crm@dbhost/pemrox?sslmode=require");
+    {
+        QFile file(conf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# nothing here\n");
+    }
+    EXPECT_NE(module.ChooseDatabase({"CRMProject"}), "");
+    QFile::remove(conf);
 }
