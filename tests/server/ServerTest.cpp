@@ -430,6 +430,10 @@ TEST_F(ServerTest, ALostConnectionFailsOnceAndTheNextActionConnectsAgain)
 
 TEST_F(ServerTest, ChoosingTheDatabaseByOptionOrServerConf)
 {
+    // Writes server.conf beside the test binary: once, in the file run, so that the two runs of this
+    // suite may go in parallel.
+    if (testdb::OnServer())
+        GTEST_SKIP() << "runs in the file run only";
     const QString conf = Tdm::ServerConfPath();
     ASSERT_FALSE(QFile::exists(conf)) << "a server.conf beside the test binary would change every run";
     Tdm module;
