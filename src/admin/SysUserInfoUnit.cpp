@@ -4,6 +4,7 @@
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
 #include "core/SunUnit.h"
+#include "core/SqlDialect.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
@@ -184,7 +185,8 @@ bool TSysUserInfoForm::CheckAccount()
 {
     const qlonglong self = EditMode == QLatin1String("edit") ? RecordID : -1;
     // Compared as the login compares it (the column ignores case).
-    if (GetSqlCount(QStringLiteral("select count(1) from hb_SysUser where LogName=? and State='在职' and ID<>?"),
+    if (GetSqlCount(QStringLiteral("select count(1) from hb_SysUser where ") + SqlDialect::SameName(QStringLiteral("LogName")) +
+                        QStringLiteral(" and State='在职' and ID<>?"),
                     {LogName->text(), self}) > 0) {
         ui::ShowMessage(QStringLiteral("此登录名称已被其他用户使用！"));
         return false;

@@ -4,6 +4,7 @@
 #include "core/CRMApplication.h"
 #include "core/LoginUnit.h"
 #include "core/MainUnit.h"
+#include "core/ServerUnit.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 
@@ -13,7 +14,16 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return RunBackupCommand(app.arguments());
     }
+    if (IsServerCommand(argc, argv)) {   // --init-server / --copy-to-server URI: set up a server database
+        QCoreApplication app(argc, argv);
+        return RunServerCommand(app.arguments());
+    }
     TCRMApplication app(argc, argv);
+    // The database file beside the program, or the server of --server URI or Pemrox/server.conf.
+    if (const QString problem = dm().ChooseDatabase(app.arguments()); !problem.isEmpty()) {
+        ui::ShowError(problem);
+        return 1;
+    }
     TMainForm mainForm;
     TLoginForm loginForm;
     dm();

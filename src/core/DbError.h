@@ -7,6 +7,15 @@
 // shows the standard error box and leaves the screen as it was.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit DbError(const QString& message, bool duplicateKey = false)
+        : std::runtime_error(message.toStdString()), duplicateKey(duplicateKey)
+    {
+    }
     QString message() const { return QString::fromStdString(what()); }
+    // The statement was refused by a unique index (another user saved the same code or number
+    // first): screens turn this into their "already exists" message.
+    bool IsDuplicateKey() const { return duplicateKey; }
+
+private:
+    bool duplicateKey = false;
 };

@@ -4,6 +4,7 @@
 #include "core/DbError.h"
 #include "core/PasswordHash.h"
 #include "core/SunUnit.h"
+#include "core/SqlDialect.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 
@@ -132,7 +133,8 @@ void TLoginForm::CheckLogin()
 {
     QSqlQuery xxQuery = dm().Run(
         QStringLiteral("select a.ID,a.Pwd,a.UseName,a.DeptID,a.DeptName,b.RoleName,b.FindRole from hb_SysUser a "
-                       "left join hb_SysRole b on a.RoleID=b.ID where a.State='在职' and a.LogName=? order by a.ID"),
+                       "left join hb_SysRole b on a.RoleID=b.ID where a.State='在职' and ") +
+            SqlDialect::SameName(QStringLiteral("a.LogName")) + QStringLiteral(" order by a.ID"),
         {txtName->text()});
     if (!xxQuery.next()) {
         ui::ShowMessage(QStringLiteral("此用户不存在！"));

@@ -234,6 +234,10 @@ void TMainForm::BuildStatusBar()
     userPanel = new QLabel(bar);
     userPanel->setObjectName(QStringLiteral("bsSkinStatusPanel1"));
     bar->addWidget(customerPanel, 1);
+    // Which database is in use: the file beside the program or a server.
+    databasePanel = new QLabel(bar);
+    databasePanel->setObjectName(QStringLiteral("DatabasePanel"));
+    bar->addPermanentWidget(databasePanel);
     bar->addPermanentWidget(userPanel);
 }
 
@@ -331,6 +335,7 @@ void TMainForm::FormShow()
     userPanel->setText(QStringLiteral("  所属部门：") + CurrentUser.DeptName + QStringLiteral("      当前操作员：") +
                        CurrentUser.UserName + QStringLiteral("     登录日期：") +
                        Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    databasePanel->setText(dm().DatabaseLabel());
     ApplyDatabaseKind(MenuAction(QStringLiteral("BackupMenu")), MenuAction(QStringLiteral("RestoreMenu")), dm().SysConn());
 }
 

@@ -58,6 +58,7 @@ private:
 
     QWidget* panel = nullptr;
     QLabel* customerPanel = nullptr;
+    QLabel* databasePanel = nullptr;
     QLabel* userPanel = nullptr;
     THostedScreen* currentScreen = nullptr;
     QMap<QString, THostedScreen*> hosted;

@@ -1,7 +1,16 @@
 #include "core/SqlDialect.h"
 
+#include "core/dmUnit.h"
+
+#include <QSqlError>
+
 namespace SqlDialect {
-QString Like(const QString& column) { return column + QStringLiteral(" like ? escape '\\'"); }
+bool IsServer() { return dm().IsServer(); }
+
+QString Like(const QString& column)
+{
+    return column + (IsServer() ? QStringLiteral(" ilike ? escape '\\'") : QStringLiteral(" like ? escape '\\'"));
+}
 
 QString LikeContains(const QString& text)
 {
@@ -12,7 +21,46 @@ QString LikeContains(const QString& text)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-QString Year(const QString& column) { return QStringLiteral("cast(strftime('%Y',%1) as integer)").arg(column); }
-QString Month(const QString& column) { return QStringLiteral("cast(strftime('%m',%1) as integer)").arg(column); }
+QString Year(const QString& column)
+{
+    if (IsServer())
+        return QStringLiteral("cast(substring(%1 from '^([0-9]{4})-[0-9]{2}') as bigint)").arg(column);
+    return QStringLiteral("cast(strftime('%Y',%1) as integer)").arg(column);
+}
+
+QString Month(const QString& column)
+{
+    if (IsServer())
+        return QStringLiteral("cast(substring(%1 from '^[0-9]{4}-([0-9]{2})') as bigint)").arg(column);
+    return QStringLiteral("cast(strftime('%m',%1) as integer)").arg(column);
+}
+
 QString Limit(int rows) { return QStringLiteral(" limit %1").arg(rows); }
+
+QString Concat(const QStringList& parts)
+{
+    QStringList texts;
+    for (const QString& part : parts)
+        texts << QStringLiteral("coalesce(%1,'')").arg(part);
+    return texts.join(QStringLiteral(" || "));
+}
+
+QString Returning(const QString& key) { return IsServer() ? QStringLiteral(" returning ") + key : QString(); }
+
+QString SameName(const QString& column)
+{
+    // On the file the column itself compares without regard to case (NOCASE); on the server an
+    // index on lower(column) serves this expression.
+    if (IsServer())
+        return QStringLiteral("lower(%1)=lower(?)").arg(column);
+    return column + QStringLiteral("=?");
+}
+
+bool IsDuplicate(const QSqlError& error)
+{
+    // PostgreSQL's unique_violation; SQLite's extended SQLITE_CONSTRAINT_UNIQUE (2067) or its text.
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("23505") || code == QLatin1String("2067") || code == QLatin1String("1555") ||
+           error.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
+}
 }

@@ -1,15 +1,34 @@
 #pragma once
-// The few expressions that depend on the database engine, kept in one place.
+// The few expressions that depend on the database engine, kept in one place. Every function asks
+// the data module which engine the connection uses (the database file or a PostgreSQL server);
+// screen code builds its statements from these and never branches on the engine itself.
 #include <QString>
+#include <QStringList>
+
+class QSqlError;
 
 namespace SqlDialect {
+// True when the program's connection is to a PostgreSQL server.
+bool IsServer();
+
 // "column like ? escape '\'" with the bound pattern from LikeContains: a substring match in
-// which %, _ and \ typed by the user match themselves.
+// which %, _ and \ typed by the user match themselves. Letters match without regard to case on
+// both engines (the server uses ilike).
 QString Like(const QString& column);
 QString LikeContains(const QString& text);
-// Year and month of a stored date text, as numbers.
+// Year and month of a stored date text, as numbers; NULL for a text that is not a date. The
+// statistics' expression indexes are made on exactly these texts.
 QString Year(const QString& column);
 QString Month(const QString& column);
 // " limit n": the clause that keeps the first n rows of an ordered query.
 QString Limit(int rows);
+// The texts joined into one (an absent part counts as the empty text).
+QString Concat(const QStringList& parts);
+// The clause that makes an insert return the new row's key (read it with NewKey), empty on the
+// file, where the driver reports it.
+QString Returning(const QString& key = QStringLiteral("ID"));
+// "column=?" for a name compared without regard to case (login names).
+QString SameName(const QString& column);
+// True when error is a unique index refusing a second row with the same value.
+bool IsDuplicate(const QSqlError& error);
 }

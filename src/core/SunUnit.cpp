@@ -58,11 +58,26 @@ const unsigned char PasswordTable[8] = {0x3C, 0xE1, 0x07, 0x9D, 0x52, 0xA4, 0x1B
 
 bool ExecSql(const QString& sql, const QVariantList& params)
 {
+    // Inside a transaction the tolerated failure is undone on its own: PostgreSQL would otherwise
+    // refuse every later statement of the transaction.
+    const bool savepoint = dm().InTransaction();
     try {
+        if (savepoint)
+            dm().Command(QStringLiteral("savepoint tolerated"));
         runShared(sql, params);
         closeShared();
+        if (savepoint)
+            dm().Command(QStringLiteral("release savepoint tolerated"));
         return true;
     } catch (const DbError&) {
+        closeShared();
+        if (savepoint) {
+            try {
+                dm().Command(QStringLiteral("rollback to savepoint tolerated"));
+                dm().Command(QStringLiteral("release savepoint tolerated"));
+            } catch (const DbError&) {
+            }
+        }
         return false;
     }
 }

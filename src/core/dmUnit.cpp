@@ -2,18 +2,112 @@
 
 #include "core/DbError.h"
 
+#include "core/SqlDialect.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QUrl>
 
+#include <atomic>
+
+namespace {
+// A libpq keyword value, quoted.
+QString ConnValue(const QString& value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString Decoded(const QString& text) { return QUrl::fromPercentEncoding(text.toUtf8()); }
+
+// The keywords of a libpq connection URI,
+//   postgresql://[user[:password]@][host][:port][/dbname][?keyword=value&...],
+// as a libpq keyword list. Qt's driver takes keywords, not URIs. A text that is not a URI is
+// taken as a keyword list already.
+QString ConnInfo(const QString& uri)
+{
+    QString rest = uri.trimmed();
+    QStringList keywords;
+    bool timeoutGiven = false;
+    bool isUri = false;
+    for (const QString prefix : {QStringLiteral("postgresql://"), QStringLiteral("postgres://")})
+        if (rest.startsWith(prefix)) {
+            rest = rest.mid(prefix.size());
+            isUri = true;
+            break;
+        }
+    if (!isUri) {
+        timeoutGiven = rest.contains(QLatin1String("connect_timeout"));
+        keywords << rest;
+    } else {
+        QString query;
+        if (const qsizetype q = rest.indexOf(QLatin1Char('?')); q >= 0) {
+            query = rest.mid(q + 1);
+            rest.truncate(q);
+        }
+        QString authority = rest;
+        QString dbname;
+        if (const qsizetype slash = rest.indexOf(QLatin1Char('/')); slash >= 0) {
+            authority = rest.left(slash);
+            dbname = Decoded(rest.mid(slash + 1));
+        }
+        if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0) {
+            const QString userInfo = authority.left(at);
+            authority = authority.mid(at + 1);
+            const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
+            keywords << QStringLiteral("user=") + ConnValue(Decoded(userInfo.left(colon)));
+            if (colon >= 0)
+                keywords << QStringLiteral("password=") + ConnValue(Decoded(userInfo.mid(colon + 1)));
+        }
+        QString host = authority;
+        QString port;
+        if (host.startsWith(QLatin1Char('['))) {   // [IPv6 address]:port
+            const qsizetype close = host.indexOf(QLatin1Char(']'));
+            port = host.mid(close + 1).startsWith(QLatin1Char(':')) ? host.mid(close + 2) : QString();
+            host = host.mid(1, close - 1);
+        } else if (const qsizetype colon = host.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+            port = host.mid(colon + 1);
+            host.truncate(colon);
+        }
+        if (!host.isEmpty())
+            keywords << QStringLiteral("host=") + ConnValue(Decoded(host));
+        if (!port.isEmpty())
+            keywords << QStringLiteral("port=") + ConnValue(port);
+        if (!dbname.isEmpty())
+            keywords << QStringLiteral("dbname=") + ConnValue(dbname);
+        for (const QString& item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+            const qsizetype equals = item.indexOf(QLatin1Char('='));
+            const QString name = Decoded(item.left(equals));
+            timeoutGiven = timeoutGiven || name == QLatin1String("connect_timeout");
+            keywords << name + QLatin1Char('=') + ConnValue(equals < 0 ? QString() : Decoded(item.mid(equals + 1)));
+        }
+    }
+    if (!timeoutGiven)
+        keywords << QStringLiteral("connect_timeout=%1").arg(Tdm::ConnectTimeout);
+    return keywords.join(QLatin1Char(' '));
+}
+}
+
+// One data module per thread: Qt's connections belong to the thread that opened them. The program
+// uses the main thread's; a worker thread (the tests' second user) configures and closes its own.
 Tdm& dm()
 {
-    static Tdm instance;
+    thread_local Tdm instance;
     return instance;
 }
 
-Tdm::Tdm() : databasePath(DefaultDatabasePath()), connectionName(QStringLiteral("SysConn")) {}
+Tdm::Tdm() : databasePath(DefaultDatabasePath()), connectionName(QStringLiteral("SysConn"))
+{
+    static std::atomic<int> modules{0};
+    if (const int serial = modules++; serial > 0)
+        connectionName += QString::number(serial);
+}
 
 // The application closes the connection before it ends (Qt's connection registry is gone by the
 // time static objects are destroyed).
@@ -28,6 +122,74 @@ void Tdm::SetDatabasePath(const QString& path)
 {
     Close();
     databasePath = path;
+    serverUri.clear();
+}
+
+QString Tdm::ServerConfPath()
+{
+    return QFileInfo(DefaultDatabasePath()).dir().filePath(QStringLiteral("server.conf"));
+}
+
+QString Tdm::ChooseDatabase(const QStringList& arguments)
+{
+    const qsizetype option = arguments.indexOf(QStringLiteral("--server"));
+    if (option >= 0) {
+        if (option + 1 >= arguments.size() || arguments.at(option + 1).trimmed().isEmpty())
+            return QStringLiteral("--server 需要一个 PostgreSQL 连接地址（例如 postgresql://crm@dbhost/pemrox）");
+        SetServer(arguments.at(option + 1));
+        return {};
+    }
+    QFile conf(ServerConfPath());
+    if (!conf.exists()) {
+        SetServer({});
+        return {};
+    }
+    if (!conf.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(conf.fileName()), conf.errorString());
+    // The first line that is neither empty nor a comment.
+    for (const QString& line : QString::fromUtf8(conf.readAll()).split(QLatin1Char('\n'))) {
+        const QString uri = line.trimmed();
+        if (!uri.isEmpty() && !uri.startsWith(QLatin1Char('#'))) {
+            SetServer(uri);
+            return {};
+        }
+    }
+    return QStringLiteral("%1 中没有服务器的连接地址").arg(QDir::toNativeSeparators(conf.fileName()));
+}
+
+void Tdm::SetServer(const QString& uri)
+{
+    Close();
+    serverUri = uri.trimmed();
+}
+
+QString Tdm::DatabaseLabel() const
+{
+    if (IsServer()) {
+        // The address without a password, should one have been written into it.
+        QString shown = serverUri;
+        static const QRegularExpression password(QStringLiteral("(://[^:/@?]*):[^@/?]*@"));
+        shown.replace(password, QStringLiteral("\\1@"));
+        static const QRegularExpression keyword(QStringLiteral("password=('[^']*'|\\S*)"));
+        shown.replace(keyword, QStringLiteral("password=***"));
+        return QStringLiteral("服务器数据库：") + shown;
+    }
+    return QStringLiteral("数据库文件：") + QDir::toNativeSeparators(databasePath);
+}
+
+QSqlDatabase Tdm::OpenServer(const QString& uri, const QString& name)
+{
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                    : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    if (!db.isValid())
+        throw DbError(QStringLiteral("没有 PostgreSQL 的数据库驱动（QPSQL）"));
+    db.setConnectOptions(ConnInfo(uri));
+    if (!db.open())
+        throw DbError(db.lastError().text());
+    QSqlQuery setup(db);
+    // Dates and text as the program writes them; messages of the server stay the server's.
+    setup.exec(QStringLiteral("set client_encoding to 'UTF8'"));
+    return db;
 }
 
 void Tdm::Close()
@@ -45,6 +207,14 @@ void Tdm::Close()
 
 QSqlDatabase Tdm::SysConn()
 {
+    if (IsServer()) {
+        if (QSqlDatabase::contains(connectionName)) {
+            QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+            if (db.isOpen())
+                return db;
+        }
+        return OpenServer(serverUri, connectionName);
+    }
     if (!QSqlDatabase::contains(connectionName)) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
@@ -76,6 +246,13 @@ QSqlQuery Tdm::Run(const QString& sql, const QVariantList& params)
     return q;
 }
 
+void Tdm::Command(const QString& sql)
+{
+    QSqlQuery q(SysConn());
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text());
+}
+
 void Tdm::Exec(QSqlQuery& query, const QString& sql, const QVariantList& params)
 {
     if (!query.prepare(sql))
@@ -83,15 +260,24 @@ void Tdm::Exec(QSqlQuery& query, const QString& sql, const QVariantList& params)
     for (const QVariant& value : params)
         query.addBindValue(value);
     if (!query.exec())
-        throw DbError(query.lastError().text());
+        throw DbError(query.lastError().text(), SqlDialect::IsDuplicate(query.lastError()));
 }
 
-qlonglong Tdm::InsertRow(const QString& table, const QStringList& columns, const QVariantList& values)
+qlonglong Tdm::InsertRow(const QString& table, const QStringList& columns, const QVariantList& values,
+                         const QString& key)
 {
     const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','));
-    return Run(QStringLiteral("insert into %1(%2) values(%3)").arg(table, columns.join(QLatin1Char(',')), marks), values)
-        .lastInsertId()
-        .toLongLong();
+    QSqlQuery q = Run(QStringLiteral("insert into %1(%2) values(%3)").arg(table, columns.join(QLatin1Char(',')), marks) +
+                          SqlDialect::Returning(key),
+                      values);
+    return NewKey(q);
+}
+
+qlonglong Tdm::NewKey(QSqlQuery& query)
+{
+    if (query.isSelect())   // insert ... returning key
+        return query.next() ? query.value(0).toLongLong() : 0;
+    return query.lastInsertId().toLongLong();
 }
 
 void Tdm::UpdateRow(const QString& table, const QStringList& columns, QVariantList values, const QVariant& id,
@@ -110,12 +296,15 @@ TTransaction::TTransaction()
     if (!db.transaction())
         throw DbError(db.lastError().text());
     open = true;
+    ++dm().openTransactions;
 }
 
 TTransaction::~TTransaction()
 {
-    if (open)
+    if (open) {
+        --dm().openTransactions;
         dm().SysConn().rollback();
+    }
 }
 
 bool TTransaction::commit()
@@ -123,5 +312,6 @@ bool TTransaction::commit()
     if (!open)
         return false;
     open = false;
+    --dm().openTransactions;
     return dm().SysConn().commit();
 }

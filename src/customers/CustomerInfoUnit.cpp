@@ -249,8 +249,9 @@ void TCustomerInfoForm::SaveRecord()
         AddFirstContact(newId);
         if (!transaction.commit())
             throw DbError("commit failed");
-    } catch (const DbError&) {
-        ui::ShowMessage("无法保存记录！");
+    } catch (const DbError& e) {
+        // Another user may have saved the same code since the check above.
+        ui::ShowMessage(e.IsDuplicateKey() ? "此客户编号已存在！" : "无法保存记录！");
         return;
     }
     ui::ShowMessage("记录保存成功！");

@@ -1,5 +1,6 @@
 #include "customers/SeeCustomerUnit.h"
 
+#include "core/SqlDialect.h"
 #include "core/dmUnit.h"
 #include "ui/FormParts.h"
 #include "ui/QueryModel.h"
@@ -106,7 +107,8 @@ void TSeeCustomerForm::LoadContacts()
 void TSeeCustomerForm::LoadVisits()
 {
     VisitQuery->SetTitles({"接待人", "拜访情况", "接触方式", "拜访日期", "沟通目标", "沟通内容易"});
-    VisitQuery->Open("select VisPerson,VisState,VisType,ifnull(VisDate,'') || ' ' || ifnull(VisTime,'') as VisDate,"
+    VisitQuery->Open("select VisPerson,VisState,VisType," + SqlDialect::Concat({"VisDate", "' '", "VisTime"}) +
+                         " as VisDate,"
                      "GTMB as gtmb,GTNR as gtnr from hb_VisitInfo where CusID=? order by hb_VisitInfo.VisDate desc,"
                      " hb_VisitInfo.VisTime desc",
                      {CustomerID.toLongLong()});

@@ -120,26 +120,31 @@ void TDueListForm::bsSkinSpeedButton3Click()
         ui::ShowMessage(QStringLiteral("此条记录不是原始单据，无法进行此操作！"));
         return;
     }
-    ReversePayment(SelectedID());
+    if (!ReversePayment(SelectedID()))   // reversed from another machine meanwhile
+        ui::ShowMessage(QStringLiteral("此条记录不是原始单据，无法进行此操作！"));
     RefreshList();
 }
 
-void TDueListForm::ReversePayment(int id)
+bool TDueListForm::ReversePayment(int id)
 {
     // The reversal row, the mark on the reversed payment and the order's paid amount falling back
-    // by the reversed amount are stored together or not at all.
+    // by the reversed amount are stored together or not at all. The mark comes first: it takes the
+    // payment's row, so of two reversals at the same moment the second finds it marked already,
+    // changes nothing and reports false.
     TTransaction transaction;
+    if (dm().Run(QStringLiteral("update hb_Due set IsDel=1 where id=? and IsDel=0"), {id}).numRowsAffected() != 1)
+        return false;
     dm().Run(QStringLiteral("insert into hb_Due(DueNum,OrderID,CusID,CusName,Amount,DueDate,DueUser,MethordName,Remarks,"
                             "UserID,UserName,DeptID,DeptName,Date1,IsDel) select DueNum,OrderID,CusID,CusName,-Amount,DueDate,"
-                            "DueUser,MethordName,Remarks,?,?,?,?,?,-1 from hb_Due where id=? and IsDel=0"),
+                            "DueUser,MethordName,Remarks,?,?,?,?,?,-1 from hb_Due where id=?"),
              {CurrentUser.UserID.toLongLong(), CurrentUser.UserName, CurrentUser.DeptID.toLongLong(), CurrentUser.DeptName,
               ui::DateText(Clock::today()), id});
     dm().Run(QStringLiteral("update hb_OrderInfo set yfMoney=coalesce(yfMoney,0)-(select Amount from hb_Due where id=?) "
-                            "where OrderID=(select OrderID from hb_Due where id=? and IsDel=0) and OrderID<>''"),
+                            "where OrderID=(select OrderID from hb_Due where id=?) and OrderID<>''"),
              {id, id});
-    dm().Run(QStringLiteral("update hb_Due set IsDel=1 where id=? and IsDel=0"), {id});
     if (!transaction.commit())
         throw DbError(QStringLiteral("the reversal could not be committed"));
+    return true;
 }
 
 void TDueListForm::bsSkinSpeedButton4Click() { close(); }

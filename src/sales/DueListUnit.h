@@ -16,7 +16,8 @@ public:
     void bsSkinSpeedButton3Click();   // 冲账
     void bsSkinSpeedButton4Click();   // 关闭
     void bsSkinDBGrid1DblClick();
-    void ReversePayment(int id);
+    // False when the payment is no longer an original one (reversed meanwhile): nothing changed.
+    static bool ReversePayment(int id);
 
 protected:
     void FormShow() override;

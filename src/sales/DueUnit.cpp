@@ -190,26 +190,31 @@ void TDueForm::SaveRecord()
     try {
         if (!amount)
             throw DbError(QStringLiteral("the amount is not a number"));
-        // The payment and the raise of its order's paid amount are stored together.
-        TTransaction transaction;
-        dm().Run(QStringLiteral("insert into hb_Due(DueNum,OrderID,CusID,CusName,MethordName,Amount,DueUser,Remarks,"
-                                "DueDate,UserID,UserName,DeptID,DeptName,Date1,IsDel) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
-                 {DueNum->text(), OrderID->text(),
-                  numericCustomer ? QVariant(customerId) : QVariant(QMetaType::fromType<qlonglong>()), CusName->text(),
-                  MethordName->currentText(), *amount, DueUser->currentText(), Remarks->toPlainText(),
-                  ui::DateText(DueDate->date()), CurrentUser.UserID.toLongLong(), CurrentUser.UserName,
-                  CurrentUser.DeptID.toLongLong(), CurrentUser.DeptName, ui::DateText(Clock::today())});
-        if (!OrderID->text().isEmpty())
-            dm().Run(QStringLiteral("update hb_OrderInfo set yfMoney=coalesce(yfMoney,0)+? where OrderID=?"),
-                     {*amount, OrderID->text()});
-        if (!transaction.commit())
-            throw DbError(QStringLiteral("commit failed"));
+        StorePayment({DueNum->text(), OrderID->text(),
+                      numericCustomer ? QVariant(customerId) : QVariant(QMetaType::fromType<qlonglong>()), CusName->text(),
+                      MethordName->currentText(), *amount, DueUser->currentText(), Remarks->toPlainText(),
+                      ui::DateText(DueDate->date())},
+                     OrderID->text(), *amount);
     } catch (const DbError&) {
         ui::ShowMessage(QStringLiteral("无法保存记录！"));
         return;
     }
     ui::ShowMessage(QStringLiteral("记录已保存！"));
     ClearRecord();
+}
+
+void TDueForm::StorePayment(const QVariantList& payment, const QString& orderId, double amount)
+{
+    // The payment and the raise of its order's paid amount are stored together.
+    TTransaction transaction;
+    dm().Run(QStringLiteral("insert into hb_Due(DueNum,OrderID,CusID,CusName,MethordName,Amount,DueUser,Remarks,"
+                            "DueDate,UserID,UserName,DeptID,DeptName,Date1,IsDel) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
+             payment + QVariantList{CurrentUser.UserID.toLongLong(), CurrentUser.UserName, CurrentUser.DeptID.toLongLong(),
+                                    CurrentUser.DeptName, ui::DateText(Clock::today())});
+    if (!orderId.isEmpty())
+        dm().Run(QStringLiteral("update hb_OrderInfo set yfMoney=coalesce(yfMoney,0)+? where OrderID=?"), {amount, orderId});
+    if (!transaction.commit())
+        throw DbError(QStringLiteral("commit failed"));
 }
 
 void TDueForm::ClearRecord()

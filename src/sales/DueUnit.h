@@ -28,6 +28,15 @@ public:
     void bsSkinSpeedButton1Click();   // customer picker
     void bsSkinSpeedButton2Click();   // order picker
     void SaveRecord();
+
+public:
+    // A payment as the editor stores it: its row (columns of hb_Due from DueNum to DueDate, in the
+    // order of the insert) and the raise of its order's received amount, in one transaction. The
+    // raise is one update of the stored amount, so payments saved at the same moment by several
+    // users all count. Raises DbError.
+    static void StorePayment(const QVariantList& payment, const QString& orderId, double amount);
+
+private:
     void ShowRecord();
     void ClearRecord();
 

@@ -457,8 +457,9 @@ void TOrderForm::SaveRecord()
                   ui::DateTimeText(Clock::now())});
         if (!transaction.commit())
             throw DbError(QStringLiteral("commit failed"));
-    } catch (const DbError&) {
-        ui::ShowMessage(QStringLiteral("无法添加记录！"));
+    } catch (const DbError& e) {
+        // Another user may have saved the same number since the check: nothing of this order is kept.
+        ui::ShowMessage(e.IsDuplicateKey() ? QStringLiteral("此编号已存在！") : QStringLiteral("无法添加记录！"));
         return;
     }
     ui::ShowMessage(QStringLiteral("记录添加成功！"));

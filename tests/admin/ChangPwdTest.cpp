@@ -86,7 +86,7 @@ TEST_F(ChangPwdTest, NewPasswordCountsFromTheNextLogin)
 
 TEST_F(ChangPwdTest, FailedUpdateIsReported)
 {
-    Sql("create trigger keep_pwd before update of Pwd on hb_SysUser begin select raise(abort, 'locked'); end");
+    Refuse("keep_pwd", "update of Pwd", "hb_SysUser", {}, "locked");
     Change({{"Old1", "x", "x"}});
     EXPECT_EQ(messages, QStringList{"无法修改密码！"});
     EXPECT_TRUE(CheckLoginPassword("Old1", Stored(me)));

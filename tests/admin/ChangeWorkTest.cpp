@@ -237,7 +237,7 @@ TEST_F(ChangeWorkTest, UsersOfTheSameNameAreToldApartByKey)
 TEST_F(ChangeWorkTest, FailedSecondUpdateUndoesTheFirst)
 {
     const QStringList customers = Customers();
-    Sql("create trigger keep_contacts before update on hb_CustomerPerson begin select raise(abort, 'kept'); end");
+    Refuse("keep_contacts", "update", "hb_CustomerPerson", {}, "kept");
     Open();
     Choose("OldPerson", "张三");
     Choose("NewPerson", "李四");

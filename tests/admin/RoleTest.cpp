@@ -225,8 +225,7 @@ TEST_F(RoleTest, RoleHeldByUsersIsNotDeleted)
 
 TEST_F(RoleTest, FailedSaveOrDeleteChangesNothing)
 {
-    Sql("create trigger refuse_power before insert on hb_SysPower when new.MenuName='GoodsMenu' "
-        "begin select raise(abort, 'refused'); end");
+    Refuse("refuse_power", "insert", "hb_SysPower", "new.MenuName='GoodsMenu'");
     MakeRole("客服", 1, {"DayMenu", "GoodsMenu"});
     EXPECT_EQ(messages, QStringList{"无法保存记录！"});
     EXPECT_EQ(Count("select count(*) from hb_SysRole where RoleName='客服'"), 0);
@@ -240,7 +239,7 @@ TEST_F(RoleTest, FailedSaveOrDeleteChangesNothing)
     EXPECT_EQ(messages, QStringList{"无法保存记录！"});
     EXPECT_EQ(Powers("业务员"), before) << "the old permissions stay whole";
 
-    Sql("create trigger keep_power before delete on hb_SysPower begin select raise(abort, 'kept'); end");
+    Refuse("keep_power", "delete", "hb_SysPower", {}, "kept");
     MakeRole("助理", 0, {"DayMenu"});
     messages.clear();
     ClickRole("助理");

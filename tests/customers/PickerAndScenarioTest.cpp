@@ -107,8 +107,7 @@ protected:
     // A trigger that makes the database refuse the statement.
     void Refuse(const QString& event, const QString& table)
     {
-        Sql(QString("create trigger refuse_%1_%2 before %1 on %2 begin select raise(abort, 'refused'); end")
-                .arg(event, table));
+        TCrmTest::Refuse(QString("refuse_%1_%2").arg(event, table), event, table);
     }
 };
 
@@ -198,7 +197,7 @@ TEST_F(SaveFailureTest, VisitStampFailureIsSilentButAFailedVisitStampsNothing)
     EXPECT_EQ(messages, QStringList{"无法保存记录！"});
     EXPECT_TRUE(Value("select VisState from hb_CustomerInfo where ID=?", {cus}).isNull()) << "no visit, no stamp";
 
-    Sql("drop trigger refuse_insert_hb_VisitInfo");
+    DropRefusal("refuse_insert_hb_VisitInfo", "hb_VisitInfo");
     Refuse("update", "hb_CustomerInfo");
     messages.clear();
     saveVisit("V2");

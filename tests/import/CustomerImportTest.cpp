@@ -235,8 +235,7 @@ TEST_F(CustomerImportTest, ACancelledImportLeavesNothing)
 TEST_F(CustomerImportTest, AFailureHalfwayLeavesTheDatabaseAsItWas)
 {
     AddCustomer("C0", "原有", me, "老王");
-    Sql("create trigger refuse before insert on hb_CustomerInfo when new.Customer='坏' "
-        "begin select raise(abort, 'refused by test'); end");
+    Refuse("refuse", "insert", "hb_CustomerInfo", "new.Customer='坏'", "refused by test");
     const QString path = WriteCsv("c.csv", {"客户编号,客户名称,主联系人", "C1,好,甲", "C2,坏,乙", "C3,也好,丙"});
     ChooseFile(path);
     OnModal([&](QDialog* dialog) { ClickImport(dialog); });

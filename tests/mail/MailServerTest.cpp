@@ -127,7 +127,7 @@ TEST_F(MailServerTest, PortBoxTakesDigitsOnlyAndEmptyPasswordsMayBeSavedFirst)
 TEST_F(MailServerTest, RefusedStatementReportsAndKeepsTheRow)
 {
     StoreSettings(me, "smtp.b.c", 25, "a@b.c", "pw");
-    Sql("create trigger refuse before update on hb_MailServer begin select raise(abort, 'refused'); end");
+    Refuse("refuse", "update", "hb_MailServer");
     OpenDialog([&](QDialog* dlg) {
         SetText(dlg, "ServerName", "smtp.changed.c");
         Click(Child<QPushButton>(dlg, "bsSkinButton1"));

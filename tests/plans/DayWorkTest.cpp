@@ -95,7 +95,7 @@ TEST_F(DayWorkTest, SeveralItemsOfOneDayInOneDialog)
 
 TEST_F(DayWorkTest, RefusedInsertKeepsTheInputs)
 {
-    Sql("create trigger refuse before insert on hb_DayWork begin select raise(abort, 'refused'); end");
+    Refuse("refuse", "insert", "hb_DayWork");
     OpenEditor("add", 0, [&](QDialog* dlg) {
         SetText(dlg, "Title", "主题");
         SetText(dlg, "Memo1", "内容");

@@ -139,8 +139,8 @@ TEST_P(PlanWorkTest, PlansAddedOneAfterAnotherAsEntered)
 TEST_P(PlanWorkTest, RefusedInsertAndEditKeepTheDialogOpen)
 {
     const int id = AddPlan("P1", "一期", me);
-    Sql("create trigger refuse_i before insert on " + kind().table + " begin select raise(abort, 'refused'); end");
-    Sql("create trigger refuse_u before update on " + kind().table + " begin select raise(abort, 'refused'); end");
+    Refuse("refuse_i", "insert", kind().table);
+    Refuse("refuse_u", "update", kind().table);
     OpenEditor("add", 0, [&](QDialog* dlg) {
         SetText(dlg, "PlanCode", "P2");
         SetText(dlg, "PlanTitle", "二期");

@@ -81,12 +81,11 @@ protected:
     // A trigger that makes every statement of that kind on table fail, for the all-or-nothing cases.
     void FailOn(const QString& event, const QString& table)
     {
-        Sql(QStringLiteral("create trigger fail_%1_%2 before %1 on %2 begin select raise(abort,'refused by test'); end")
-                .arg(event, table));
+        Refuse(QStringLiteral("fail_%1_%2").arg(event, table), event, table, {}, QStringLiteral("refused by test"));
     }
     void StopFailing(const QString& event, const QString& table)
     {
-        Sql(QStringLiteral("drop trigger fail_%1_%2").arg(event, table));
+        DropRefusal(QStringLiteral("fail_%1_%2").arg(event, table), table);
     }
 
     // Driving the order editor's line grid as a user would.

@@ -122,7 +122,7 @@ TEST_F(LoginPasswordTest, EmptyPasswordOnlyWithEnterForBothKinds)
 TEST_F(LoginPasswordTest, LoginSucceedsWhenTheRewriteFails)
 {
     const int id = AddLegacyUser("ro", "pw");
-    Sql("create trigger NoPwdChange before update of Pwd on hb_SysUser begin select raise(abort,'read only'); end");
+    Refuse("NoPwdChange", "update of Pwd", "hb_SysUser", {}, "read only");
     ASSERT_TRUE(LogIn("ro", "pw"));
     EXPECT_EQ(CurrentUser.UserID, QString::number(id));
     EXPECT_EQ(StoredPwd(id), EncodePassword("pw"));   // healed at a later login

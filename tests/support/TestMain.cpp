@@ -1,6 +1,9 @@
 // Test main: a real application object on the offscreen platform, then every test.
 #include "core/CRMApplication.h"
 
+#include "TestSupport.h"
+
+#include <cstdio>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -8,5 +11,20 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TCRMApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    if (!testdb::OnServer())
+        return RUN_ALL_TESTS();
+    // The PostgreSQL run: skipped (CTest's SKIP_RETURN_CODE) when no server is given.
+    if (qEnvironmentVariableIsEmpty("CRM_TEST_SERVER")) {
+        std::fprintf(stderr, "CRM_TEST_ENGINE=postgresql without CRM_TEST_SERVER: skipped\n");
+        return 77;
+    }
+    try {
+        testdb::CreateTemplate();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot make the template database: %s\n", e.what());
+        return 1;
+    }
+    const int code = RUN_ALL_TESTS();
+    testdb::DropTemplate();
+    return code;
 }

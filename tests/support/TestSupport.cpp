@@ -3,12 +3,17 @@
 #include "core/Clock.h"
 #include "core/PasswordHash.h"
 #include "core/SunUnit.h"
+#include "core/DbError.h"
+#include "core/ServerUnit.h"
+#include "core/SqlDialect.h"
 #include "core/dmUnit.h"
 
 #include "ui/QueryModel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <cstdio>
+
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,13 +21,105 @@
 #include <QTableView>
 #include <QSqlError>
 
+QVariant TSqlResult::lastInsertId()
+{
+    if (isSelect()) {   // insert ... returning ID
+        if (!isValid() && !next())
+            return {};
+        return value(0);
+    }
+    return QSqlQuery::lastInsertId();
+}
+
+namespace testdb {
+namespace {
+QString TemplateName() { return QStringLiteral("crm_tpl_%1").arg(QCoreApplication::applicationPid()); }
+
+// A connection to the server's maintenance database for creating and dropping databases.
+QSqlDatabase Admin()
+{
+    const QString name = QStringLiteral("TestAdmin");
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            return db;
+    }
+    return Tdm::OpenServer(ServerUri(QStringLiteral("postgres")), name);
+}
+
+void AdminExec(const QString& sql)
+{
+    QSqlQuery q(Admin());
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text() + QStringLiteral(" in ") + sql);
+}
+}
+
+bool OnServer() { return qEnvironmentVariable("CRM_TEST_ENGINE") == QLatin1String("postgresql"); }
+
+QString ServerUri(const QString& name)
+{
+    QString uri = qEnvironmentVariable("CRM_TEST_SERVER");
+    const qsizetype query = uri.indexOf(QLatin1Char('?'));
+    const QString options = query >= 0 ? uri.mid(query) : QString();
+    if (query >= 0)
+        uri.truncate(query);
+    const qsizetype slash = uri.indexOf(QLatin1Char('/'), uri.indexOf(QStringLiteral("://")) + 3);
+    if (slash >= 0)
+        uri.truncate(slash);
+    return uri + QLatin1Char('/') + name + options;
+}
+
+void CreateTemplate()
+{
+    AdminExec(QStringLiteral("drop database if exists %1").arg(TemplateName()));
+    AdminExec(QStringLiteral("create database %1").arg(TemplateName()));
+    const QString name = QStringLiteral("TestTemplate");
+    {
+        QSqlDatabase db = Tdm::OpenServer(ServerUri(TemplateName()), name);
+        server::InitServer(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void DropTemplate()
+{
+    try {
+        AdminExec(QStringLiteral("drop database if exists %1 with (force)").arg(TemplateName()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    QSqlDatabase::database(QStringLiteral("TestAdmin"), false).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("TestAdmin"));
+}
+
+QString CreateDatabase()
+{
+    static int serial = 0;
+    const QString name = QStringLiteral("crm_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+    AdminExec(QStringLiteral("create database %1 template %2").arg(name, TemplateName()));
+    return name;
+}
+
+void DropDatabase(const QString& name)
+{
+    AdminExec(QStringLiteral("drop database if exists %1 with (force)").arg(name));
+}
+}
+
 void TCrmTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
-    const QString path = DatabasePath();
-    ASSERT_TRUE(QFile::copy(QStringLiteral(CRM_TEMPLATE_DB), path)) << "template database missing: " CRM_TEMPLATE_DB;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    dm().SetDatabasePath(path);
+    if (testdb::OnServer()) {
+        serverDatabase = testdb::CreateDatabase();
+        dm().SetServer(testdb::ServerUri(serverDatabase));
+    } else {
+        const QString path = DatabasePath();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CRM_TEMPLATE_DB), path)) << "template database missing: " CRM_TEMPLATE_DB;
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        dm().SetDatabasePath(path);
+    }
     CurrentUser = TCurrentUser();
     ui::SetResponder([this](const ui::Prompt& prompt, QString* file) {
         switch (prompt.kind) {
@@ -81,13 +178,23 @@ void TCrmTest::TearDown()
     Clock::reset();
     CurrentUser = TCurrentUser();
     dm().Close();
+    if (!serverDatabase.isEmpty())
+        testdb::DropDatabase(serverDatabase);
 }
 
 QString TCrmTest::DatabasePath() const { return dir.filePath(QStringLiteral("PemroxCRM.mdb")); }
 
-QSqlQuery TCrmTest::Sql(const QString& sql, const QVariantList& params)
+TSqlResult TCrmTest::Sql(const QString& text, const QVariantList& params)
 {
-    QSqlQuery q(dm().SysConn());
+    QString sql = text;
+    if (sql.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive) &&
+        !sql.contains(QLatin1String("returning"), Qt::CaseInsensitive))
+        sql += SqlDialect::Returning();
+    TSqlResult q(dm().SysConn());
+    if (params.isEmpty()) {   // also statements that the server cannot prepare (create, drop)
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+        return q;
+    }
     EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
     for (const QVariant& v : params)
         q.addBindValue(v);
@@ -99,6 +206,28 @@ QVariant TCrmTest::Value(const QString& sql, const QVariantList& params)
 {
     QSqlQuery q = Sql(sql, params);
     return q.next() ? q.value(0) : QVariant();
+}
+
+void TCrmTest::Refuse(const QString& name, const QString& event, const QString& table, const QString& condition,
+                      const QString& message)
+{
+    if (testdb::OnServer()) {
+        Sql(QStringLiteral("create function %1_f() returns trigger language plpgsql as $$ begin raise exception '%2'; end $$")
+                .arg(name, message));
+        Sql(QStringLiteral("create trigger %1 before %2 on %3 for each row %4 execute function %1_f()")
+                .arg(name, event, table, condition.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(condition)));
+    } else {
+        Sql(QStringLiteral("create trigger %1 before %2 on %3 %4 begin select raise(abort, '%5'); end")
+                .arg(name, event, table, condition.isEmpty() ? QString() : QStringLiteral("when ") + condition, message));
+    }
+}
+
+void TCrmTest::DropRefusal(const QString& name, const QString& table)
+{
+    if (testdb::OnServer())
+        Sql(QStringLiteral("drop trigger %1 on %2").arg(name, table));
+    else
+        Sql(QStringLiteral("drop trigger %1").arg(name));
 }
 
 QString TCrmTest::TestPasswordHash(const QString& password)
@@ -115,7 +244,7 @@ int TCrmTest::AddUser(const QString& logName, const QString& useName, const QStr
 {
     const QString roleName = Value(QStringLiteral("select RoleName from hb_SysRole where ID=?"), {roleId}).toString();
     const QString deptName = Value(QStringLiteral("select DeptName from hb_SysDept where ID=?"), {deptId}).toString();
-    QSqlQuery q = Sql(QStringLiteral("insert into hb_SysUser(LogName,UseName,Pwd,DeptID,DeptName,RoleID,RoleName,State) "
+    TSqlResult q = Sql(QStringLiteral("insert into hb_SysUser(LogName,UseName,Pwd,DeptID,DeptName,RoleID,RoleName,State) "
                                      "values(?,?,?,?,?,?,?,?)"),
                       {logName, useName, TestPasswordHash(password), deptId, deptName, roleId, roleName, state});
     return q.lastInsertId().toInt();

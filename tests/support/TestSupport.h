@@ -22,18 +22,51 @@ class QTableView;
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QStringList& texts, std::ostream* os) { *os << "{" << texts.join("\", \"").toStdString() << "}"; }
 
+// A query run by TCrmTest::Sql. On the server an insert returns its row's key (the fixture adds
+// "returning ID"), which lastInsertId reads, so fixtures read new keys the same way on both engines.
+class TSqlResult : public QSqlQuery {
+public:
+    using QSqlQuery::QSqlQuery;
+    TSqlResult(const QSqlQuery& other) : QSqlQuery(other) {}
+    QVariant lastInsertId();
+};
+
+// The engine the database tests run on: the file (default) or, with CRM_TEST_ENGINE=postgresql, a
+// fresh database per test on the server of CRM_TEST_SERVER, copied from a template database that
+// the binary makes once with the program's own set-up.
+namespace testdb {
+bool OnServer();
+// The server's connection URI for database name (CRM_TEST_SERVER with its database replaced).
+QString ServerUri(const QString& name);
+// Made once per binary by the test main; dropped at exit.
+void CreateTemplate();
+void DropTemplate();
+// A new database copied from the template; its name.
+QString CreateDatabase();
+void DropDatabase(const QString& name);
+}
+
 class TCrmTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The path of this test's database copy.
+    // The path of this test's database copy (on the file engine).
     QString DatabasePath() const;
+    // The name of this test's database on the server (on the server engine).
+    QString serverDatabase;
 
     // Runs sql on the test database and returns the query (asserts that it ran).
-    QSqlQuery Sql(const QString& sql, const QVariantList& params = {});
+    TSqlResult Sql(const QString& sql, const QVariantList& params = {});
     // The first column of the first row of sql (an invalid QVariant when there is no row).
     QVariant Value(const QString& sql, const QVariantList& params = {});
+
+    // A trigger named name that makes the database refuse every event ("insert", "update",
+    // "update of Pwd", "delete") on table, where condition (on new.*) holds if one is given, with
+    // message; on either engine. DropRefusal removes it again.
+    void Refuse(const QString& name, const QString& event, const QString& table, const QString& condition = {},
+                const QString& message = QStringLiteral("refused"));
+    void DropRefusal(const QString& name, const QString& table);
 
     // Adds an active user and returns its ID. roleId 0 is the administrator role, 1 the salespeople's.
     int AddUser(const QString& logName, const QString& useName, const QString& password, int roleId = 1,

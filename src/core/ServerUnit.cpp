@@ -1,0 +1,287 @@
+#include "core/ServerUnit.h"
+
+#include "core/DbError.h"
+#include "core/dmUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTextStream>
+#include <QUrl>
+
+#include <cstring>
+
+namespace server {
+namespace {
+// Rows per insert statement while copying: few round trips, well below the server's limit of
+// bound values per statement.
+constexpr int CopyBatchRows = 200;
+
+void Exec(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
+{
+    QSqlQuery q(db);
+    Tdm::Exec(q, sql, params);
+}
+
+QStringList Column(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
+{
+    QSqlQuery q(db);
+    Tdm::Exec(q, sql, params);
+    QStringList values;
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
+QString ReadResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("缺少数据库脚本 %1").arg(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+// A statement without bound values, as one simple query (no server-side preparation, so the
+// scripts' own texts and semicolons inside quotes stay as they are).
+void ExecScriptStatement(const QSqlDatabase& db, const QString& script, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw DbError(QStringLiteral("%1：%2").arg(QFileInfo(script).fileName(), q.lastError().text()));
+}
+
+void Refuse(const QSqlDatabase& db)
+{
+    if (HoldsSchema(db))
+        throw DbError(QStringLiteral("这个数据库中已经有客户关系管理的数据表，什么也没有改动。请指定一个空的数据库。"));
+}
+
+class TServerTransaction {
+public:
+    explicit TServerTransaction(const QSqlDatabase& db) : db(db)
+    {
+        if (!this->db.transaction())
+            throw DbError(this->db.lastError().text());
+    }
+    ~TServerTransaction()
+    {
+        if (open)
+            db.rollback();
+    }
+    void commit()
+    {
+        open = false;
+        if (!db.commit())
+            throw DbError(db.lastError().text());
+    }
+
+private:
+    QSqlDatabase db;
+    bool open = true;
+};
+}
+
+QStringList SplitStatements(const QString& script)
+{
+    QStringList statements;
+    QString current;
+    bool quoted = false;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const QChar c = script.at(i);
+        if (!quoted && c == QLatin1Char('-') && i + 1 < script.size() && script.at(i + 1) == QLatin1Char('-')) {
+            while (i < script.size() && script.at(i) != QLatin1Char('\n'))
+                ++i;   // a comment up to the end of its line
+            current += QLatin1Char('\n');
+            continue;
+        }
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;   // a doubled quote inside a text toggles twice
+        if (!quoted && c == QLatin1Char(';')) {
+            if (!current.trimmed().isEmpty())
+                statements << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+    return statements;
+}
+
+QStringList Scripts(bool seed)
+{
+    QStringList scripts{QStringLiteral(":/db/postgresql/01_schema.sql"), QStringLiteral(":/db/postgresql/02_views.sql"),
+                        QStringLiteral(":/db/postgresql/03_indexes.sql")};
+    if (seed)
+        scripts << QStringLiteral(":/db/04_seed.sql");   // the starting rows are the same on both engines
+    return scripts;
+}
+
+bool HoldsSchema(const QSqlDatabase& db)
+{
+    return !Column(db, QStringLiteral("select table_name from information_schema.tables "
+                                      "where table_schema=current_schema() and lower(table_name) like 'hb\\_%' escape '\\'"))
+                .isEmpty();
+}
+
+void CreateSchema(const QSqlDatabase& db, bool seed)
+{
+    for (const QString& script : Scripts(seed))
+        for (const QString& statement : SplitStatements(ReadResource(script)))
+            ExecScriptStatement(db, script, statement);
+}
+
+void MoveSequences(const QSqlDatabase& db)
+{
+    QSqlQuery identity(db);
+    Tdm::Exec(identity,
+              QStringLiteral("select table_name, column_name from information_schema.columns "
+                             "where table_schema=current_schema() and is_identity='YES' order by table_name"),
+              {});
+    while (identity.next()) {
+        const QString table = identity.value(0).toString();
+        const QString key = identity.value(1).toString();
+        // Names from the catalogue itself; the next key is one past the highest (1 for an empty table).
+        Exec(db, QStringLiteral("select setval(pg_get_serial_sequence(?, ?), coalesce(max(%2), 0) + 1, false) from %1")
+                     .arg(table, key),
+             {table, key});
+    }
+}
+
+QStringList CopyRows(const QSqlDatabase& file, const QSqlDatabase& server)
+{
+    QStringList report;
+    const QStringList tables = Column(file, QStringLiteral("select name from sqlite_master where type='table' "
+                                                           "and name not like 'sqlite\\_%' escape '\\' order by name"));
+    for (const QString& table : tables) {
+        const QSqlRecord target = server.record(table.toLower());
+        if (target.isEmpty())
+            throw DbError(QStringLiteral("服务器上没有数据表 %1").arg(table));
+        const QSqlRecord source = file.record(table);
+        QStringList columns;
+        for (int i = 0; i < source.count(); ++i)
+            if (target.contains(source.fieldName(i)))
+                columns << source.fieldName(i);
+        QSqlQuery rows(file);
+        rows.setForwardOnly(true);
+        Tdm::Exec(rows, QStringLiteral("select %1 from %2").arg(columns.join(QLatin1Char(',')), table), {});
+        const QString marks = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                              QLatin1Char(')');
+        const QString insert = QStringLiteral("insert into %1(%2) overriding system value values ")
+                                   .arg(table, columns.join(QLatin1Char(',')));
+        qlonglong copied = 0;
+        QVariantList batch;
+        int batchRows = 0;
+        auto flush = [&] {
+            if (batchRows == 0)
+                return;
+            try {
+                Exec(server, insert + QStringList(batchRows, marks).join(QLatin1Char(',')), batch);
+            } catch (const DbError& e) {
+                throw DbError(QStringLiteral("%1：%2").arg(table, e.message()), e.IsDuplicateKey());
+            }
+            copied += batchRows;
+            batch.clear();
+            batchRows = 0;
+        };
+        while (rows.next()) {
+            for (int i = 0; i < columns.size(); ++i)
+                batch << rows.value(i);
+            if (++batchRows == CopyBatchRows)
+                flush();
+        }
+        flush();
+        report << QStringLiteral("%1 %2").arg(table).arg(copied);
+    }
+    return report;
+}
+
+QStringList InitServer(const QSqlDatabase& db)
+{
+    Refuse(db);
+    TServerTransaction transaction(db);
+    CreateSchema(db, true);
+    MoveSequences(db);
+    transaction.commit();
+    return {QStringLiteral("已建立数据表、视图、索引和起始数据。")};
+}
+
+QStringList CopyToServer(const QString& filePath, const QSqlDatabase& db)
+{
+    if (!QFileInfo::exists(filePath))
+        throw DbError(QStringLiteral("找不到数据库文件 %1").arg(QDir::toNativeSeparators(filePath)));
+    Refuse(db);
+    const QString name = QStringLiteral("CopySource");
+    QStringList report;
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        file.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+        file.setDatabaseName(QStringLiteral("file:%1?mode=ro").arg(QString::fromUtf8(
+            QUrl::fromLocalFile(filePath).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority))));
+        try {
+            if (!file.open())
+                throw DbError(file.lastError().text());
+            TServerTransaction transaction(db);
+            CreateSchema(db, false);
+            report = CopyRows(file, db);
+            MoveSequences(db);
+            transaction.commit();
+        } catch (...) {
+            file.close();
+            file = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw;
+        }
+        file.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return report;
+}
+}
+
+bool IsServerCommand(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--init-server") == 0 || std::strcmp(argv[i], "--copy-to-server") == 0)
+            return true;
+    return false;
+}
+
+int RunServerCommand(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const bool init = arguments.value(1) == QLatin1String("--init-server");
+    const bool copy = arguments.value(1) == QLatin1String("--copy-to-server");
+    if (arguments.size() != 3 || (!init && !copy) || arguments.at(2).trimmed().isEmpty()) {
+        err << "用法：CRMProject --init-server 连接地址\n"
+               "      CRMProject --copy-to-server 连接地址\n"
+               "连接地址例如 postgresql://crm@dbhost/pemrox（密码由 ~/.pgpass 或 PGPASSFILE 提供）\n";
+        return 2;
+    }
+    const QString connection = QStringLiteral("ServerCommand");
+    int code = 0;
+    try {
+        QSqlDatabase db = Tdm::OpenServer(arguments.at(2), connection);
+        const QStringList lines = init ? server::InitServer(db)
+                                       : server::CopyToServer(Tdm::DefaultDatabasePath(), db);
+        if (copy)
+            out << "已从 " << QDir::toNativeSeparators(Tdm::DefaultDatabasePath()) << " 复制到服务器（表 行数）：\n";
+        for (const QString& line : lines)
+            out << line << '\n';
+        out << "完成。\n";
+    } catch (const std::exception& e) {
+        err << QString::fromUtf8(e.what()) << '\n';
+        code = 1;
+    }
+    if (QSqlDatabase::contains(connection)) {
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+    }
+    return code;
+}

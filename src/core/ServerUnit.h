@@ -1,0 +1,36 @@
+#pragma once
+// The server edition's set-up commands, run without a window:
+//   CRMProject --init-server URI      the schema, views, indexes and starting rows on an empty
+//                                     PostgreSQL database
+//   CRMProject --copy-to-server URI   the schema and every row of the database file beside the
+//                                     program, keys included, on an empty PostgreSQL database
+// Both run in one transaction, refuse a database that already holds the schema, print what they
+// did and return the process's exit code (0 on success).
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+bool IsServerCommand(int argc, char** argv);
+int RunServerCommand(const QStringList& arguments);
+
+namespace server {
+// The statements of a script, split at the semicolons that end them (not those inside quotes or
+// comments).
+QStringList SplitStatements(const QString& script);
+// The PostgreSQL scripts: schema, views, indexes, and the starting rows when seed is true.
+QStringList Scripts(bool seed);
+// True when db already holds the program's tables.
+bool HoldsSchema(const QSqlDatabase& db);
+// Creates the schema (and the starting rows when seed is true) on db inside the caller's
+// transaction; raises DbError.
+void CreateSchema(const QSqlDatabase& db, bool seed);
+// Moves every table's key sequence past its highest key.
+void MoveSequences(const QSqlDatabase& db);
+// Copies every row of every table of the file's connection into the server's; returns the number
+// of rows per table ("table rows" lines).
+QStringList CopyRows(const QSqlDatabase& file, const QSqlDatabase& server);
+// The two commands, on an open server connection and (for the copy) the database file's path.
+// Return the lines they print; raise DbError with the message for a refusal or a failure.
+QStringList InitServer(const QSqlDatabase& db);
+QStringList CopyToServer(const QString& filePath, const QSqlDatabase& db);
+}

@@ -1,0 +1,460 @@
+// The server edition: the PostgreSQL schema against the file's, the set-up commands, values through
+// both engines, and several users at once on one server.
+#include "TestSupport.h"
+
+#include "core/DbError.h"
+#include "core/ServerUnit.h"
+#include "core/SqlDialect.h"
+#include "core/MainUnit.h"
+#include "core/dmUnit.h"
+#include "sales/DueListUnit.h"
+#include "sales/DueUnit.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+QSqlDatabase OpenFile(const QString& path, const QString& name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+    return db;
+}
+
+QStringList Column(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+    QStringList values;
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
+QStringList FieldNames(const QSqlRecord& record)
+{
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i).toLower();
+    return names;
+}
+
+// Every row of table as text, in key order; numbers in their shortest form so that 2.5 stored as
+// a double on the file and as a numeric on the server read the same.
+QStringList Rows(const QSqlDatabase& db, const QString& table, const QStringList& columns)
+{
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(QStringLiteral("select %1 from %2 order by 1").arg(columns.join(','), table)))
+        << q.lastError().text().toStdString();
+    QStringList rows;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = q.value(i);
+            if (v.isNull())
+                cells << QStringLiteral("<null>");
+            else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
+                     v.typeId() == QMetaType::ULongLong)
+                cells << QString::number(v.toDouble(), 'g', 15);
+            else
+                cells << v.toString();
+        }
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+// Server-only cases skip on the file engine.
+#define REQUIRE_SERVER()                                                     \
+    if (!testdb::OnServer())                                                 \
+    GTEST_SKIP() << "needs the PostgreSQL server (CRM_TEST_ENGINE=postgresql)"
+
+class ServerTest : public TCrmTest {
+protected:
+    // An empty database on the server, dropped by TearDown.
+    QString EmptyDatabase()
+    {
+        const QString name = serverDatabase + QStringLiteral("_empty");
+        QSqlQuery q(dm().SysConn());
+        EXPECT_TRUE(q.exec(QStringLiteral("create database ") + name)) << q.lastError().text().toStdString();
+        extraDatabases << name;
+        return name;
+    }
+    void TearDown() override
+    {
+        for (const QString& name : {QStringLiteral("Other"), QStringLiteral("File")})
+            if (QSqlDatabase::contains(name)) {
+                QSqlDatabase::database(name, false).close();
+                QSqlDatabase::removeDatabase(name);
+            }
+        TCrmTest::TearDown();
+        for (const QString& name : extraDatabases)
+            testdb::DropDatabase(name);
+    }
+    QStringList extraDatabases;
+};
+}
+
+TEST_F(ServerTest, TheServerSchemaHasTheFilesTablesColumnsViewsAndStartingRows)
+{
+    REQUIRE_SERVER();
+    QSqlDatabase file = OpenFile(QStringLiteral(CRM_TEMPLATE_DB), QStringLiteral("File"));
+    QSqlDatabase server = dm().SysConn();
+    for (const char* type : {"table", "view"}) {
+        QStringList fileNames = Column(file, QStringLiteral("select lower(name) from sqlite_master where type='%1' "
+                                                            "and name not like 'sqlite%' order by 1").arg(type));
+        const QString catalogue = QString::fromLatin1(type) == QLatin1String("table")
+                                      ? QStringLiteral("information_schema.tables where table_type='BASE TABLE' and")
+                                      : QStringLiteral("information_schema.views where");
+        QStringList serverNames =
+            Column(server, QStringLiteral("select table_name from %1 table_schema=current_schema() order by 1").arg(catalogue));
+        EXPECT_EQ(serverNames, fileNames) << type;
+        ASSERT_FALSE(fileNames.isEmpty());
+        for (const QString& name : fileNames) {
+            const QStringList columns = FieldNames(file.record(name));
+            EXPECT_EQ(FieldNames(server.record(name)), columns) << name.toStdString();
+            EXPECT_EQ(Rows(server, name, columns), Rows(file, name, columns)) << name.toStdString();
+        }
+    }
+    // The first new key of a seeded table comes after the starting rows.
+    const qlonglong key = dm().InsertRow(QStringLiteral("hb_SysRole"), {QStringLiteral("RoleName")}, {QStringLiteral("新角色")});
+    EXPECT_GT(key, Value("select max(ID) from hb_SysRole where ID<>?", {key}).toLongLong() - 1);
+    EXPECT_EQ(Value("select count(*) from hb_SysRole where ID=?", {key}).toInt(), 1);
+}
+
+TEST_F(ServerTest, BoundValuesDatesAndLikeWithEscapesRoundTripOnEitherEngine)
+{
+    const QString name = QStringLiteral("O'Brien 客户");
+    const qlonglong id = dm().InsertRow(QStringLiteral("hb_CustomerInfo"), {"CusCode", "Customer", "Date1"},
+                                        {"C1", name, QDate(2026, 12, 12).toString(Qt::ISODate)});
+    dm().InsertRow(QStringLiteral("hb_CustomerInfo"), {"CusCode", "Customer", "Date1"}, {"C2", "100%_x\\y", "2026-01-05"});
+    EXPECT_EQ(Value("select Customer from hb_CustomerInfo where ID=?", {id}).toString(), name);
+    EXPECT_EQ(Value("select Date1 from hb_CustomerInfo where ID=?", {id}).toString(), "2026-12-12");
+    struct Case {
+        QString typed;
+        QStringList found;
+    };
+    const Case cases[] = {{"o'brien", {name}}, {"客户", {name}}, {"%", {"100%_x\\y"}}, {"_x\\", {"100%_x\\y"}}, {"'", {name}}};
+    for (const Case& c : cases) {
+        QStringList found;
+        QSqlQuery q = Sql("select Customer from hb_CustomerInfo where " + SqlDialect::Like("Customer") + " order by ID",
+                          {SqlDialect::LikeContains(c.typed)});
+        while (q.next())
+            found << q.value(0).toString();
+        EXPECT_EQ(found, c.found) << c.typed.toStdString();
+    }
+    EXPECT_EQ(Value("select " + SqlDialect::Year("Date1") + "*100+" + SqlDialect::Month("Date1") +
+                        " from hb_CustomerInfo where ID=?",
+                    {id})
+                  .toInt(),
+              202612);
+    // A login name matches without regard to case.
+    AddUser("Wang", "王", "1");
+    EXPECT_EQ(Value("select count(*) from hb_SysUser where " + SqlDialect::SameName("LogName"), {"wANG"}).toInt(), 1);
+}
+
+TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
+{
+    REQUIRE_SERVER();
+    // A database file with rows of its own in every table, beyond the starting rows.
+    const QString path = DatabasePath();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CRM_TEMPLATE_DB), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QStringList tables;
+    {
+        QSqlDatabase file = OpenFile(path, QStringLiteral("File"));
+        tables = Column(file, "select name from sqlite_master where type='table' and name not like 'sqlite%' order by 1");
+        int n = 0;
+        for (const QString& table : tables) {
+            const QSqlRecord record = file.record(table);
+            QStringList columns;
+            QVariantList values;
+            for (int i = 0; i < record.count(); ++i) {
+                const QString column = record.fieldName(i);
+                columns << column;
+                const QString type = Column(file, QStringLiteral("select type from pragma_table_info('%1') where name='%2'")
+                                                      .arg(table, column))
+                                         .value(0);
+                if (column.compare("ID", Qt::CaseInsensitive) == 0)
+                    values << 1000 + (++n);
+                else if (type == "INTEGER")
+                    values << 7;
+                else if (type == "REAL")
+                    values << 2.5;
+                else
+                    values << QStringLiteral("O'Brien 客户 %1").arg(column);
+            }
+            QSqlQuery q(file);
+            ASSERT_TRUE(q.prepare(QStringLiteral("insert into %1(%2) values(%3)")
+                                      .arg(table, columns.join(','), QStringList(columns.size(), "?").join(','))));
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        file.close();
+    }
+    QSqlDatabase::removeDatabase("File");
+
+    const QString target = EmptyDatabase();
+    {
+        QSqlDatabase server = Tdm::OpenServer(testdb::ServerUri(target), QStringLiteral("Other"));
+        const QStringList report = server::CopyToServer(path, server);
+        EXPECT_EQ(report.size(), tables.size());
+        QSqlDatabase file = OpenFile(path, QStringLiteral("File"));
+        for (const QString& table : tables) {
+            const QStringList columns = FieldNames(file.record(table));
+            const QStringList fileRows = Rows(file, table, columns);
+            EXPECT_EQ(Rows(server, table, columns), fileRows) << table.toStdString();
+            EXPECT_TRUE(fileRows.join('\n').contains("O'Brien 客户")) << table.toStdString();
+        }
+        // New keys continue after the copied ones.
+        QSqlQuery q(server);
+        ASSERT_TRUE(q.exec("insert into hb_SysArea(AreaName) values('新') returning ID"));
+        ASSERT_TRUE(q.next());
+        EXPECT_GT(q.value(0).toLongLong(), 1000);
+        q.finish();
+
+        // A second copy, and an init, find the schema and change nothing.
+        const QString before = Column(server, "select count(*) from hb_SysArea").value(0);
+        EXPECT_THROW(server::CopyToServer(path, server), DbError);
+        EXPECT_THROW(server::InitServer(server), DbError);
+        EXPECT_EQ(Column(server, "select count(*) from hb_SysArea").value(0), before);
+    }
+    // The command itself: a clear message and a non-zero exit.
+    QProcess command;
+    command.start(QStringLiteral(CRM_EXECUTABLE), {"--init-server", testdb::ServerUri(target)});
+    ASSERT_TRUE(command.waitForFinished(60000));
+    EXPECT_NE(command.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(command.readAllStandardError()).contains("已经有客户关系管理的数据表"));
+}
+
+TEST_F(ServerTest, InitServerBuildsAnEmptyDatabaseThatTheProgramCanUse)
+{
+    REQUIRE_SERVER();
+    const QString target = EmptyDatabase();
+    QProcess command;
+    command.start(QStringLiteral(CRM_EXECUTABLE), {"--init-server", testdb::ServerUri(target)});
+    ASSERT_TRUE(command.waitForFinished(60000));
+    EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+    QSqlDatabase server = Tdm::OpenServer(testdb::ServerUri(target), QStringLiteral("Other"));
+    EXPECT_EQ(Column(server, "select LogName from hb_SysUser").value(0), "admin");
+    EXPECT_EQ(Column(server, "select count(*) from information_schema.views where table_schema=current_schema()").value(0),
+              "3");
+}
+
+TEST_F(ServerTest, AServerThatCannotBeReachedFailsWithinTheConnectTime)
+{
+    REQUIRE_SERVER();
+    // A port with nothing listening on it.
+    dm().SetServer(QStringLiteral("postgresql://crm@127.0.0.1:1/pemrox"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(dm().Run("select 1"), DbError);
+    EXPECT_LT(timer.elapsed(), (Tdm::ConnectTimeout + 2) * 1000);
+    EXPECT_TRUE(dm().DatabaseLabel().contains("postgresql://crm@127.0.0.1:1/pemrox"));
+    // Back on the test's own database, the next statement works.
+    dm().SetServer(testdb::ServerUri(serverDatabase));
+    EXPECT_EQ(dm().Run("select count(*) from hb_SysUser").next(), true);
+}
+
+// Several users at once: a second user works on its own connection in a thread of its own.
+class ConcurrencyTest : public ServerTest {
+protected:
+    static constexpr int Rounds = 40;
+    // Runs work in a second thread with its own data module on the same database while the
+    // calling thread runs mine, both started together; returns when both are done.
+    template <class Theirs, class Mine> void AtOnce(Theirs theirs, Mine mine)
+    {
+        std::atomic<bool> go{false};
+        std::thread other([&] {
+            dm().SetServer(testdb::ServerUri(serverDatabase));
+            dm().SysConn();
+            while (!go) {
+            }
+            theirs();
+            dm().Close();
+        });
+        dm().SysConn();
+        go = true;
+        mine();
+        other.join();
+    }
+};
+
+TEST_F(ConcurrencyTest, TwoPaymentsAtTheSameMomentBothRaiseTheOrder)
+{
+    REQUIRE_SERVER();
+    LoginAsAdmin();
+    dm().InsertRow("hb_OrderInfo", {"OrderID", "htMoney", "yfMoney"}, {"D1", 100000, 0});
+    for (int round = 0; round < Rounds; ++round) {
+        auto pay = [round](const QString& who) {
+            TDueForm::StorePayment({who + QString::number(round), "D1", QVariant(), "", "现金", 10.5, who, "", "2026-12-12"},
+                                   "D1", 10.5);
+        };
+        AtOnce([&] { pay("B"); }, [&] { pay("A"); });
+    }
+    EXPECT_EQ(Value("select yfMoney from hb_OrderInfo where OrderID='D1'").toDouble(), Rounds * 2 * 10.5);
+    EXPECT_EQ(Value("select count(*) from hb_Due").toInt(), Rounds * 2);
+}
+
+TEST_F(ConcurrencyTest, TheSameCustomerCodeOrOrderNumberSavedTwiceAtOnceIsStoredOnce)
+{
+    REQUIRE_SERVER();
+    for (int round = 0; round < Rounds; ++round) {
+        for (const auto& [table, column] : {std::pair{"hb_CustomerInfo", "CusCode"}, std::pair{"hb_OrderInfo", "OrderID"}}) {
+            const QString code = QStringLiteral("K%1").arg(round);
+            std::atomic<int> stored{0}, duplicates{0};
+            auto save = [&] {
+                try {
+                    TTransaction transaction;
+                    dm().InsertRow(table, {column}, {code});
+                    if (transaction.commit())
+                        ++stored;
+                } catch (const DbError& e) {
+                    if (e.IsDuplicateKey())
+                        ++duplicates;
+                }
+            };
+            AtOnce(save, save);
+            EXPECT_EQ(stored, 1) << table << " " << round;
+            EXPECT_EQ(duplicates, 1) << table << " " << round;
+        }
+    }
+    EXPECT_EQ(Value("select count(*) from hb_CustomerInfo").toInt(), Rounds);
+    EXPECT_EQ(Value("select count(*) from hb_OrderInfo").toInt(), Rounds);
+}
+
+TEST_F(ConcurrencyTest, APaymentReversedFromTwoMachinesAtOnceIsReversedOnce)
+{
+    REQUIRE_SERVER();
+    LoginAsAdmin();
+    dm().InsertRow("hb_OrderInfo", {"OrderID", "htMoney", "yfMoney"}, {"R1", 100000, 0});
+    for (int round = 0; round < Rounds; ++round) {
+        TDueForm::StorePayment({QStringLiteral("P%1").arg(round), "R1", QVariant(), "", "现金", 5, "A", "", "2026-12-12"}, "R1", 5);
+        const qlonglong id = Value("select id from hb_Due where DueNum=?", {QStringLiteral("P%1").arg(round)}).toLongLong();
+        std::atomic<int> reversed{0};
+        auto reverse = [&] {
+            if (TDueListForm::ReversePayment(int(id)))
+                ++reversed;
+        };
+        AtOnce(reverse, reverse);
+        EXPECT_EQ(reversed, 1) << round;
+    }
+    EXPECT_EQ(Value("select count(*) from hb_Due where IsDel=-1").toInt(), Rounds);
+    EXPECT_EQ(Value("select yfMoney from hb_OrderInfo where OrderID='R1'").toDouble(), 0.0);
+}
+
+TEST_F(ConcurrencyTest, AWorkTransferIsWholeWhileOthersKeepWorking)
+{
+    REQUIRE_SERVER();
+    const int from = AddUser("from", "甲", "1");
+    const int to = AddUser("to", "乙", "1");
+    for (int i = 0; i < 200; ++i)
+        dm().InsertRow("hb_CustomerInfo", {"CusCode", "Customer", "UserID"}, {QStringLiteral("T%1").arg(i), "客户", from});
+    // One user hands every customer over in one transaction while another keeps reading and
+    // adding: the reader sees all of them with one owner or all with the other, never a mix.
+    for (int round = 0; round < Rounds / 4; ++round) {
+        std::atomic<int> mixed{0};
+        AtOnce(
+            [&] {
+                for (int i = 0; i < 20; ++i) {
+                    QSqlQuery q = dm().Run("select count(distinct UserID) from hb_CustomerInfo where CusCode like 'T%'");
+                    if (q.next() && q.value(0).toInt() != 1)
+                        ++mixed;
+                }
+                dm().InsertRow("hb_CustomerInfo", {"CusCode", "Customer", "UserID"}, {QStringLiteral("N%1").arg(round), "新", to});
+            },
+            [&] {
+                const int owner = round % 2 ? from : to;
+                TTransaction transaction;
+                dm().Run("update hb_CustomerInfo set UserID=? where CusCode like 'T%'", {owner});
+                dm().Run("update hb_CustomerPerson set UserID=? where UserID<>?", {owner, owner});
+                ASSERT_TRUE(transaction.commit());
+            });
+        EXPECT_EQ(mixed, 0) << round;
+    }
+    EXPECT_EQ(Value("select count(*) from hb_CustomerInfo where CusCode like 'N%'").toInt(), Rounds / 4);
+}
+
+TEST_F(ServerTest, TheStatusBarSaysWhichDatabaseIsInUse)
+{
+    LoginAsAdmin();
+    {
+        TMainForm form;
+        form.show();
+        auto* panel = Child<QLabel>(&form, "DatabasePanel");
+        ASSERT_NE(panel, nullptr);
+        if (testdb::OnServer()) {
+            EXPECT_TRUE(panel->text().startsWith("服务器数据库：postgresql://")) << panel->text().toStdString();
+            EXPECT_TRUE(panel->text().contains(serverDatabase));
+            QTest::qWait(50);
+            form.grab().save(QDir::temp().filePath("pemrox-server-statusbar.png"));
+        } else {
+            EXPECT_EQ(panel->text(), "数据库文件：" + QDir::toNativeSeparators(DatabasePath()));
+        }
+    }
+    // A password written into the address is not shown.
+    dm().SetServer("postgresql://crm:secret@dbhost/pemrox");
+    EXPECT_FALSE(dm().DatabaseLabel().contains("secret"));
+}
+
+TEST_F(ServerTest, ALostConnectionFailsOnceAndTheNextActionConnectsAgain)
+{
+    REQUIRE_SERVER();
+    const QString pid = Value("select pg_backend_pid()").toString();
+    // The connection ends as when the server restarts or the network drops.
+    {
+        QSqlDatabase admin = Tdm::OpenServer(testdb::ServerUri("postgres"), "Other");
+        QSqlQuery q(admin);
+        ASSERT_TRUE(q.exec("select pg_terminate_backend(" + pid + ")"));
+    }
+    EXPECT_THROW(dm().Run("select count(*) from hb_SysUser"), DbError);
+    QSqlQuery again = dm().Run("select count(*) from hb_SysUser");
+    ASSERT_TRUE(again.next());
+    EXPECT_GE(again.value(0).toInt(), 1);
+    EXPECT_NE(Value("select pg_backend_pid()").toString(), pid);
+}
+
+TEST_F(ServerTest, ChoosingTheDatabaseByOptionOrServerConf)
+{
+    // Writes server.conf beside the test binary: once, in the file run, so that the two runs of this
+    // suite may go in parallel.
+    if (testdb::OnServer())
+        GTEST_SKIP() << "runs in the file run only";
+    const QString conf = Tdm::ServerConfPath();
+    ASSERT_FALSE(QFile::exists(conf)) << "a server.conf beside the test binary would change every run";
+    Tdm module;
+    EXPECT_EQ(module.ChooseDatabase({"CRMProject"}), "");
+    EXPECT_FALSE(module.IsServer());
+    EXPECT_EQ(module.ChooseDatabase({"CRMProject", "--server", "postgresql://crm@dbhost/pemrox"}), "");
+    EXPECT_EQ(module.ServerUri(), "postgresql://crm@dbhost/pemrox");
+    EXPECT_NE(module.ChooseDatabase({"CRMProject", "--server"}), "");
+    QDir().mkpath(QFileInfo(conf).path());
+    {
+        QFile file(conf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# the team's server\n\n  postgresql://crm@dbhost/pemrox?sslmode=require  \n");
+    }
+    EXPECT_EQ(module.ChooseDatabase({"CRMProject"}), "");
+    EXPECT_EQ(module.ServerUri(), "postgresql://crm@dbhost/pemrox?sslmode=require");
+    {
+        QFile file(conf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# nothing here\n");
+    }
+    EXPECT_NE(module.ChooseDatabase({"CRMProject"}), "");
+    QFile::remove(conf);
+}
