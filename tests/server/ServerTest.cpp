@@ -34,7 +34,7 @@ QSqlDatabase OpenFile(const QString& path, const QString& name)
     return db;
 }
 
-QStringList Column(const QSqlDatabase& db, const QString& sql)
+QStringList ColumnOf(const QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
     EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
@@ -114,13 +114,13 @@ TEST_F(ServerTest, TheServerSchemaHasTheFilesTablesColumnsViewsAndStartingRows)
     QSqlDatabase file = OpenFile(QStringLiteral(CRM_TEMPLATE_DB), QStringLiteral("File"));
     QSqlDatabase server = dm().SysConn();
     for (const char* type : {"table", "view"}) {
-        QStringList fileNames = Column(file, QStringLiteral("select lower(name) from sqlite_master where type='%1' "
+        QStringList fileNames = ColumnOf(file, QStringLiteral("select lower(name) from sqlite_master where type='%1' "
                                                             "and name not like 'sqlite%' order by 1").arg(type));
         const QString catalogue = QString::fromLatin1(type) == QLatin1String("table")
                                       ? QStringLiteral("information_schema.tables where table_type='BASE TABLE' and")
                                       : QStringLiteral("information_schema.views where");
         QStringList serverNames =
-            Column(server, QStringLiteral("select table_name from %1 table_schema=current_schema() order by 1").arg(catalogue));
+            ColumnOf(server, QStringLiteral("select table_name from %1 table_schema=current_schema() order by 1").arg(catalogue));
         EXPECT_EQ(serverNames, fileNames) << type;
         ASSERT_FALSE(fileNames.isEmpty());
         for (const QString& name : fileNames) {
@@ -176,7 +176,7 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
     QStringList tables;
     {
         QSqlDatabase file = OpenFile(path, QStringLiteral("File"));
-        tables = Column(file, "select name from sqlite_master where type='table' and name not like 'sqlite%' order by 1");
+        tables = ColumnOf(file, "select name from sqlite_master where type='table' and name not like 'sqlite%' order by 1");
         int n = 0;
         for (const QString& table : tables) {
             const QSqlRecord record = file.record(table);
@@ -185,7 +185,7 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
             for (int i = 0; i < record.count(); ++i) {
                 const QString column = record.fieldName(i);
                 columns << column;
-                const QString type = Column(file, QStringLiteral("select type from pragma_table_info('%1') where name='%2'")
+                const QString type = ColumnOf(file, QStringLiteral("select type from pragma_table_info('%1') where name='%2'")
                                                       .arg(table, column))
                                          .value(0);
                 if (column.compare("ID", Qt::CaseInsensitive) == 0)
@@ -228,10 +228,10 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
         q.finish();
 
         // A second copy, and an init, find the schema and change nothing.
-        const QString before = Column(server, "select count(*) from hb_SysArea").value(0);
+        const QString before = ColumnOf(server, "select count(*) from hb_SysArea").value(0);
         EXPECT_THROW(server::CopyToServer(path, server), DbError);
         EXPECT_THROW(server::InitServer(server), DbError);
-        EXPECT_EQ(Column(server, "select count(*) from hb_SysArea").value(0), before);
+        EXPECT_EQ(ColumnOf(server, "select count(*) from hb_SysArea").value(0), before);
     }
     // The command itself: a clear message and a non-zero exit.
     QProcess command;
@@ -250,8 +250,8 @@ TEST_F(ServerTest, InitServerBuildsAnEmptyDatabaseThatTheProgramCanUse)
     ASSERT_TRUE(command.waitForFinished(60000));
     EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
     QSqlDatabase server = Tdm::OpenServer(testdb::ServerUri(target), QStringLiteral("Other"));
-    EXPECT_EQ(Column(server, "select LogName from hb_SysUser").value(0), "admin");
-    EXPECT_EQ(Column(server, "select count(*) from information_schema.views where table_schema=current_schema()").value(0),
+    EXPECT_EQ(ColumnOf(server, "select LogName from hb_SysUser").value(0), "admin");
+    EXPECT_EQ(ColumnOf(server, "select count(*) from information_schema.views where table_schema=current_schema()").value(0),
               "3");
 }
 
