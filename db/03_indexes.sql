@@ -1,9 +1,10 @@
--- Indexes for the lookups, lists, desk panels, detail lists and rankings.
+-- Indexes for the lookups, lists, desk panels, detail lists and rankings, the same on both engines.
+-- What differs by engine (the login name's comparison, the year and month expressions) is in
+-- 03_indexes_sqlite.sql and postgresql/03_indexes.sql.
 -- Owner lists filter on UserID (or DeptID) and sort by Date1; detail lists and rankings filter
 -- on a date range of their own date column.
 
 -- Users, roles, permissions, menu catalogue
-CREATE INDEX ix_SysUser_LogName      ON hb_SysUser (LogName);          -- login (NOCASE, as the column)
 CREATE INDEX ix_SysUser_UseName      ON hb_SysUser (UseName);          -- user id by name, work transfer
 CREATE INDEX ix_SysUser_DeptID       ON hb_SysUser (DeptID);           -- users of a department
 CREATE INDEX ix_SysUser_RoleName     ON hb_SysUser (RoleName);         -- role still in use
@@ -94,10 +95,6 @@ CREATE INDEX IF NOT EXISTS ix_MonthWork_User_Date1        ON hb_MonthWork (UserI
 CREATE INDEX IF NOT EXISTS ix_MonthWork_Dept_Date1        ON hb_MonthWork (DeptID, Date1);
 
 -- Statistics: growth per month, visit analysis
--- The monthly growth groups on the year and month of Date1, spelled exactly as SqlDialect::Year
--- and SqlDialect::Month write them (an index on the expressions serves only that text).
-CREATE INDEX IF NOT EXISTS ix_CustomerInfo_YearMonth ON hb_CustomerInfo (cast(strftime('%Y',Date1) as integer), cast(strftime('%m',Date1) as integer));
-CREATE INDEX IF NOT EXISTS ix_OrderInfo_YearMonth    ON hb_OrderInfo (cast(strftime('%Y',Date1) as integer), cast(strftime('%m',Date1) as integer));
 -- The analysis lists one state's customers newest first, within the scope, and sums each one's orders.
 CREATE INDEX IF NOT EXISTS ix_CustomerInfo_VisState_Date1      ON hb_CustomerInfo (VisState, Date1);
 CREATE INDEX IF NOT EXISTS ix_CustomerInfo_User_VisState_Date1 ON hb_CustomerInfo (UserID, VisState, Date1);

@@ -115,8 +115,9 @@ QStringList SplitStatements(const QString& script)
 
 QStringList Scripts(bool seed)
 {
+    // The indexes are the file's, then the few whose text is the server's own.
     QStringList scripts{QStringLiteral(":/db/postgresql/01_schema.sql"), QStringLiteral(":/db/postgresql/02_views.sql"),
-                        QStringLiteral(":/db/postgresql/03_indexes.sql")};
+                        QStringLiteral(":/db/03_indexes.sql"), QStringLiteral(":/db/postgresql/03_indexes.sql")};
     if (seed)
         scripts << QStringLiteral(":/db/04_seed.sql");   // the starting rows are the same on both engines
     return scripts;
