@@ -233,21 +233,20 @@ TExportSource GridSource(const QTableView* grid)
 
 // --- the file --------------------------------------------------------------------------------------
 
-namespace {
-// The rows the statement gives, counted by the database.
-int countRows(const TExportSource& source)
+int ExportRowCount(const TExportSource& source)
 {
+    if (source.sql.isEmpty())
+        return 0;
     QSqlQuery count(dm().SysConn());
     Tdm::Exec(count, QStringLiteral("select count(*) from (%1) export_rows").arg(source.sql), source.params);
     return count.next() ? count.value(0).toInt() : 0;
-}
 }
 
 TExportOutcome WriteXlsFile(const QString& path, const TExportSource& source, const ExportProgress& progress)
 {
     TExportOutcome outcome;
     outcome.path = path;
-    outcome.rows = source.sql.isEmpty() ? 0 : countRows(source);
+    outcome.rows = ExportRowCount(source);
     if (outcome.rows > XlsMaxDataRows || source.columns.size() > XlsMaxColumns) {
         outcome.result = TExportResult::TooManyRows;
         return outcome;

@@ -42,6 +42,8 @@ struct TExportSource {
 QList<TExportColumn> GridColumns(const QTableView* grid);
 // The statement (with its bound values) that the grid's query model ran, and its visible columns.
 TExportSource GridSource(const QTableView* grid);
+// The rows the source's statement gives, counted by the database (0 for no statement).
+int ExportRowCount(const TExportSource& source);
 
 // The limits of the record format.
 constexpr int XlsMaxDataRows = 65535;     // rows are 16-bit and row 0 holds the titles

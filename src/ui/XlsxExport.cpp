@@ -178,13 +178,6 @@ private:
 
 constexpr int BatchRows = 256;
 
-int countRows(const ui::TExportSource& source)
-{
-    QSqlQuery count(dm().SysConn());
-    Tdm::Exec(count, QStringLiteral("select count(*) from (%1) export_rows").arg(source.sql), source.params);
-    return count.next() ? count.value(0).toInt() : 0;
-}
-
 // The workbook being written; closed (and so written out) exactly once.
 class Workbook {
 public:
@@ -220,7 +213,7 @@ TExportOutcome WriteXlsxFile(const QString& path, const TExportSource& source, c
 {
     TExportOutcome outcome;
     outcome.path = path;
-    outcome.rows = source.sql.isEmpty() ? 0 : countRows(source);
+    outcome.rows = ExportRowCount(source);
     if (outcome.rows > XlsxMaxDataRows || source.columns.size() > XlsxMaxColumns) {
         outcome.result = TExportResult::TooManyRows;
         return outcome;
