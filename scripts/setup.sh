@@ -14,7 +14,7 @@ packages+=(python3-aiosmtpd openssl ca-certificates)
 # Import and export of .xlsx workbooks.
 packages+=(pkg-config libxlsxwriter-dev libzip-dev)
 # The server edition: its tests run on a private PostgreSQL cluster through Qt's QPSQL driver.
-packages+=(postgresql libqt6sql6-psql)
+packages+=(postgresql libqt6sql6-psql libpq-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,11 +1,14 @@
 // Measures the program's screens on a large database through the same code the program runs.
 //   crm-bench [--runs N] [--user LOGIN]... [--password PWD] DATABASE
+//   crm-bench [--runs N] [--user LOGIN]... [--password PWD] --server URI
 // For each user (default: the administrator "admin" and the salesperson "sales1" of crm-gendata):
 // the login with the desk, each list screen until its first rows and its count are there, a search
 // on each, each detail list confirmed with a one-year range, each statistics screen, and the export
 // of the customer detail list over all customers. Each figure is the median of N runs, printed with
 // the engine's own time for the same statements (replayed bare through SQLite on a second
 // connection, stepping as many rows as the screen's grid fetched at first) and their ratio.
+// On a PostgreSQL server (--server) only the screen times are measured: the engine's own time is
+// replayed through SQLite and so is given for the database file alone.
 // The database is only read, but for the login's rewrite of an old-style password.
 #include "core/CRMApplication.h"
 #include "core/LoginUnit.h"
@@ -61,6 +64,8 @@ void TraceConnection()
 // rowLimit rows (the rows a grid fetches at first) or to the end.
 double BareMilliseconds(const QString& path, const QStringList& statements, int rowLimit)
 {
+    if (path.isEmpty())
+        return 0;   // a server: not measured
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return -1;
@@ -218,24 +223,29 @@ int main(int argc, char** argv)
     int runs = 5;
     QStringList users;
     QString password = QStringLiteral("admin");
-    QString database;
+    QString database, server;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--user") && i + 1 < args.size())
             users << args[++i];
+        else if (args[i] == QLatin1String("--server") && i + 1 < args.size())
+            server = args[++i];
         else if (args[i] == QLatin1String("--password") && i + 1 < args.size())
             password = args[++i];
         else
             database = args[i];
     }
-    if (database.isEmpty() || !QFile::exists(database)) {
-        std::fprintf(stderr, "usage: crm-bench [--runs N] [--user LOGIN]... [--password PWD] DATABASE\n");
+    if (server.isEmpty() == (database.isEmpty() || !QFile::exists(database))) {
+        std::fprintf(stderr, "usage: crm-bench [--runs N] [--user LOGIN]... [--password PWD] DATABASE | --server URI\n");
         return 2;
     }
     if (users.isEmpty())
         users = {QStringLiteral("admin"), QStringLiteral("sales1")};
-    dm().SetDatabasePath(database);
+    if (server.isEmpty())
+        dm().SetDatabasePath(database);
+    else
+        dm().SetServer(server);
     QTemporaryDir scratch;
     rangeTo = QDate::currentDate();
     rangeFrom = rangeTo.addYears(-1);

@@ -1,18 +1,21 @@
 #include "core/dmUnit.h"
 
 #include "core/DbError.h"
-
+#include "core/ServerCursor.h"
 #include "core/SqlDialect.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <atomic>
+
+#include <libpq-fe.h>
 
 namespace {
 // A libpq keyword value, quoted.
@@ -196,12 +199,15 @@ void Tdm::Close()
 {
     delete query;
     query = nullptr;
-    if (QSqlDatabase::contains(connectionName)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-            db.close();
+    ServerCursor::Forget(ReaderName());
+    for (const QString& name : {ReaderName(), connectionName}) {
+        if (QSqlDatabase::contains(name)) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(name, false);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
         }
-        QSqlDatabase::removeDatabase(connectionName);
     }
 }
 
@@ -237,6 +243,38 @@ QSqlQuery& Tdm::Query()
     if (!query)
         query = new QSqlQuery(db);
     return *query;
+}
+
+QSqlDatabase Tdm::ReaderConn()
+{
+    const QString name = ReaderName();
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+        if (handle.isValid() && PQstatus(*static_cast<PGconn* const*>(handle.data())) == CONNECTION_OK)
+            return db;
+        ServerCursor::Forget(name);   // lost with the server: opened again below
+        db.close();
+    }
+    return OpenServer(serverUri, name);
+}
+
+QSqlQuery Tdm::Browse(const QString& sql, const QVariantList& params)
+{
+    if (!IsServer() || InTransaction())
+        return Run(sql, params);
+    SysConn();   // a lost server is reported as for every other statement
+    try {
+        return ServerCursor::Open(ReaderConn(), sql, params);
+    } catch (const DbError&) {
+        // A reader that the server dropped while it was idle shows only now; reading is
+        // harmless to repeat, so once on a new connection. Other refusals stand.
+        QSqlDatabase reader = QSqlDatabase::database(ReaderName(), false);
+        const QVariant handle = reader.isOpen() ? reader.driver()->handle() : QVariant();
+        if (handle.isValid() && PQstatus(*static_cast<PGconn* const*>(handle.data())) == CONNECTION_OK)
+            throw;
+        return ServerCursor::Open(ReaderConn(), sql, params);
+    }
 }
 
 QSqlQuery Tdm::Run(const QString& sql, const QVariantList& params)

@@ -20,7 +20,7 @@
 
 void TQueryModel::Open(const QString& sql, const QVariantList& params)
 {
-    setQuery(dm().Run(sql, params));
+    setQuery(dm().Browse(sql, params));
     if (lastError().isValid())
         throw DbError(lastError().text());
     for (int i = 0; i < titles.size(); ++i)
