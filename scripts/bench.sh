@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the large made-up data set (once per scale) and measures the program's screens on it.
+# Builds the large made-up data set (once per scale) and measures the program's screens on it, on
+# the database file and on a PostgreSQL server side by side.
 #   bash scripts/bench.sh [SCALE [RUNS]]      scale 1 = a sales team's ten years; 5 runs a figure
 # CRM_SKIP_SETUP=1 skips the setup (the tests run it so); CRM_BUILD_DIR names the build folder.
+# The server is a fresh database on CRM_TEST_SERVER's cluster when the tests give one, else on a
+# private cluster started here; either way it is removed afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 scale=${1:-1}
 runs=${2:-5}
 build=${CRM_BUILD_DIR:-build}
@@ -13,4 +17,18 @@ data="$build/bench/PemroxCRM-$scale.mdb"
 [ -f "$data" ] || "$build/crm-gendata" --scale "$scale" "$build/template/PemroxCRM.mdb" "$data"
 # The bench logs in, which may rewrite a password: it works on a copy.
 cp "$data" "$build/bench/run.mdb"
-QT_QPA_PLATFORM=offscreen "$build/crm-bench" --runs "$runs" "$build/bench/run.mdb"
+
+pgdir="" base=${CRM_TEST_SERVER:-}
+dbname="crm_bench_$$"
+cleanup() {
+  [ -n "$base" ] && psql "$base" -qc "drop database if exists $dbname" >/dev/null 2>&1 || true
+  [ -n "$pgdir" ] && bash "$root/scripts/pg-cluster.sh" stop "$pgdir"
+  return 0
+}
+trap cleanup EXIT
+if [ -z "$base" ]; then
+  pgdir=$(mktemp -d /tmp/pemrox-bench-pg.XXXXXX)
+  base=$(bash scripts/pg-cluster.sh start "$pgdir")
+fi
+psql "$base" -qc "create database $dbname" >/dev/null
+QT_QPA_PLATFORM=offscreen "$build/crm-bench" --runs "$runs" "$build/bench/run.mdb" --server "${base%/*}/$dbname"

@@ -1,19 +1,21 @@
 // Measures the program's screens on a large database through the same code the program runs.
-//   crm-bench [--runs N] [--user LOGIN]... [--password PWD] DATABASE
-//   crm-bench [--runs N] [--user LOGIN]... [--password PWD] --server URI
+//   crm-bench [--runs N] [--user LOGIN]... [--password PWD] [DATABASE] [--server URI]
 // For each user (default: the administrator "admin" and the salesperson "sales1" of crm-gendata):
 // the login with the desk, each list screen until its first rows and its count are there, a search
 // on each, each detail list confirmed with a one-year range, each statistics screen, and the export
 // of the customer detail list over all customers. Each figure is the median of N runs, printed with
 // the engine's own time for the same statements (replayed bare through SQLite on a second
 // connection, stepping as many rows as the screen's grid fetched at first) and their ratio.
-// On a PostgreSQL server (--server) only the screen times are measured: the engine's own time is
+// With --server the same steps run on that PostgreSQL server too (filled first from DATABASE when
+// it is empty) and the report gives both screen times side by side; the engine's own time is
 // replayed through SQLite and so is given for the database file alone.
 // The database is only read, but for the login's rewrite of an old-style password.
 #include "core/CRMApplication.h"
 #include "core/LoginUnit.h"
 #include "core/MainUnit.h"
 #include "core/ScreenCatalog.h"
+#include "core/DbError.h"
+#include "core/ServerUnit.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/HostedScreen.h"
@@ -205,6 +207,36 @@ struct Result {
     QString state;
 };
 
+// One line of the report: the medians of a step (screen < 0: the step is not there).
+struct Row {
+    QString user, step;
+    double screen, bare;
+    QString state;
+};
+
+// Fills an empty server database with the file's rows (the program's own copy command), so that
+// both engines are measured on the same data. A server that holds the schema is used as it is.
+bool FillServer(const QString& uri, const QString& file)
+{
+    try {
+        QSqlDatabase db = Tdm::OpenServer(uri, QStringLiteral("BenchFill"));
+        if (!server::HoldsSchema(db)) {
+            std::fprintf(stderr, "copying %s to the server ...\n", qPrintable(file));
+            QElapsedTimer t;
+            t.start();
+            server::CopyToServer(file, db);
+            QSqlQuery(db).exec(QStringLiteral("analyze"));
+            std::fprintf(stderr, "copied in %.1f s\n", t.elapsed() / 1000.0);
+        }
+        db.close();
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "the server cannot be filled: %s\n", e.what());
+        return false;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("BenchFill"));
+    return true;
+}
+
 }  // namespace
 
 // The offscreen platform's remarks about window hints say nothing about the program.
@@ -236,16 +268,12 @@ int main(int argc, char** argv)
         else
             database = args[i];
     }
-    if (server.isEmpty() == (database.isEmpty() || !QFile::exists(database))) {
-        std::fprintf(stderr, "usage: crm-bench [--runs N] [--user LOGIN]... [--password PWD] DATABASE | --server URI\n");
+    if ((database.isEmpty() && server.isEmpty()) || (!database.isEmpty() && !QFile::exists(database))) {
+        std::fprintf(stderr, "usage: crm-bench [--runs N] [--user LOGIN]... [--password PWD] [DATABASE] [--server URI]\n");
         return 2;
     }
     if (users.isEmpty())
         users = {QStringLiteral("admin"), QStringLiteral("sales1")};
-    if (server.isEmpty())
-        dm().SetDatabasePath(database);
-    else
-        dm().SetServer(server);
     QTemporaryDir scratch;
     rangeTo = QDate::currentDate();
     rangeFrom = rangeTo.addYears(-1);
@@ -274,7 +302,8 @@ int main(int argc, char** argv)
         return dialog->result();
     });
 
-    std::printf("%-10s %-34s %10s %10s %7s  %s\n", "user", "step", "screen ms", "engine ms", "ratio", "what the screen showed");
+    const auto measure = [&](const QString& path) -> QList<Row> {
+    QList<Row> rows;
     for (const QString& user : users) {
         std::unique_ptr<TMainForm> main;
         const auto login = [&]() {
@@ -305,11 +334,12 @@ int main(int argc, char** argv)
             const double ms = login();
             if (ms < 0) {
                 std::fprintf(stderr, "login of %s failed\n", qPrintable(user));
-                return 1;
+                failed = true;
+                return {};
             }
             TraceConnection();
             loginResult.screen.push_back(ms);
-            loginResult.bare.push_back(BareMilliseconds(database, traced, 256));
+            loginResult.bare.push_back(BareMilliseconds(path, traced, 256));
         }
         loginResult.state = ScreenState(*main);
         TraceConnection();
@@ -386,23 +416,66 @@ int main(int argc, char** argv)
                     break;
                 }
                 result.screen.push_back(ms);
-                result.bare.push_back(BareMilliseconds(database, traced, step.bareRows));
+                result.bare.push_back(BareMilliseconds(path, traced, step.bareRows));
             }
             if (skipped) {
-                std::printf("%-10s %-34s %10s\n", qPrintable(user), qPrintable(step.name), "n/a");
+                rows.append({user, step.name, -1, 0, {}});
                 continue;
             }
             result.state = ScreenState(*main);
-            const double s = Median(result.screen), b = Median(result.bare);
-            std::printf("%-10s %-34s %10.1f %10.1f %7.2f  %s\n", qPrintable(user), qPrintable(step.name), s, b,
-                        b > 0 ? s / b : 0.0, qPrintable(result.state));
-            std::fflush(stdout);
+            rows.append({user, step.name, Median(result.screen), Median(result.bare), result.state});
+            std::fprintf(stderr, ".");
         }
-        const double s = Median(loginResult.screen), b = Median(loginResult.bare);
-        std::printf("%-10s %-34s %10.1f %10.1f %7.2f  %s\n", qPrintable(user), "登录并显示桌面", s, b, b > 0 ? s / b : 0.0,
-                    qPrintable(loginResult.state));
-        std::printf("%-10s %-34s %10ld %10s\n", qPrintable(user), "memory (VmHWM KiB)", ResidentKiB("VmHWM:"), "");
+        rows.append({user, QStringLiteral("登录并显示桌面"), Median(loginResult.screen), Median(loginResult.bare), loginResult.state});
+        rows.append({user, QStringLiteral("memory (VmHWM KiB)"), double(ResidentKiB("VmHWM:")), 0, {}});
         main.reset();
+    }
+    dm().Close();
+    std::fprintf(stderr, "\n");
+    return rows;
+    };
+
+    // The database file first, then the server (filled from the file when it is empty).
+    QList<Row> onFile, onServer;
+    if (!database.isEmpty()) {
+        dm().SetDatabasePath(database);
+        onFile = measure(database);
+        if (onFile.isEmpty())
+            return 1;
+    }
+    if (!server.isEmpty()) {
+        if (!database.isEmpty() && !FillServer(server, database))
+            return 1;
+        dm().SetServer(server);
+        onServer = measure(QString());
+        if (onServer.isEmpty())
+            return 1;
+    }
+    const bool both = !onFile.isEmpty() && !onServer.isEmpty();
+    const QList<Row>& first = onFile.isEmpty() ? onServer : onFile;
+    if (both)
+        std::printf("%-10s %-34s %10s %10s %7s %10s  %s\n", "user", "step", "file ms", "engine ms", "ratio", "server ms",
+                    "what the screen showed");
+    else
+        std::printf("%-10s %-34s %10s %10s %7s  %s\n", "user", "step", "screen ms", "engine ms", "ratio", "what the screen showed");
+    for (int i = 0; i < first.size(); ++i) {
+        const Row& r = first[i];
+        const bool memory = r.step.startsWith(QLatin1String("memory"));
+        QString line = QString::asprintf("%-10s %-34s ", qPrintable(r.user), qPrintable(r.step));
+        if (r.screen < 0)
+            line += QString::asprintf("%10s %10s %7s", "n/a", "", "");
+        else if (memory)
+            line += QString::asprintf("%10.0f %10s %7s", r.screen, "", "");
+        else
+            line += QString::asprintf("%10.1f %10.1f %7.2f", r.screen, r.bare, r.bare > 0 ? r.screen / r.bare : 0.0);
+        QString shown = r.state;
+        if (both && i < onServer.size()) {
+            const Row& other = onServer[i];
+            line += other.screen < 0 ? QString::asprintf(" %10s", "n/a") : QString::asprintf(memory ? " %10.0f" : " %10.1f", other.screen);
+            if (other.state != r.state)
+                shown += QStringLiteral(" | server: ") + other.state;
+        }
+        std::printf("%s  %s\n", qPrintable(line), qPrintable(shown));
     }
     dm().Close();
     return failed ? 1 : 0;
