@@ -303,136 +303,136 @@ int main(int argc, char** argv)
     });
 
     const auto measure = [&](const QString& path) -> QList<Row> {
-    QList<Row> rows;
-    for (const QString& user : users) {
-        std::unique_ptr<TMainForm> main;
-        const auto login = [&]() {
-            main = std::make_unique<TMainForm>();
-            TLoginForm form;
-            form.findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(user);
-            form.findChild<QLineEdit*>(QStringLiteral("txtPwd"))->setText(password);
-            form.show();
-            QCoreApplication::processEvents();
-            traced.clear();
-            QElapsedTimer t;
-            t.start();
-            form.findChild<QAbstractButton*>(QStringLiteral("SpeedButton2"))->click();
-            if (form.result() != QDialog::Accepted)
-                return -1.0;
-            form.hide();
-            main->show();
-            QCoreApplication::processEvents();
-            return t.nsecsElapsed() / 1e6;
-        };
+        QList<Row> rows;
+        for (const QString& user : users) {
+            std::unique_ptr<TMainForm> main;
+            const auto login = [&]() {
+                main = std::make_unique<TMainForm>();
+                TLoginForm form;
+                form.findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(user);
+                form.findChild<QLineEdit*>(QStringLiteral("txtPwd"))->setText(password);
+                form.show();
+                QCoreApplication::processEvents();
+                traced.clear();
+                QElapsedTimer t;
+                t.start();
+                form.findChild<QAbstractButton*>(QStringLiteral("SpeedButton2"))->click();
+                if (form.result() != QDialog::Accepted)
+                    return -1.0;
+                form.hide();
+                main->show();
+                QCoreApplication::processEvents();
+                return t.nsecsElapsed() / 1e6;
+            };
 
-        // The login with the desk, run afresh each time.
-        Result loginResult;
-        for (int r = 0; r < runs; ++r) {
-            main.reset();
-            dm().Close();
-            TraceConnection();
-            const double ms = login();
-            if (ms < 0) {
-                std::fprintf(stderr, "login of %s failed\n", qPrintable(user));
-                failed = true;
-                return {};
+            // The login with the desk, run afresh each time.
+            Result loginResult;
+            for (int r = 0; r < runs; ++r) {
+                main.reset();
+                dm().Close();
+                TraceConnection();
+                const double ms = login();
+                if (ms < 0) {
+                    std::fprintf(stderr, "login of %s failed\n", qPrintable(user));
+                    failed = true;
+                    return {};
+                }
+                TraceConnection();
+                loginResult.screen.push_back(ms);
+                loginResult.bare.push_back(BareMilliseconds(path, traced, 256));
             }
+            loginResult.state = ScreenState(*main);
             TraceConnection();
-            loginResult.screen.push_back(ms);
-            loginResult.bare.push_back(BareMilliseconds(path, traced, 256));
-        }
-        loginResult.state = ScreenState(*main);
-        TraceConnection();
 
-        const QList<QPair<QString, QString>> lists = {
-            {"CustomerLMenu", "客户管理"}, {"CusPersonLMenu", "联系人管理"}, {"VisitLMenu", "拜访记录管理"},
-            {"OrderLMenu", "订单管理"},     {"DueLMenu", "回款管理"},         {"DayLMenu", "日程管理"},
-            {"WeekLMenu", "周计划管理"},    {"MonthLMenu", "月计划管理"}};
-        const QList<QPair<QString, QString>> details = {
-            {"CustomerRMenu", "客户明细"}, {"CusPersonRMenu", "联系人明细"}, {"VisitRMenu", "拜访记录明细"},
-            {"OrderRMenu", "订单明细"},     {"DueRMenu", "回款明细"},         {"DayRMenu", "日程明细"},
-            {"WeekRMenu", "周计划明细"},    {"MonthRMenu", "月计划明细"}};
-        const QList<QPair<QString, QString>> stats = {
-            {"CustomerTMenu", "客户增长统计"}, {"VisitTMenu", "拜访情况统计(订单)"}, {"VisitFMenu", "拜访情况分析"},
-            {"CurReDueMenu", "本月回款排行榜"}, {"CurSaleMenu", "销售排行榜(按合同额)"},
-            {"CurSaleCountMenu", "销售排行榜(按订单数)"}};
+            const QList<QPair<QString, QString>> lists = {
+                {"CustomerLMenu", "客户管理"}, {"CusPersonLMenu", "联系人管理"}, {"VisitLMenu", "拜访记录管理"},
+                {"OrderLMenu", "订单管理"},     {"DueLMenu", "回款管理"},         {"DayLMenu", "日程管理"},
+                {"WeekLMenu", "周计划管理"},    {"MonthLMenu", "月计划管理"}};
+            const QList<QPair<QString, QString>> details = {
+                {"CustomerRMenu", "客户明细"}, {"CusPersonRMenu", "联系人明细"}, {"VisitRMenu", "拜访记录明细"},
+                {"OrderRMenu", "订单明细"},     {"DueRMenu", "回款明细"},         {"DayRMenu", "日程明细"},
+                {"WeekRMenu", "周计划明细"},    {"MonthRMenu", "月计划明细"}};
+            const QList<QPair<QString, QString>> stats = {
+                {"CustomerTMenu", "客户增长统计"}, {"VisitTMenu", "拜访情况统计(订单)"}, {"VisitFMenu", "拜访情况分析"},
+                {"CurReDueMenu", "本月回款排行榜"}, {"CurSaleMenu", "销售排行榜(按合同额)"},
+                {"CurSaleCountMenu", "销售排行榜(按订单数)"}};
 
-        QList<Step> steps;
-        // The desk shown again (返回桌面): its five panels reloaded.
-        steps.append({QStringLiteral("桌面 (返回桌面)"), [](TMainForm& m) {
-                          auto* desk = m.findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"));
-                          if (!desk || !ScreenCatalog().Has(QStringLiteral("TWarnForm")))
-                              return -1.0;
-                          traced.clear();
-                          QElapsedTimer t;
-                          t.start();
-                          desk->click();
-                          QCoreApplication::processEvents();
-                          return t.nsecsElapsed() / 1e6;
-                      }});
-        for (const auto& [action, title] : lists)
-            steps.append({title, [action](TMainForm& m) { return Trigger(m, action); }});
-        for (const auto& [action, title] : lists)
-            steps.append({title + QStringLiteral(" 查找"), [action](TMainForm& m) { return Search(m, action, QStringLiteral("1")); }});
-        for (const auto& [action, title] : details)
-            steps.append({title + QStringLiteral(" (一年)"), [action](TMainForm& m) { return Trigger(m, action); }});
-        for (const auto& [action, title] : stats)
-            steps.append({title, [action](TMainForm& m) { return Trigger(m, action); }});
-        // Exports of the customer detail list: all customers (more rows than an .xls holds, so as
-        // .xlsx), and one year's customers as .xls.
-        const auto exportStep = [&](const QString& name, const QDate& from, const QString& file) {
-            steps.append({name,
-                          [&, from, file](TMainForm& m) {
-                              const QDate saved = rangeFrom;
-                              rangeFrom = from;
-                              const bool shown = Trigger(m, QStringLiteral("CustomerRMenu")) >= 0;
-                              rangeFrom = saved;
-                              auto* exportButton = shown ? m.CurrentScreen()->findChild<QAbstractButton*>(
-                                                               QStringLiteral("bsSkinSpeedButton2"))
-                                                         : nullptr;
-                              if (!exportButton)
+            QList<Step> steps;
+            // The desk shown again (返回桌面): its five panels reloaded.
+            steps.append({QStringLiteral("桌面 (返回桌面)"), [](TMainForm& m) {
+                              auto* desk = m.findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"));
+                              if (!desk || !ScreenCatalog().Has(QStringLiteral("TWarnForm")))
                                   return -1.0;
-                              exportPath = scratch.filePath(file);
                               traced.clear();
                               QElapsedTimer t;
                               t.start();
-                              exportButton->click();
+                              desk->click();
                               QCoreApplication::processEvents();
-                              const double ms = t.nsecsElapsed() / 1e6;
-                              return QFile::exists(exportPath) ? ms : -1.0;
-                          },
-                          -1});
-        };
-        exportStep(QStringLiteral("客户明细 导出全部 .xlsx"), QDate(1900, 1, 1), QStringLiteral("all.xlsx"));
-        exportStep(QStringLiteral("客户明细 导出一年 .xls"), rangeFrom, QStringLiteral("year.xls"));
+                              return t.nsecsElapsed() / 1e6;
+                          }});
+            for (const auto& [action, title] : lists)
+                steps.append({title, [action](TMainForm& m) { return Trigger(m, action); }});
+            for (const auto& [action, title] : lists)
+                steps.append({title + QStringLiteral(" 查找"), [action](TMainForm& m) { return Search(m, action, QStringLiteral("1")); }});
+            for (const auto& [action, title] : details)
+                steps.append({title + QStringLiteral(" (一年)"), [action](TMainForm& m) { return Trigger(m, action); }});
+            for (const auto& [action, title] : stats)
+                steps.append({title, [action](TMainForm& m) { return Trigger(m, action); }});
+            // Exports of the customer detail list: all customers (more rows than an .xls holds, so as
+            // .xlsx), and one year's customers as .xls.
+            const auto exportStep = [&](const QString& name, const QDate& from, const QString& file) {
+                steps.append({name,
+                              [&, from, file](TMainForm& m) {
+                                  const QDate saved = rangeFrom;
+                                  rangeFrom = from;
+                                  const bool shown = Trigger(m, QStringLiteral("CustomerRMenu")) >= 0;
+                                  rangeFrom = saved;
+                                  auto* exportButton = shown ? m.CurrentScreen()->findChild<QAbstractButton*>(
+                                                                   QStringLiteral("bsSkinSpeedButton2"))
+                                                             : nullptr;
+                                  if (!exportButton)
+                                      return -1.0;
+                                  exportPath = scratch.filePath(file);
+                                  traced.clear();
+                                  QElapsedTimer t;
+                                  t.start();
+                                  exportButton->click();
+                                  QCoreApplication::processEvents();
+                                  const double ms = t.nsecsElapsed() / 1e6;
+                                  return QFile::exists(exportPath) ? ms : -1.0;
+                              },
+                              -1});
+            };
+            exportStep(QStringLiteral("客户明细 导出全部 .xlsx"), QDate(1900, 1, 1), QStringLiteral("all.xlsx"));
+            exportStep(QStringLiteral("客户明细 导出一年 .xls"), rangeFrom, QStringLiteral("year.xls"));
 
-        for (const Step& step : steps) {
-            Result result;
-            bool skipped = false;
-            for (int r = 0; r < runs && !skipped; ++r) {
-                const double ms = step.run(*main);
-                if (ms < 0) {
-                    skipped = true;
-                    break;
+            for (const Step& step : steps) {
+                Result result;
+                bool skipped = false;
+                for (int r = 0; r < runs && !skipped; ++r) {
+                    const double ms = step.run(*main);
+                    if (ms < 0) {
+                        skipped = true;
+                        break;
+                    }
+                    result.screen.push_back(ms);
+                    result.bare.push_back(BareMilliseconds(path, traced, step.bareRows));
                 }
-                result.screen.push_back(ms);
-                result.bare.push_back(BareMilliseconds(path, traced, step.bareRows));
+                if (skipped) {
+                    rows.append({user, step.name, -1, 0, {}});
+                    continue;
+                }
+                result.state = ScreenState(*main);
+                rows.append({user, step.name, Median(result.screen), Median(result.bare), result.state});
+                std::fprintf(stderr, ".");
             }
-            if (skipped) {
-                rows.append({user, step.name, -1, 0, {}});
-                continue;
-            }
-            result.state = ScreenState(*main);
-            rows.append({user, step.name, Median(result.screen), Median(result.bare), result.state});
-            std::fprintf(stderr, ".");
+            rows.append({user, QStringLiteral("登录并显示桌面"), Median(loginResult.screen), Median(loginResult.bare), loginResult.state});
+            rows.append({user, QStringLiteral("memory (VmHWM KiB)"), double(ResidentKiB("VmHWM:")), 0, {}});
+            main.reset();
         }
-        rows.append({user, QStringLiteral("登录并显示桌面"), Median(loginResult.screen), Median(loginResult.bare), loginResult.state});
-        rows.append({user, QStringLiteral("memory (VmHWM KiB)"), double(ResidentKiB("VmHWM:")), 0, {}});
-        main.reset();
-    }
-    dm().Close();
-    std::fprintf(stderr, "\n");
-    return rows;
+        dm().Close();
+        std::fprintf(stderr, "\n");
+        return rows;
     };
 
     // The database file first, then the server (filled from the file when it is empty).
