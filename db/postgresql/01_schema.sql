@@ -5,8 +5,11 @@
 -- Conventions:
 --   * Row keys are identity columns (bigint). The starting rows and copied data bring their own
 --     keys; the program then moves each key sequence past the highest key.
---   * Dates stay ISO text exactly as on the file ('yyyy-MM-dd', 'yyyy-MM-dd HH:mm:ss', 'HH:mm:ss'),
---     so comparing, ordering and showing them is the same on both engines.
+--   * Dates are the server's own types where the file keeps ISO text: date for 'yyyy-MM-dd',
+--     time(0) for 'HH:mm:ss' and timestamp(0) for 'yyyy-MM-dd HH:mm:ss' (whole seconds, no time
+--     zone). The program binds the same ISO texts on both engines and the server casts them; a
+--     missing date is NULL (the server refuses an empty text). Values read back are QDate, QTime
+--     and QDateTime, shown as the file's texts by ui::StoredText/ui::CellText.
 --   * Amounts, prices and quantities are numeric (exact decimals); other numbers bigint.
 
 -- Users --------------------------------------------------------------------------------------------

@@ -168,6 +168,43 @@ TEST_F(ServerTest, BoundValuesDatesAndLikeWithEscapesRoundTripOnEitherEngine)
     EXPECT_EQ(Value("select count(*) from hb_SysUser where " + SqlDialect::SameName("LogName"), {"wANG"}).toInt(), 1);
 }
 
+TEST_F(ServerTest, DatesTimesAndDateTimesReadBackAsTheSameTextsOnEitherEngine)
+{
+    Sql("insert into hb_VisitInfo(ID,CusName,VisDate,VisTime,NextDate,NextTime) values(?,?,?,?,?,?)",
+        {51, "甲", "2026-03-01", "09:05:07", QVariant(QMetaType::fromType<QString>()), "23:59:59"});
+    Sql("insert into hb_OrderInfo(ID,OrderID,Date1,TumoverDate) values(?,?,?,?)", {52, "D1", "2026-03-31 23:59:59", "2026-03-31"});
+    QSqlQuery q = Sql("select VisDate,VisTime,NextDate,NextTime," + SqlDialect::Concat({"VisDate", "' '", "VisTime"}) +
+                      " from hb_VisitInfo where ID=?",
+                      {51});
+    ASSERT_TRUE(q.next());
+    QStringList texts;
+    for (int i = 0; i < 5; ++i)
+        texts << ui::StoredText(q.value(i)) + "/" + ui::CellText(q.value(i));
+    EXPECT_EQ(texts, (QStringList{"2026-03-01/2026-03-01", "09:05:07/09:05:07", "/", "23:59:59/23:59:59",
+                                  "2026-03-01 09:05:07/2026-03-01 09:05:07"}));
+    EXPECT_EQ(ui::StoredDate(q.value(0)), QDate(2026, 3, 1));
+    EXPECT_EQ(ui::StoredTime(q.value(1)), QTime(9, 5, 7));
+
+    q = Sql("select Date1," + SqlDialect::Year("Date1") + "," + SqlDialect::Month("Date1") + "," +
+                SqlDialect::Year("TumoverDate") + " from hb_OrderInfo where ID=?",
+            {52});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(ui::CellText(q.value(0)), "2026-03-31 23:59:59");
+    EXPECT_EQ(ui::StoredDate(q.value(0)), QDate(2026, 3, 31));
+    EXPECT_EQ(q.value(1).toLongLong() * 100 + q.value(2).toLongLong(), 202603);
+    EXPECT_EQ(q.value(3).toLongLong(), 2026);
+    // A date-time column within a range of bound date texts (the day after as the open end), and a
+    // date column up to a bound moment of its last day, as the lists and rankings ask.
+    EXPECT_EQ(Value("select count(*) from hb_OrderInfo where Date1>=? and Date1<?", {"2026-03-31", "2026-04-01"}).toInt(), 1);
+    EXPECT_EQ(Value("select count(*) from hb_OrderInfo where Date1>=? and Date1<?", {"2026-03-01", "2026-03-31"}).toInt(), 0);
+    EXPECT_EQ(Value("select count(*) from hb_OrderInfo where TumoverDate>=? and TumoverDate<=?",
+                    {"2026-03-31", "2026-03-31 00:00:01"})
+                  .toInt(),
+              1);
+    // No date is NULL, which every range leaves out.
+    EXPECT_EQ(Value("select count(*) from hb_VisitInfo where ID=? and NextDate is null", {51}).toInt(), 1);
+}
+
 TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
 {
     REQUIRE_SERVER();
