@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <cstring>
+#include <optional>
 
 namespace server {
 namespace {
@@ -85,16 +86,23 @@ const TDateColumn* DateColumn(const QSqlField& field)
     }
 }
 
-bool IsStoredForm(const QString& text, const TDateColumn& column)
+// The text to bind for a date text of the file, or nothing when it is not in its column's form. A
+// date column also takes a date-time text at midnight (only its date part), which loses nothing.
+std::optional<QString> ServerText(const QString& text, const TDateColumn& column)
 {
     const QString form = QString::fromLatin1(column.form);
+    if (form == QLatin1String("yyyy-MM-dd") && text.size() == 19 && text.endsWith(QLatin1String(" 00:00:00")))
+        return ServerText(text.left(10), column);
     if (text.size() != form.size())
-        return false;   // Qt would also read 2026-1-5 or 9:05:00
+        return std::nullopt;   // Qt would also read 2026-1-5 or 9:05:00
+    bool valid = false;
     if (form == QLatin1String("HH:mm:ss"))
-        return QTime::fromString(text, form).isValid();
-    if (form.size() == 10)
-        return QDate::fromString(text, form).isValid();
-    return QDateTime::fromString(text, form).isValid();
+        valid = QTime::fromString(text, form).isValid();
+    else if (form.size() == 10)
+        valid = QDate::fromString(text, form).isValid();
+    else
+        valid = QDateTime::fromString(text, form).isValid();
+    return valid ? std::optional<QString>(text) : std::nullopt;
 }
 
 class TServerTransaction {
@@ -240,9 +248,12 @@ QStringList CopyRows(const QSqlDatabase& file, const QSqlDatabase& server)
                 QVariant value = rows.value(i);
                 if (dates.at(i) && !value.isNull()) {
                     const QString text = value.toString();
+                    const std::optional<QString> serverText = ServerText(text, *dates.at(i));
                     if (text.trimmed().isEmpty())
                         value = QVariant(QMetaType::fromType<QString>());   // no date: NULL on the server
-                    else if (!IsStoredForm(text, *dates.at(i)))
+                    else if (serverText)
+                        value = *serverText;
+                    else
                         throw DbError(QStringLiteral("数据表 %1 中 %2 为 %3 的记录，%4 列的值“%5”不是%6（%7），"
                                                      "无法复制。什么也没有复制到服务器，请先在程序中改正这个值。")
                                           .arg(table, key < 0 ? QStringLiteral("行号") : columns.at(key),

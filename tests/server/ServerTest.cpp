@@ -308,6 +308,7 @@ TEST_F(ServerTest, CopyToServerTurnsEmptyDatesIntoNullAndRefusesATextThatIsNoDat
            "values(41,'甲','2026-03-01','09:30:00','','')");
     onFile("insert into hb_OrderInfo(ID,OrderID,Date1,TumoverDate) values(42,'D1','2026-03-01 18:05:09','2026-02-28')");
     onFile("insert into hb_CustomerPerson(ID,PersonName,Birthday) values(43,'乙',' ')");
+    onFile("insert into hb_CustomerPerson(ID,PersonName,Birthday) values(44,'丙','1980-05-01 00:00:00')");
 
     const QString target = EmptyDatabase();
     QSqlDatabase server = Tdm::OpenServer(testdb::ServerUri(target), QStringLiteral("Other"));
@@ -327,6 +328,8 @@ TEST_F(ServerTest, CopyToServerTurnsEmptyDatesIntoNullAndRefusesATextThatIsNoDat
          {"hb_CustomerPerson", "Birthday", "43", "1980-5-1"}},
         {"update hb_OrderInfo set TumoverDate='昨天' where ID=42", "update hb_OrderInfo set TumoverDate='2026-02-28' where ID=42",
          {"hb_OrderInfo", "TumoverDate", "42", "昨天"}},
+        {"update hb_CustomerPerson set Birthday='1980-05-01 08:00:00' where ID=43",
+         "update hb_CustomerPerson set Birthday=' ' where ID=43", {"hb_CustomerPerson", "Birthday", "43", "1980-05-01 08:00:00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.breaking);
@@ -348,7 +351,8 @@ TEST_F(ServerTest, CopyToServerTurnsEmptyDatesIntoNullAndRefusesATextThatIsNoDat
     const QStringList visit = Rows(server, "hb_VisitInfo where ID=41", {"VisDate", "VisTime", "NextDate", "NextTime"});
     EXPECT_EQ(visit, QStringList{"2026-03-01|09:30:00|<null>|<null>"});
     EXPECT_EQ(Rows(server, "hb_OrderInfo where ID=42", {"Date1", "TumoverDate"}), QStringList{"2026-03-01 18:05:09|2026-02-28"});
-    EXPECT_EQ(Rows(server, "hb_CustomerPerson where ID=43", {"Birthday"}), QStringList{"<null>"});
+    // A date-time at midnight in a date column is that date.
+    EXPECT_EQ(Rows(server, "hb_CustomerPerson where ID>=43", {"ID", "Birthday"}), (QStringList{"43|<null>", "44|1980-05-01"}));
     // The values are the server's own types, not texts.
     QSqlQuery q(server);
     ASSERT_TRUE(q.exec("select VisDate,VisTime,NextDate from hb_VisitInfo where ID=41") && q.next());
