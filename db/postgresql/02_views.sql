@@ -2,7 +2,8 @@
 
 -- One row per contact. mm and dd are the two-digit month and day of the birthday, so that
 -- year || '-' || mm || '-' || dd is this year's birthday as an ISO date. They are NULL when the
--- birthday is missing; such a contact then matches no date range.
+-- birthday is missing; such a contact then matches no date range. (The date is formatted as a
+-- timestamp without time zone, so the session's time zone plays no part.)
 CREATE VIEW ViewCusBirthday AS
 SELECT
     CusName,
@@ -10,8 +11,8 @@ SELECT
     Sex,
     Birthday,
     UserID,
-    to_char(Birthday, 'MM') AS mm,
-    to_char(Birthday, 'DD') AS dd
+    to_char(cast(Birthday as timestamp), 'MM') AS mm,
+    to_char(cast(Birthday as timestamp), 'DD') AS dd
 FROM hb_CustomerPerson;
 
 -- Number of visits per customer that has any.
