@@ -2,8 +2,8 @@
 
 -- One row per contact. mm and dd are the two-digit month and day of the birthday, so that
 -- year || '-' || mm || '-' || dd is this year's birthday as an ISO date. They are NULL when the
--- birthday is missing or not ISO text (yyyy-MM-dd, optionally followed by a time); such a
--- contact then matches no date range.
+-- birthday is missing; such a contact then matches no date range. (The date is formatted as a
+-- timestamp without time zone, so the session's time zone plays no part.)
 CREATE VIEW ViewCusBirthday AS
 SELECT
     CusName,
@@ -11,10 +11,8 @@ SELECT
     Sex,
     Birthday,
     UserID,
-    CASE WHEN Birthday ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}'
-         THEN substr(Birthday, 6, 2) END AS mm,
-    CASE WHEN Birthday ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}'
-         THEN substr(Birthday, 9, 2) END AS dd
+    to_char(cast(Birthday as timestamp), 'MM') AS mm,
+    to_char(cast(Birthday as timestamp), 'DD') AS dd
 FROM hb_CustomerPerson;
 
 -- Number of visits per customer that has any.

@@ -4,9 +4,10 @@
 CREATE INDEX ix_SysUser_LogName      ON hb_SysUser (lower(LogName));   -- login, as SqlDialect::SameName
 
 -- The monthly growth groups on the year and month of Date1, spelled exactly as SqlDialect::Year
--- and SqlDialect::Month write them (an index on the expressions serves only that text).
-CREATE INDEX IF NOT EXISTS ix_CustomerInfo_YearMonth ON hb_CustomerInfo (cast(substring(Date1 from '^([0-9]{4})-[0-9]{2}') as bigint), cast(substring(Date1 from '^[0-9]{4}-([0-9]{2})') as bigint));
-CREATE INDEX IF NOT EXISTS ix_OrderInfo_YearMonth    ON hb_OrderInfo (cast(substring(Date1 from '^([0-9]{4})-[0-9]{2}') as bigint), cast(substring(Date1 from '^[0-9]{4}-([0-9]{2})') as bigint));
+-- and SqlDialect::Month write them (an index on the expressions serves only that text). The growth
+-- lists rows without a date first, as the file's index orders them; here that is said explicitly.
+CREATE INDEX IF NOT EXISTS ix_CustomerInfo_YearMonth ON hb_CustomerInfo (cast(extract(year from Date1) as bigint) nulls first, cast(extract(month from Date1) as bigint) nulls first);
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_YearMonth    ON hb_OrderInfo (cast(extract(year from Date1) as bigint) nulls first, cast(extract(month from Date1) as bigint) nulls first);
 
 -- One customer per code and one order per number, also when two users save at the same moment:
 -- the second insert is refused and the screen says the code or number already exists. (Only on

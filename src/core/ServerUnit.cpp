@@ -3,6 +3,8 @@
 #include "core/DbError.h"
 #include "core/dmUnit.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +13,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
+#include <QTime>
 #include <QUrl>
 
 #include <cstring>
+#include <optional>
 
 namespace server {
 namespace {
@@ -58,6 +62,47 @@ void Refuse(const QSqlDatabase& db)
 {
     if (HoldsSchema(db))
         throw DbError(QStringLiteral("这个数据库中已经有客户关系管理的数据表，什么也没有改动。请指定一个空的数据库。"));
+}
+
+// The server's date, time and date-time columns take the file's ISO texts: each text is checked
+// against the one form the program stores in such a column, an empty text becomes NULL.
+struct TDateColumn {
+    const char* form;       // the stored text's form
+    const char* kind;       // what the column holds, for the message
+};
+
+const TDateColumn* DateColumn(const QSqlField& field)
+{
+    static const TDateColumn date{"yyyy-MM-dd", "日期"}, time{"HH:mm:ss", "时间"}, moment{"yyyy-MM-dd HH:mm:ss", "日期时间"};
+    switch (field.metaType().id()) {
+    case QMetaType::QDate:
+        return &date;
+    case QMetaType::QTime:
+        return &time;
+    case QMetaType::QDateTime:
+        return &moment;
+    default:
+        return nullptr;
+    }
+}
+
+// The text to bind for a date text of the file, or nothing when it is not in its column's form. A
+// date column also takes a date-time text at midnight (only its date part), which loses nothing.
+std::optional<QString> ServerText(const QString& text, const TDateColumn& column)
+{
+    const QString form = QString::fromLatin1(column.form);
+    if (form == QLatin1String("yyyy-MM-dd") && text.size() == 19 && text.endsWith(QLatin1String(" 00:00:00")))
+        return ServerText(text.left(10), column);
+    if (text.size() != form.size())
+        return std::nullopt;   // Qt would also read 2026-1-5 or 9:05:00
+    bool valid = false;
+    if (form == QLatin1String("HH:mm:ss"))
+        valid = QTime::fromString(text, form).isValid();
+    else if (form.size() == 10)
+        valid = QDate::fromString(text, form).isValid();
+    else
+        valid = QDateTime::fromString(text, form).isValid();
+    return valid ? std::optional<QString>(text) : std::nullopt;
 }
 
 class TServerTransaction {
@@ -165,9 +210,17 @@ QStringList CopyRows(const QSqlDatabase& file, const QSqlDatabase& server)
             throw DbError(QStringLiteral("服务器上没有数据表 %1").arg(table));
         const QSqlRecord source = file.record(table);
         QStringList columns;
+        QList<const TDateColumn*> dates;
         for (int i = 0; i < source.count(); ++i)
-            if (target.contains(source.fieldName(i)))
+            if (target.contains(source.fieldName(i))) {
                 columns << source.fieldName(i);
+                dates << DateColumn(target.field(source.fieldName(i)));
+            }
+        // The row key, to name a row whose value cannot be copied.
+        qsizetype key = -1;
+        for (qsizetype i = 0; i < columns.size() && key < 0; ++i)
+            if (columns.at(i).compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                key = i;
         QSqlQuery rows(file);
         rows.setForwardOnly(true);
         Tdm::Exec(rows, QStringLiteral("select %1 from %2").arg(columns.join(QLatin1Char(',')), table), {});
@@ -191,8 +244,25 @@ QStringList CopyRows(const QSqlDatabase& file, const QSqlDatabase& server)
             batchRows = 0;
         };
         while (rows.next()) {
-            for (int i = 0; i < columns.size(); ++i)
-                batch << rows.value(i);
+            for (int i = 0; i < columns.size(); ++i) {
+                QVariant value = rows.value(i);
+                if (dates.at(i) && !value.isNull()) {
+                    const QString text = value.toString();
+                    const std::optional<QString> serverText = ServerText(text, *dates.at(i));
+                    if (text.trimmed().isEmpty())
+                        value = QVariant(QMetaType::fromType<QString>());   // no date: NULL on the server
+                    else if (serverText)
+                        value = *serverText;
+                    else
+                        throw DbError(QStringLiteral("数据表 %1 中 %2 为 %3 的记录，%4 列的值“%5”不是%6（%7），"
+                                                     "无法复制。什么也没有复制到服务器，请先在程序中改正这个值。")
+                                          .arg(table, key < 0 ? QStringLiteral("行号") : columns.at(key),
+                                               key < 0 ? QString::number(copied + batchRows + 1) : rows.value(key).toString(),
+                                               columns.at(i), text, QString::fromUtf8(dates.at(i)->kind),
+                                               QString::fromLatin1(dates.at(i)->form)));
+                }
+                batch << value;
+            }
             if (++batchRows == CopyBatchRows)
                 flush();
         }

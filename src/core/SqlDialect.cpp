@@ -24,14 +24,14 @@ QString LikeContains(const QString& text)
 QString Year(const QString& column)
 {
     if (IsServer())
-        return QStringLiteral("cast(substring(%1 from '^([0-9]{4})-[0-9]{2}') as bigint)").arg(column);
+        return QStringLiteral("cast(extract(year from %1) as bigint)").arg(column);
     return QStringLiteral("cast(strftime('%Y',%1) as integer)").arg(column);
 }
 
 QString Month(const QString& column)
 {
     if (IsServer())
-        return QStringLiteral("cast(substring(%1 from '^[0-9]{4}-([0-9]{2})') as bigint)").arg(column);
+        return QStringLiteral("cast(extract(month from %1) as bigint)").arg(column);
     return QStringLiteral("cast(strftime('%m',%1) as integer)").arg(column);
 }
 
@@ -39,9 +39,12 @@ QString Limit(int rows) { return QStringLiteral(" limit %1").arg(rows); }
 
 QString Concat(const QStringList& parts)
 {
+    // On the server a part may be a date or time column: its text is the ISO form (the driver
+    // sets DateStyle ISO), as the file stores it.
+    const QString part = IsServer() ? QStringLiteral("coalesce(cast(%1 as text),'')") : QStringLiteral("coalesce(%1,'')");
     QStringList texts;
-    for (const QString& part : parts)
-        texts << QStringLiteral("coalesce(%1,'')").arg(part);
+    for (const QString& p : parts)
+        texts << part.arg(p);
     return texts.join(QStringLiteral(" || "));
 }
 

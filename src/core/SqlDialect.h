@@ -16,13 +16,15 @@ bool IsServer();
 // both engines (the server uses ilike).
 QString Like(const QString& column);
 QString LikeContains(const QString& text);
-// Year and month of a stored date text, as numbers; NULL for a text that is not a date. The
-// statistics' expression indexes are made on exactly these texts.
+// Year and month of a date or date-time column, as 64-bit integers on both engines; NULL for an
+// empty date (and, on the file, for a text that is not a date). The statistics' expression
+// indexes are made on exactly these texts.
 QString Year(const QString& column);
 QString Month(const QString& column);
 // " limit n": the clause that keeps the first n rows of an ordered query.
 QString Limit(int rows);
-// The texts joined into one (an absent part counts as the empty text).
+// The texts joined into one (an absent part counts as the empty text; a date or time part gives
+// its ISO text on both engines).
 QString Concat(const QStringList& parts);
 // The clause that makes an insert return the new row's key (read it with NewKey), empty on the
 // file, where the driver reports it.

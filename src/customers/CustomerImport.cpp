@@ -482,7 +482,9 @@ private:
     {
         const QString text = plan.Value(row, column);
         const int field = plan.kind.FieldIndex(column);
-        return field >= 0 && plan.kind.fields[field].date && !text.isEmpty() ? dateValue(text) : text;
+        if (field < 0 || !plan.kind.fields[field].date)
+            return text;
+        return text.isEmpty() ? QString() : dateValue(text);   // no date is NULL, never an empty text
     }
     static QSqlQuery prepare(const QString& sql)
     {

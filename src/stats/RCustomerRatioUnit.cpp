@@ -40,7 +40,8 @@ void TRCustomerRatioForm::LoadGrowth(const QString& table)
     const TSqlCondition scope = DataScopeCondition(CurrentUser);
     if (!scope.isEmpty())
         sql += QStringLiteral(" where ") + scope.sql;
-    sql += QStringLiteral(" group by %1,%2 order by Year1,Month1").arg(year, month);
+    // Rows without a date first, on both engines (the server would sort NULL last).
+    sql += QStringLiteral(" group by %1,%2 order by Year1 nulls first,Month1 nulls first").arg(year, month);
     LoadGrid(sql, scope.params, {QStringLiteral("年份"), QStringLiteral("月份"), countTitle});
 }
 

@@ -71,14 +71,26 @@ std::optional<double> ParseNumber(const QString& text)
     return value;
 }
 
-QString CellText(const QVariant& value)
+QString StoredText(const QVariant& value)
 {
     if (value.isNull())
         return QString();
-    if (value.typeId() == QMetaType::Double)
-        return NumberText(value.toDouble());
-    if (value.typeId() == QMetaType::QDate)
+    switch (value.typeId()) {
+    case QMetaType::QDate:
         return DateText(value.toDate());
-    return value.toString();
+    case QMetaType::QTime:
+        return TimeText(value.toTime());
+    case QMetaType::QDateTime:
+        return DateTimeText(value.toDateTime());   // QVariant's own text would be the ISO "T" form
+    default:
+        return value.toString();
+    }
+}
+
+QString CellText(const QVariant& value)
+{
+    if (!value.isNull() && value.typeId() == QMetaType::Double)
+        return NumberText(value.toDouble());
+    return StoredText(value);
 }
 }

@@ -21,6 +21,10 @@ QTime StoredTime(const QVariant& value);
 // A typed number: "12.5", " 3 ", "-1e3"; nothing for empty or non-numeric text.
 std::optional<double> ParseNumber(const QString& text);
 
-// A grid cell's text for a stored value: numbers in the shortest form, date-times as stored.
+// A stored value as text, the same on both engines: a date, time or date-time read from a typed
+// column (the server) as the ISO text the file stores (yyyy-MM-dd, HH:mm:ss, yyyy-MM-dd HH:mm:ss),
+// anything else as its own text. Use it wherever a read value is shown or compared as text.
+QString StoredText(const QVariant& value);
+// A grid cell's text for a stored value: numbers in the shortest form, dates and times as stored.
 QString CellText(const QVariant& value);
 }

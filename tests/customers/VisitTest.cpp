@@ -4,6 +4,7 @@
 
 #include "customers/VisitInfoUnit.h"
 #include "customers/VisitListUnit.h"
+#include "ui/Texts.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -103,9 +104,9 @@ TEST_F(VisitTest, TwoVisitsInOneDialogStampTheCustomer)
     EXPECT_EQ(q.value("VisType").toString(), "上门拜访");
     EXPECT_EQ(q.value("VisState").toString(), "需求确认");
     EXPECT_EQ(q.value("VisDate").toString(), "2026-03-10");
-    EXPECT_EQ(q.value("VisTime").toString(), "09:05:07");
+    EXPECT_EQ(ui::StoredText(q.value("VisTime")), "09:05:07");
     EXPECT_EQ(q.value("NextDate").toString(), "2026-04-01");
-    EXPECT_EQ(q.value("NextTime").toString(), "14:00:00");
+    EXPECT_EQ(ui::StoredText(q.value("NextTime")), "14:00:00");
     EXPECT_EQ(q.value("GTMB").toString(), "目标");
     EXPECT_EQ(q.value("GTNR").toString(), "内容 50%");
     EXPECT_EQ(q.value("UserID").toInt(), me);
@@ -144,8 +145,8 @@ TEST_F(VisitTest, EditingAnOlderVisitRestampsTheCustomerWithItsValues)
     QSqlQuery q = Sql("select VisPerson,VisTime,NextTime,Date1,CusID from hb_VisitInfo where ID=?", {older});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "改过");
-    EXPECT_EQ(q.value(1).toString(), "08:30:00");
-    EXPECT_EQ(q.value(2).toString(), "16:45:10");
+    EXPECT_EQ(ui::StoredText(q.value(1)), "08:30:00");
+    EXPECT_EQ(ui::StoredText(q.value(2)), "16:45:10");
     EXPECT_EQ(q.value(3).toString(), "2026-03-15");
     EXPECT_EQ(q.value(4).toInt(), cus);
     EXPECT_EQ(Count("select count(*) from hb_VisitInfo"), 2);

@@ -4,6 +4,7 @@
 
 #include "plans/DayWorkListUnit.h"
 #include "plans/DayWorkUnit.h"
+#include "ui/Texts.h"
 
 namespace {
 class DayWorkTest : public PlansTest {
@@ -81,7 +82,7 @@ TEST_F(DayWorkTest, SeveralItemsOfOneDayInOneDialog)
     EXPECT_EQ(q.value("Memo1").toString(), "第一行\n第二行 100%");
     EXPECT_EQ(q.value("State").toString(), "紧急");
     EXPECT_EQ(q.value("PlantDate").toString(), "2026-03-20");
-    EXPECT_EQ(q.value("PlantTime").toString(), "08:05:09");
+    EXPECT_EQ(ui::StoredText(q.value("PlantTime")), "08:05:09");
     EXPECT_EQ(q.value("UserID").toInt(), me);
     EXPECT_EQ(q.value("UserName").toString(), "张三");
     EXPECT_EQ(q.value("DeptID").toInt(), 1);
@@ -127,7 +128,7 @@ TEST_F(DayWorkTest, EditShowsTheItemAndKeepsOwnerAndEntryDate)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "新'主题");
     EXPECT_EQ(q.value(1).toString(), "2026-02-02");
-    EXPECT_EQ(q.value(2).toString(), "16:45:10");
+    EXPECT_EQ(ui::StoredText(q.value(2)), "16:45:10");
     EXPECT_EQ(q.value(3).toString(), "非常紧急");
     EXPECT_EQ(q.value(4).toInt(), me);
     EXPECT_EQ(q.value(5).toString(), "u" + QString::number(me));

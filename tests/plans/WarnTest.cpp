@@ -273,7 +273,8 @@ TEST_F(WarnTest, BirthdayPanelShowsOnlyTheUsersContactsThatHaveABirthday)
 {
     AddContact("甲", "1990-03-16", me, "女");
     AddContact("无生日", QVariant());
-    AddContact("空生日", "");
+    if (!testdb::OnServer())
+        AddContact("空生日", "");   // only a text column can hold an empty text for a date
     AddContact("他人的", "1990-03-16", other);
     Show();
     EXPECT_EQ(Rows("BirthDayGrid", {"CusName", "PersonName", "Sex", "Birthday"}), QStringList{"公司甲|甲|女|1990-03-16"});

@@ -2,6 +2,7 @@
 #include "SalesFixture.h"
 
 #include "sales/OrderUnit.h"
+#include "ui/Texts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -241,7 +242,7 @@ TEST_F(OrderEditorTest, SavingStoresHeaderAndFilledLinesInRowOrderThenClearsAllB
         EXPECT_EQ(h.value(11).toString(), "系统管理员");
         EXPECT_EQ(h.value(12).toInt(), 0);
         EXPECT_EQ(h.value(13).toString(), "总公司");
-        EXPECT_EQ(h.value(14).toString(), "2024-05-20 09:30:00");
+        EXPECT_EQ(ui::StoredText(h.value(14)), "2024-05-20 09:30:00");
         EXPECT_FALSE(h.next());
 
         QSqlQuery l = Sql("select OrderID,ProductName,Colors,cpxh,Price,Qty,Units,SumMoney,WarnDate,Memo1 "

@@ -9,6 +9,7 @@
 #include "core/dmUnit.h"
 #include "sales/DueListUnit.h"
 #include "sales/DueUnit.h"
+#include "ui/Texts.h"
 
 #include <QDate>
 #include <QDir>
@@ -53,7 +54,8 @@ QStringList FieldNames(const QSqlRecord& record)
 }
 
 // Every row of table as text, in key order; numbers in their shortest form so that 2.5 stored as
-// a double on the file and as a numeric on the server read the same.
+// a double on the file and as a numeric on the server read the same, dates and times as the ISO
+// texts the file stores.
 QStringList Rows(const QSqlDatabase& db, const QString& table, const QStringList& columns)
 {
     QSqlQuery q(db);
@@ -70,7 +72,7 @@ QStringList Rows(const QSqlDatabase& db, const QString& table, const QStringList
                      v.typeId() == QMetaType::ULongLong)
                 cells << QString::number(v.toDouble(), 'g', 15);
             else
-                cells << v.toString();
+                cells << ui::StoredText(v);
         }
         rows << cells.join('|');
     }
@@ -166,6 +168,43 @@ TEST_F(ServerTest, BoundValuesDatesAndLikeWithEscapesRoundTripOnEitherEngine)
     EXPECT_EQ(Value("select count(*) from hb_SysUser where " + SqlDialect::SameName("LogName"), {"wANG"}).toInt(), 1);
 }
 
+TEST_F(ServerTest, DatesTimesAndDateTimesReadBackAsTheSameTextsOnEitherEngine)
+{
+    Sql("insert into hb_VisitInfo(ID,CusName,VisDate,VisTime,NextDate,NextTime) values(?,?,?,?,?,?)",
+        {51, "甲", "2026-03-01", "09:05:07", QVariant(QMetaType::fromType<QString>()), "23:59:59"});
+    Sql("insert into hb_OrderInfo(ID,OrderID,Date1,TumoverDate) values(?,?,?,?)", {52, "D1", "2026-03-31 23:59:59", "2026-03-31"});
+    QSqlQuery q = Sql("select VisDate,VisTime,NextDate,NextTime," + SqlDialect::Concat({"VisDate", "' '", "VisTime"}) +
+                      " from hb_VisitInfo where ID=?",
+                      {51});
+    ASSERT_TRUE(q.next());
+    QStringList texts;
+    for (int i = 0; i < 5; ++i)
+        texts << ui::StoredText(q.value(i)) + "/" + ui::CellText(q.value(i));
+    EXPECT_EQ(texts, (QStringList{"2026-03-01/2026-03-01", "09:05:07/09:05:07", "/", "23:59:59/23:59:59",
+                                  "2026-03-01 09:05:07/2026-03-01 09:05:07"}));
+    EXPECT_EQ(ui::StoredDate(q.value(0)), QDate(2026, 3, 1));
+    EXPECT_EQ(ui::StoredTime(q.value(1)), QTime(9, 5, 7));
+
+    q = Sql("select Date1," + SqlDialect::Year("Date1") + "," + SqlDialect::Month("Date1") + "," +
+                SqlDialect::Year("TumoverDate") + " from hb_OrderInfo where ID=?",
+            {52});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(ui::CellText(q.value(0)), "2026-03-31 23:59:59");
+    EXPECT_EQ(ui::StoredDate(q.value(0)), QDate(2026, 3, 31));
+    EXPECT_EQ(q.value(1).toLongLong() * 100 + q.value(2).toLongLong(), 202603);
+    EXPECT_EQ(q.value(3).toLongLong(), 2026);
+    // A date-time column within a range of bound date texts (the day after as the open end), and a
+    // date column up to a bound moment of its last day, as the lists and rankings ask.
+    EXPECT_EQ(Value("select count(*) from hb_OrderInfo where Date1>=? and Date1<?", {"2026-03-31", "2026-04-01"}).toInt(), 1);
+    EXPECT_EQ(Value("select count(*) from hb_OrderInfo where Date1>=? and Date1<?", {"2026-03-01", "2026-03-31"}).toInt(), 0);
+    EXPECT_EQ(Value("select count(*) from hb_OrderInfo where TumoverDate>=? and TumoverDate<=?",
+                    {"2026-03-31", "2026-03-31 00:00:01"})
+                  .toInt(),
+              1);
+    // No date is NULL, which every range leaves out.
+    EXPECT_EQ(Value("select count(*) from hb_VisitInfo where ID=? and NextDate is null", {51}).toInt(), 1);
+}
+
 TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
 {
     REQUIRE_SERVER();
@@ -188,8 +227,16 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
                 const QString type = ColumnOf(file, QStringLiteral("select type from pragma_table_info('%1') where name='%2'")
                                                       .arg(table, column))
                                          .value(0);
+                const QMetaType::Type onServer =
+                    QMetaType::Type(dm().SysConn().record(table.toLower()).field(column.toLower()).metaType().id());
                 if (column.compare("ID", Qt::CaseInsensitive) == 0)
                     values << 1000 + (++n);
+                else if (onServer == QMetaType::QDate)
+                    values << QDate(2026, 2, 1).addDays(n).toString("yyyy-MM-dd");
+                else if (onServer == QMetaType::QTime)
+                    values << QTime(9, 5).addSecs(n).toString("HH:mm:ss");
+                else if (onServer == QMetaType::QDateTime)
+                    values << QDateTime(QDate(2025, 12, 31), QTime(23, 59)).addSecs(n).toString("yyyy-MM-dd HH:mm:ss");
                 else if (type == "INTEGER")
                     values << 7;
                 else if (type == "REAL")
@@ -239,6 +286,79 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
     ASSERT_TRUE(command.waitForFinished(60000));
     EXPECT_NE(command.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(command.readAllStandardError()).contains("已经有客户关系管理的数据表"));
+}
+
+TEST_F(ServerTest, CopyToServerTurnsEmptyDatesIntoNullAndRefusesATextThatIsNoDate)
+{
+    REQUIRE_SERVER();
+    const QString path = DatabasePath();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CRM_TEMPLATE_DB), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const auto onFile = [&](const QString& sql) {
+        {
+            QSqlDatabase file = OpenFile(path, QStringLiteral("File"));
+            QSqlQuery q(file);
+            EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+            q.finish();
+            file.close();
+        }
+        QSqlDatabase::removeDatabase("File");
+    };
+    onFile("insert into hb_VisitInfo(ID,CusName,VisDate,VisTime,NextDate,NextTime) "
+           "values(41,'甲','2026-03-01','09:30:00','','')");
+    onFile("insert into hb_OrderInfo(ID,OrderID,Date1,TumoverDate) values(42,'D1','2026-03-01 18:05:09','2026-02-28')");
+    onFile("insert into hb_CustomerPerson(ID,PersonName,Birthday) values(43,'乙',' ')");
+    onFile("insert into hb_CustomerPerson(ID,PersonName,Birthday) values(44,'丙','1980-05-01 00:00:00')");
+
+    const QString target = EmptyDatabase();
+    QSqlDatabase server = Tdm::OpenServer(testdb::ServerUri(target), QStringLiteral("Other"));
+    struct Case {
+        const char* breaking;   // a statement on the file that stores a text no date column may take
+        const char* restoring;
+        QStringList named;      // what the message must name
+    };
+    const Case cases[] = {
+        {"update hb_VisitInfo set VisDate='2026-02-30' where ID=41", "update hb_VisitInfo set VisDate='2026-03-01' where ID=41",
+         {"hb_VisitInfo", "VisDate", "41", "2026-02-30"}},
+        {"update hb_VisitInfo set VisTime='9:30' where ID=41", "update hb_VisitInfo set VisTime='09:30:00' where ID=41",
+         {"hb_VisitInfo", "VisTime", "41", "9:30"}},
+        {"update hb_OrderInfo set Date1='2026-03-01' where ID=42", "update hb_OrderInfo set Date1='2026-03-01 18:05:09' where ID=42",
+         {"hb_OrderInfo", "Date1", "42", "2026-03-01"}},
+        {"update hb_CustomerPerson set Birthday='1980-5-1' where ID=43", "update hb_CustomerPerson set Birthday=' ' where ID=43",
+         {"hb_CustomerPerson", "Birthday", "43", "1980-5-1"}},
+        {"update hb_OrderInfo set TumoverDate='昨天' where ID=42", "update hb_OrderInfo set TumoverDate='2026-02-28' where ID=42",
+         {"hb_OrderInfo", "TumoverDate", "42", "昨天"}},
+        {"update hb_CustomerPerson set Birthday='1980-05-01 08:00:00' where ID=43",
+         "update hb_CustomerPerson set Birthday=' ' where ID=43", {"hb_CustomerPerson", "Birthday", "43", "1980-05-01 08:00:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.breaking);
+        onFile(QString::fromUtf8(c.breaking));
+        QString message;
+        try {
+            server::CopyToServer(path, server);
+        } catch (const DbError& e) {
+            message = e.message();
+        }
+        for (const QString& name : c.named)
+            EXPECT_TRUE(message.contains(name)) << message.toStdString() << " lacks " << name.toStdString();
+        // The copy runs in one transaction: nothing of it stays, so the database is still empty.
+        EXPECT_FALSE(server::HoldsSchema(server));
+        onFile(QString::fromUtf8(c.restoring));
+    }
+
+    server::CopyToServer(path, server);
+    const QStringList visit = Rows(server, "hb_VisitInfo where ID=41", {"VisDate", "VisTime", "NextDate", "NextTime"});
+    EXPECT_EQ(visit, QStringList{"2026-03-01|09:30:00|<null>|<null>"});
+    EXPECT_EQ(Rows(server, "hb_OrderInfo where ID=42", {"Date1", "TumoverDate"}), QStringList{"2026-03-01 18:05:09|2026-02-28"});
+    // A date-time at midnight in a date column is that date.
+    EXPECT_EQ(Rows(server, "hb_CustomerPerson where ID>=43", {"ID", "Birthday"}), (QStringList{"43|<null>", "44|1980-05-01"}));
+    // The values are the server's own types, not texts.
+    QSqlQuery q(server);
+    ASSERT_TRUE(q.exec("select VisDate,VisTime,NextDate from hb_VisitInfo where ID=41") && q.next());
+    EXPECT_EQ(q.value(0).typeId(), QMetaType::QDate);
+    EXPECT_EQ(q.value(1).typeId(), QMetaType::QTime);
+    EXPECT_TRUE(q.value(2).isNull());
 }
 
 TEST_F(ServerTest, InitServerBuildsAnEmptyDatabaseThatTheProgramCanUse)

@@ -31,9 +31,15 @@ TEST_F(GrowthTest, CustomersPerMonthAscendingWithoutEmptyMonthsAndAChartWithThem
     EXPECT_EQ(main->windowTitle(), "Vorlin客户关系管理V1.10--【客户增长统计】");
     EXPECT_EQ(Titles(form), (QStringList{"年份", "月份", "本月增加客户数量"}));
     EXPECT_EQ(Rows(form), (QList<QStringList>{{"2025", "11", "2"}, {"2026", "1", "1"}, {"2026", "3", "3"}}));
-    // Year and month are numbers, not texts such as "01".
-    EXPECT_EQ(form->Model()->FieldValue(1, "Month1").typeId(), QMetaType::LongLong);
-    EXPECT_EQ(form->Model()->FieldValue(1, "Year1").typeId(), QMetaType::LongLong);
+    // Year and month are whole numbers, not texts such as "01" (the server's driver gives an
+    // unsigned type for a positive bigint, the file a signed one).
+    for (const char* field : {"Year1", "Month1"}) {
+        const QVariant value = form->Model()->FieldValue(1, field);
+        EXPECT_TRUE(value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::ULongLong)
+            << field << " is " << value.typeName();
+    }
+    EXPECT_EQ(form->Model()->FieldValue(1, "Year1").toLongLong(), 2026);
+    EXPECT_EQ(form->Model()->FieldValue(1, "Month1").toLongLong(), 1);
 
     EXPECT_EQ(Bars(form), (QStringList{"2025-11=2", "2025-12=0", "2026-01=1", "2026-02=0", "2026-03=3"}));
     EXPECT_EQ(form->Chart()->Title(), "本月增加客户数量");
@@ -108,7 +114,7 @@ TEST_F(GrowthTest, AnEmptyOrFailedResultEmptiesGridAndChart)
     Sql("alter table hb_OrderInfo rename to hb_OrderGone");
     Show("VisitTMenu");
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains("hb_OrderInfo")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("hb_OrderInfo", Qt::CaseInsensitive)) << errors[0].toStdString();
     EXPECT_TRUE(Rows(form).isEmpty());
     EXPECT_TRUE(Bars(form).isEmpty());
 
