@@ -27,7 +27,7 @@ TEST_F(ListScreenTest, LargeTableOpensAtOnceWithFullCountAndLazyRows)
 {
     if (testdb::OnServer())
         Sql("insert into hb_CustomerInfo(CusCode,Customer,UserID,Date1) "
-            "select 'C'||i, '客户'||i, 1+(i%3), to_char(date '2020-01-01' + i%900, 'YYYY-MM-DD') "
+            "select 'C'||i, '客户'||i, 1+(i%3), date '2020-01-01' + i%900 "
             "from generate_series(1,60000) i");
     else
         Sql("with recursive n(i) as (select 1 union all select i+1 from n where i<60000) "
