@@ -225,7 +225,6 @@ bool FillServer(const QString& uri, const QString& file)
             QElapsedTimer t;
             t.start();
             server::CopyToServer(file, db);
-            QSqlQuery(db).exec(QStringLiteral("analyze"));
             std::fprintf(stderr, "copied in %.1f s\n", t.elapsed() / 1000.0);
         }
         db.close();

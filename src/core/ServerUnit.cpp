@@ -302,6 +302,9 @@ QStringList CopyToServer(const QString& filePath, const QSqlDatabase& db)
             report = CopyRows(file, db);
             MoveSequences(db);
             transaction.commit();
+            // Fresh statistics, so that the first screens after the copy get their plans right
+            // (the server's own analysis comes later, after enough changes).
+            QSqlQuery(db).exec(QStringLiteral("analyze"));
         } catch (...) {
             file.close();
             file = QSqlDatabase();
