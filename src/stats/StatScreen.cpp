@@ -82,7 +82,13 @@ void TStatScreen::LoadGrid(const QString& sql, const QVariantList& params, const
     // Emptied first: when the statement fails, neither the grid nor the chart keeps old figures.
     EmptyGrid();
     xxQuery->SetTitles(titles);
-    xxQuery->Open(sql, params);
+    // The chart draws every row, not only those the grid has shown so far. A grouped result is
+    // small (a row per month or per person), so the model takes it whole at once instead of the
+    // database running the statement a second time.
+    if (Chart1)
+        xxQuery->OpenWhole(sql, params);
+    else
+        xxQuery->Open(sql, params);
     for (int column = 0; column < xxQuery->columnCount(); ++column)
         DBGridEh1->setColumnHidden(column, column >= titles.size());
     DBGridEh1->resizeColumnsToContents();
@@ -91,14 +97,8 @@ void TStatScreen::LoadGrid(const QString& sql, const QVariantList& params, const
     if (xxQuery->rowCount() > 0)
         DBGridEh1->selectRow(0);
 
-    if (Chart1) {
-        // The chart draws every row, not only those the grid has shown so far. A grouped result
-        // is small (a row per month or per person), so the model takes it whole instead of the
-        // database running the statement a second time.
-        while (xxQuery->canFetchMore())
-            xxQuery->fetchMore();
+    if (Chart1)
         Chart1->SetBars(ChartBars(*xxQuery));
-    }
 }
 
 QList<TBarChart::Bar> TStatScreen::ChartBars(const TQueryModel&) { return {}; }

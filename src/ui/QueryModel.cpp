@@ -18,9 +18,18 @@
 
 #include <algorithm>
 
-void TQueryModel::Open(const QString& sql, const QVariantList& params)
+void TQueryModel::Open(const QString& sql, const QVariantList& params) { Load(dm().Browse(sql, params)); }
+
+void TQueryModel::OpenWhole(const QString& sql, const QVariantList& params)
 {
-    setQuery(dm().Browse(sql, params));
+    Load(dm().Run(sql, params));
+    while (canFetchMore())
+        fetchMore();
+}
+
+void TQueryModel::Load(QSqlQuery&& query)
+{
+    setQuery(std::move(query));
     if (lastError().isValid())
         throw DbError(lastError().text());
     for (int i = 0; i < titles.size(); ++i)

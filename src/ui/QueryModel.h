@@ -15,8 +15,12 @@ class TQueryModel : public QSqlQueryModel {
 public:
     using QSqlQueryModel::QSqlQueryModel;
 
-    // Runs sql with its values; raises DbError when the database refuses it.
+    // Runs sql with its values; raises DbError when the database refuses it. The grid fetches the
+    // rows as it scrolls (on a server through a cursor, see Tdm::Browse).
     void Open(const QString& sql, const QVariantList& params = {});
+    // The same for a small result that is needed whole at once (a row per month or per person for
+    // a chart): every row is read now, in one statement on the program's connection.
+    void OpenWhole(const QString& sql, const QVariantList& params = {});
     // Header titles, one per column from firstColumn on (columns before it keep their names).
     void SetTitles(const QStringList& titles, int firstColumn = 0);
 
@@ -29,6 +33,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
+    void Load(QSqlQuery&& query);
     QStringList titles;
     int firstTitled = 0;
 };
