@@ -15,3 +15,11 @@ CREATE INDEX IF NOT EXISTS ix_OrderInfo_YearMonth    ON hb_OrderInfo (cast(extra
 -- are checked before they are written; copying such a file to a server stops at the duplicate.)
 CREATE UNIQUE INDEX ux_CustomerInfo_CusCode ON hb_CustomerInfo (CusCode) WHERE CusCode <> '';
 CREATE UNIQUE INDEX ux_OrderInfo_OrderID    ON hb_OrderInfo (OrderID) WHERE OrderID <> '';
+
+-- Orders that end in the key: an index of the file carries the row's key after its columns, one of
+-- the server does not, so the trees and the dictionary, listed in this order, need it named.
+CREATE INDEX ix_SysDept_TopID_xh_ID      ON hb_SysDept (TopID, xh, ID);
+CREATE INDEX ix_SysArea_TopID_xh_ID      ON hb_SysArea (TopID, xh, ID);
+CREATE INDEX ix_SysCodeChild_Code_xh_ID  ON hb_SysCodeChild (CodeNum, xh, ID);
+CREATE INDEX ix_SysCodeChild_xh_ID       ON hb_SysCodeChild (xh, ID);
+CREATE INDEX ix_MailBody_Date1_ID        ON hb_MailBody (Date1, ID);       -- the mail log, newest first

@@ -173,10 +173,13 @@ QStringList AutoBackups(const QDir& folder)
     return names;
 }
 
-// The program's connection is to a server database: backups are the server's business.
+// The program works on a server database: backups are the server's business. Decided by the
+// chosen database, before any connection, so that a server out of reach gets the same answer.
+bool OnServerDatabase() { return dm().IsServer(); }
+
 void RefuseServerDatabase()
 {
-    if (IsServerDatabase(dm().SysConn()))
+    if (OnServerDatabase())
         throw DbError(ServerBackupHint());
 }
 
@@ -216,11 +219,11 @@ QString BackupFileName(const QDateTime& moment)
 
 void BackupDatabase(const QString& target)
 {
+    RefuseServerDatabase();
     const QString source = dm().DatabasePath();
     const QString path = QFileInfo(target).absoluteFilePath();
     if (!QFileInfo::exists(source))
         throw DbError(QStringLiteral("备份失败：数据库文件不存在：%1").arg(Native(source)));
-    RefuseServerDatabase();
     // The program's own connection reads first: after a crash it is the one that may roll back
     // what was left half-written, which a read-only connection cannot do.
     dm().Run(QStringLiteral("select count(*) from sqlite_master"));
@@ -328,8 +331,9 @@ QString AutoBackupFolder() { return QFileInfo(dm().DatabasePath()).dir().filePat
 
 void AutoBackup()
 {
+    if (OnServerDatabase())
+        return;   // nothing of this machine's to keep: the server is backed up where it runs
     try {
-        RefuseServerDatabase();
         const QDir folder(AutoBackupFolder());
         const QString today = QStringLiteral("PemroxCRM-") + Clock::today().toString(QStringLiteral("yyyyMMdd-"));
         if (!AutoBackups(folder).filter(QRegularExpression(QLatin1Char('^') + today)).isEmpty())
@@ -374,6 +378,10 @@ void ApplyDatabaseKind(QAction* backupMenu, QAction* restoreMenu, const QSqlData
 
 void BackupMenuClick(TMainForm* form)
 {
+    if (OnServerDatabase()) {
+        ui::ShowMessage(ServerBackupHint());
+        return;
+    }
     const QString path = ui::SaveFileName(form, QStringLiteral("备份数据库"),
                                           QDir::home().filePath(BackupFileName(Clock::now())), FileFilter);
     if (path.isEmpty())
@@ -387,6 +395,10 @@ void BackupMenuClick(TMainForm* form)
 
 void RestoreMenuClick(TMainForm* form)
 {
+    if (OnServerDatabase()) {
+        ui::ShowMessage(ServerBackupHint());
+        return;
+    }
     const QString folder = QFileInfo(AutoBackupFolder()).isDir() ? AutoBackupFolder() : QDir::homePath();
     const QString path = ui::OpenFileName(form, QStringLiteral("恢复数据库"), folder,
                                           FileFilter + QStringLiteral(";;所有文件 (*)"));
@@ -427,6 +439,12 @@ int RunBackupCommand(const QStringList& arguments)
     if (arguments.size() != 3 || arguments.at(1) != QLatin1String("--backup") || arguments.at(2).isEmpty()) {
         err << "用法：CRMProject --backup 文件\n";
         return 2;
+    }
+    // The database the program would work on: with a server configured beside it, the file there
+    // is not the one in use, and a copy of it would not be the team's data.
+    if (const QString problem = dm().ChooseDatabase(arguments); !problem.isEmpty()) {
+        err << problem << '\n';
+        return 1;
     }
     int code = 0;
     try {

@@ -39,7 +39,10 @@ QString AutoBackupFolder();
 void AutoBackup();
 
 // Backups and restores are of a database file. A server database (any driver other than SQLite's)
-// is backed up by the server's own tools: the two menu commands are then disabled with a tool tip.
+// is backed up by the server's own tools: the two menu commands are then disabled with a tool tip,
+// and backing up or restoring (by the commands, by the functions below or from the command line
+// with a server configured) says so instead of touching a database file; the automatic backup
+// then does nothing.
 bool IsServerDatabase(const QSqlDatabase& db);
 void ApplyDatabaseKind(QAction* backupMenu, QAction* restoreMenu, const QSqlDatabase& db);
 QString ServerBackupHint();

@@ -237,30 +237,42 @@ QVariantList TCustomerInfoForm::StoredValues() const
 
 void TCustomerInfoForm::SaveRecord()
 {
+    switch (StoreNewCustomer(StoredValues(), !in.CusPerson->text().isEmpty())) {
+    case StoreOutcome::Saved:
+        ui::ShowMessage("记录保存成功！");
+        break;
+    case StoreOutcome::CodeExists:
+        ui::ShowMessage("此客户编号已存在！");
+        break;
+    case StoreOutcome::Failed:
+        ui::ShowMessage("无法保存记录！");
+        break;
+    }
+}
+
+TCustomerInfoForm::StoreOutcome TCustomerInfoForm::StoreNewCustomer(const QVariantList& values, bool withContact)
+{
     // A code the table already holds is refused: the first contact is found by the new row's key,
     // and a second 保存 of the same inputs must not store the customer twice.
-    if (GetSqlCount("select count(1) from hb_CustomerInfo where CusCode=?", {in.CusCode->text()}) > 0) {
-        ui::ShowMessage("此客户编号已存在！");
-        return;
-    }
+    const QVariant code = values.value(StoredColumns().indexOf(QStringLiteral("CusCode")));
+    if (GetSqlCount("select count(1) from hb_CustomerInfo where CusCode=?", {code}) > 0)
+        return StoreOutcome::CodeExists;
     try {
         TTransaction transaction;
-        const qlonglong newId = dm().InsertRow("hb_CustomerInfo", StoredColumns(), StoredValues());
-        AddFirstContact(newId);
+        const qlonglong newId = dm().InsertRow("hb_CustomerInfo", StoredColumns(), values);
+        if (withContact)
+            AddFirstContact(newId);
         if (!transaction.commit())
             throw DbError("commit failed");
     } catch (const DbError& e) {
         // Another user may have saved the same code since the check above.
-        ui::ShowMessage(e.IsDuplicateKey() ? "此客户编号已存在！" : "无法保存记录！");
-        return;
+        return e.IsDuplicateKey() ? StoreOutcome::CodeExists : StoreOutcome::Failed;
     }
-    ui::ShowMessage("记录保存成功！");
+    return StoreOutcome::Saved;
 }
 
 void TCustomerInfoForm::AddFirstContact(qlonglong customerId)
 {
-    if (in.CusPerson->text().isEmpty())
-        return;
     // Copied from the row just inserted; a failure here is silent and keeps the customer.
     ExecSql("insert into hb_CustomerPerson(PersonName,CusDept,CusID,CusName,MovePhone,Phone,eMail,UserID,UserName,"
             "DeptID,DeptName,Date1)"

@@ -45,6 +45,14 @@ public:
     void CusCountryChange();
     void CusAreaChange();
 
+    // What storing a new customer came to.
+    enum class StoreOutcome { Saved, CodeExists, Failed };
+    // Stores a new customer, values in the order of StoredColumns(), and with withContact its main
+    // contact's first contact row, as one unit: what 保存 does after reading the inputs. It needs
+    // no window, so any thread with a connection of its own can run it.
+    static StoreOutcome StoreNewCustomer(const QVariantList& values, bool withContact);
+    static QStringList StoredColumns();
+
 protected:
     void FormShow() override;
 
@@ -52,10 +60,9 @@ private:
     void ShowRecord();
     void SaveRecord() override;
     void EditRecord() override;
-    void AddFirstContact(qlonglong customerId);
+    static void AddFirstContact(qlonglong customerId);
     // The values of the stored columns, in the order of StoredColumns().
     QVariantList StoredValues() const;
-    static QStringList StoredColumns();
 
     TCustomerInputs in;
     QPushButton* btnSave;

@@ -428,42 +428,77 @@ void TOrderForm::SaveRecord()
         return;
     const auto total = ui::ParseNumber(htMoney->text());
     const auto paid = ui::ParseNumber(yfMoney->text());
+    if (!total || !paid) {
+        ui::ShowMessage(QStringLiteral("无法添加记录！"));
+        return;
+    }
     bool numericCustomer = false;
     const qlonglong customerId = CusId.toLongLong(&numericCustomer);
-    try {
-        if (!total || !paid)
-            throw DbError(QStringLiteral("the total is not a number"));
-        // The header and all its lines are stored together or not at all.
-        TTransaction transaction;
-        for (int row = 1; row <= LineCount; ++row) {
-            if (CellText(row, ColProduct).isEmpty())
-                continue;
-            const auto warn = ui::ParseUserDate(CellText(row, ColWarnDate));
-            dm().Run(QStringLiteral("Insert Into hb_OrderDetail(OrderID,ProductName,Colors,cpxh,Price,Qty,Units,SumMoney,"
-                                    "WarnDate,Memo1)values(?,?,?,?,?,?,?,?,?,?)"),
-                     {OrderID->text(), CellText(row, ColProduct), CellText(row, ColColors), CellText(row, ColModel),
+    QList<QVariantList> lines;
+    for (int row = 1; row <= LineCount; ++row) {
+        if (CellText(row, ColProduct).isEmpty())
+            continue;
+        const auto warn = ui::ParseUserDate(CellText(row, ColWarnDate));
+        lines.append({CellText(row, ColProduct), CellText(row, ColColors), CellText(row, ColModel),
                       *ui::ParseNumber(CellText(row, ColPrice)), *ui::ParseNumber(CellText(row, ColQty)),
                       CellText(row, ColUnits), *ui::ParseNumber(CellText(row, ColAmount)),
                       warn ? QVariant(ui::DateText(*warn)) : QVariant(QMetaType::fromType<QString>()),
                       CellText(row, ColMemo)});
-        }
-        dm().Run(QStringLiteral("insert into hb_OrderInfo(OrderID,CusId,CusName,OrderType,OrderState,PayType,TumoverDate,"
-                                "htMoney,yfMoney,MoneyState,UserID,UserName,DeptID,DeptName,Date1)"
-                                "values(?,?,?,?,?,?,?,?,?,0,?,?,?,?,?)"),
-                 {OrderID->text(), numericCustomer ? QVariant(customerId) : QVariant(QMetaType::fromType<qlonglong>()),
-                  CusName->text(), OrderType->currentText(), OrderState->currentText(), PayType->currentText(),
-                  ui::DateText(TumoverDate->date()), *total, *paid, CurrentUser.UserID.toLongLong(),
-                  CurrentUser.UserName, CurrentUser.DeptID.toLongLong(), CurrentUser.DeptName,
-                  ui::DateTimeText(Clock::now())});
+    }
+    const QVariantList header{OrderID->text(),
+                              numericCustomer ? QVariant(customerId) : QVariant(QMetaType::fromType<qlonglong>()),
+                              CusName->text(), OrderType->currentText(), OrderState->currentText(), PayType->currentText(),
+                              ui::DateText(TumoverDate->date()), *total, *paid, CurrentUser.UserID.toLongLong(),
+                              CurrentUser.UserName, CurrentUser.DeptID.toLongLong(), CurrentUser.DeptName,
+                              ui::DateTimeText(Clock::now())};
+    switch (StoreNewOrder(header, lines)) {
+    case StoreOutcome::Saved:
+        ui::ShowMessage(QStringLiteral("记录添加成功！"));
+        ClearRecord();
+        break;
+    case StoreOutcome::NumberExists:
+        ui::ShowMessage(QStringLiteral("此编号已存在！"));
+        break;
+    case StoreOutcome::Failed:
+        ui::ShowMessage(QStringLiteral("无法添加记录！"));
+        break;
+    }
+}
+
+const QStringList& TOrderForm::HeaderColumns()
+{
+    static const QStringList columns{"OrderID", "CusId",   "CusName", "OrderType", "OrderState", "PayType",  "TumoverDate",
+                                     "htMoney", "yfMoney", "UserID",  "UserName",  "DeptID",     "DeptName", "Date1"};
+    return columns;
+}
+
+const QStringList& TOrderForm::LineColumns()
+{
+    static const QStringList columns{"ProductName", "Colors", "cpxh", "Price", "Qty", "Units", "SumMoney", "WarnDate", "Memo1"};
+    return columns;
+}
+
+TOrderForm::StoreOutcome TOrderForm::StoreNewOrder(const QVariantList& header, const QList<QVariantList>& lines)
+{
+    const QVariant number = header.value(0);
+    try {
+        // The header and all its lines are stored together or not at all.
+        TTransaction transaction;
+        for (const QVariantList& line : lines)
+            dm().InsertRow(QStringLiteral("hb_OrderDetail"), QStringList{QStringLiteral("OrderID")} + LineColumns(),
+                           QVariantList{number} + line);
+        QStringList columns = HeaderColumns();
+        QVariantList values = header;
+        columns.insert(9, QStringLiteral("MoneyState"));   // a new order has received nothing yet
+        values.insert(9, 0);
+        dm().InsertRow(QStringLiteral("hb_OrderInfo"), columns, values);
         if (!transaction.commit())
             throw DbError(QStringLiteral("commit failed"));
     } catch (const DbError& e) {
         // Another user may have saved the same number since the check: nothing of this order is kept.
-        ui::ShowMessage(e.IsDuplicateKey() ? QStringLiteral("此编号已存在！") : QStringLiteral("无法添加记录！"));
-        return;
+        return e.IsDuplicateKey() ? StoreOutcome::NumberExists : StoreOutcome::Failed;
     }
-    ui::ShowMessage(QStringLiteral("记录添加成功！"));
-    ClearRecord();
+    return StoreOutcome::Saved;
 }
 
 void TOrderForm::ClearRecord()

@@ -44,6 +44,15 @@ public:
     QString CellText(int row, int col) const;
     void SetCellText(int row, int col, const QString& text);
 
+    // What storing a new order came to.
+    enum class StoreOutcome { Saved, NumberExists, Failed };
+    // Stores a new order as one unit: header holds the values of HeaderColumns(), each line those
+    // of LineColumns() (the order's number is taken from the header). What 保存 does after reading
+    // the inputs; it needs no window, so any thread with a connection of its own can run it.
+    static StoreOutcome StoreNewOrder(const QVariantList& header, const QList<QVariantList>& lines);
+    static const QStringList& HeaderColumns();
+    static const QStringList& LineColumns();
+
 protected:
     void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,6 +4,7 @@
 #include "AdminFixture.h"
 
 #include "admin/ChangeWorkUnit.h"
+#include "core/SqlDialect.h"
 
 #include <QElapsedTimer>
 
@@ -13,7 +14,7 @@ class AdminQueryPlanTest : public AdminTest {};
 
 TEST_F(AdminQueryPlanTest, StatementsUseIndexesAndNoSort)
 {
-    const char* statements[] = {
+    const QString statements[] = {
         // work transfer: the grid under each scope, and the two updates of each transfer
         "select ID,Customer,UserName,Date1,VisState,LastVisDate from hb_CustomerInfo where DeptID=? order by ID",
         "select ID,Customer,UserName,Date1,VisState,LastVisDate from hb_CustomerInfo where UserID=? order by ID",
@@ -26,7 +27,7 @@ TEST_F(AdminQueryPlanTest, StatementsUseIndexesAndNoSort)
         "select ID,LogName,UseName from hb_SysUser where DeptID=? order by ID",
         "select count(*) from hb_SysUser where DeptID=?",
         // guards and lookups
-        "select count(1) from hb_SysUser where LogName=? and State='在职' and ID<>?",
+        "select count(1) from hb_SysUser where " + SqlDialect::SameName("LogName") + " and State='在职' and ID<>?",
         "select count(1) from hb_SysUser where RoleID=? or RoleName=?",
         "select count(1) from hb_SysDept where TopID=?",
         "select count(1) from hb_SysArea where TopID=?",
@@ -39,19 +40,14 @@ TEST_F(AdminQueryPlanTest, StatementsUseIndexesAndNoSort)
         "select a.ID,a.CodeNum,b.CodeName,a.Datum,a.xh from hb_SysCodeChild a left join hb_SysCode b "
         "on a.CodeNum=b.CodeNum where 1=1 order by a.xh,a.ID",
     };
-    for (const char* statement : statements) {
-        const QString sql = QString::fromUtf8(statement);
+    for (const QString& sql : statements) {
+        const std::string statement = sql.toStdString();
         QVariantList params;
         for (int i = 0; i < sql.count('?'); ++i)
             params << 1;
-        QSqlQuery plan = Sql("explain query plan " + sql, params);
-        QStringList steps;
-        while (plan.next())
-            steps << plan.value(3).toString();
-        const QString text = steps.join(" | ");
-        EXPECT_FALSE(text.contains("TEMP B-TREE")) << statement << "\n  " << text.toStdString();
-        for (const QString& step : steps)
-            EXPECT_FALSE(step.startsWith("SCAN") && !step.contains("INDEX")) << statement << "\n  " << text.toStdString();
+        const TQueryPlan plan = TQueryPlan::Of(sql, params);
+        EXPECT_FALSE(plan.Sorts()) << statement << "\n" << plan.text.toStdString();
+        EXPECT_FALSE(plan.ReadsAWholeTable()) << statement << "\n" << plan.text.toStdString();
     }
 }
 

@@ -31,6 +31,10 @@ protected:
     void SetUp() override
     {
         TCrmTest::SetUp();
+        // Backups and restores are of the database file; on a server they are refused
+        // (ServerBackupTest below).
+        if (testdb::OnServer())
+            GTEST_SKIP() << "backups are of the database file";
         ASSERT_TRUE(files.isValid());
         Clock::setFixed(QDateTime(QDate(2026, 3, 15), QTime(9, 30, 12)));
     }
@@ -546,4 +550,140 @@ TEST_F(BackupTest, CommandLineBackupNeedsNoWindowAndReportsByItsExitCode)
     EXPECT_TRUE(err.contains("数据库文件不存在")) << err.toStdString();
     EXPECT_FALSE(QFile::exists(File("again.mdb")));
     EXPECT_FALSE(QFile::exists(install.filePath("Pemrox/PemroxCRM.mdb"))) << "no new empty database";
+}
+
+// On a server database nothing of this machine's is the team's data: every way of backing up or
+// restoring says that the server is backed up with its own tools, and touches no file.
+namespace {
+class ServerBackupTest : public TCrmTest {
+protected:
+    void SetUp() override
+    {
+        TCrmTest::SetUp();
+        if (!testdb::OnServer())
+            GTEST_SKIP() << "a server database's backups; the file's are BackupTest's";
+        ASSERT_TRUE(files.isValid());
+    }
+    QTemporaryDir files;
+};
+}
+
+TEST_F(ServerBackupTest, MenuCommandsAndFunctionsGiveTheServersHintAndTouchNoFile)
+{
+    LoginAsAdmin();
+    TMainForm form;
+    form.show();
+    QAction* backup = form.MenuAction("BackupMenu");
+    QAction* restore = form.MenuAction("RestoreMenu");
+    ASSERT_NE(backup, nullptr);
+    ASSERT_NE(restore, nullptr);
+    for (QAction* a : {backup, restore}) {
+        EXPECT_FALSE(a->isEnabled());
+        EXPECT_EQ(a->toolTip(), ServerBackupHint());
+    }
+    EXPECT_TRUE(ServerBackupHint().contains("pg_dump"));
+
+    // Reached anyway (a shortcut, a script), the commands open no file dialog: the hint is all.
+    BackupMenuClick(&form);
+    RestoreMenuClick(&form);
+    EXPECT_EQ(messages, (QStringList{ServerBackupHint(), ServerBackupHint()}));
+    EXPECT_EQ(fileDialogs, QStringList());
+    EXPECT_EQ(errors, QStringList());
+
+    const QString target = files.filePath("team.mdb");
+    try {
+        BackupDatabase(target);
+        ADD_FAILURE() << "a backup of a server database was written";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), ServerBackupHint());
+    }
+    EXPECT_FALSE(QFile::exists(target));
+    QFile foreign(files.filePath("old.mdb"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("SQLite format 3");
+    foreign.close();
+    try {
+        RestoreDatabase(foreign.fileName());
+        ADD_FAILURE() << "a file was restored over a server database";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), ServerBackupHint());
+    }
+    EXPECT_EQ(Count("select count(*) from hb_SysUser where ID=1"), 1) << "the server's data stays";
+
+    // The automatic backup at exit has nothing to do, and says nothing.
+    const bool folderBefore = QFileInfo::exists(AutoBackupFolder());
+    const QStringList backupsBefore = QDir(AutoBackupFolder()).entryList(QDir::Files);
+    AutoBackup();
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(QFileInfo::exists(AutoBackupFolder()), folderBefore);
+    EXPECT_EQ(QDir(AutoBackupFolder()).entryList(QDir::Files), backupsBefore);
+}
+
+TEST_F(ServerBackupTest, CommandLineBackupWithAServerConfiguredRefusesAndLeavesTheFileAlone)
+{
+    // The program in a folder of its own, an old database file beside it and a server.conf that
+    // points it at the team's server.
+    QTemporaryDir install;
+    ASSERT_TRUE(QDir(install.path()).mkdir("Pemrox"));
+    const QString program = install.filePath("CRMProject");
+    ASSERT_TRUE(QFile::copy(CRM_EXECUTABLE, program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString oldFile = install.filePath("Pemrox/PemroxCRM.mdb");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old-file");
+        db.setDatabaseName(oldFile);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("create table hb_SysUser(ID integer primary key)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("old-file");
+    const QByteArray oldBytes = [&] {
+        QFile f(oldFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(oldBytes.isEmpty());
+
+    auto writeConf = [&](const QString& text) {
+        QFile conf(install.filePath("Pemrox/server.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(text.toUtf8());
+    };
+    auto run = [&](QString* out, QString* err) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(files.path());
+        p.start(program, {"--backup", "nightly.mdb"});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+
+    const struct {
+        const char* what;
+        QString conf;
+        QString message;
+    } cases[] = {
+        {"a server configured", "# the team's database\n" + testdb::ServerUri(serverDatabase) + "\n", ServerBackupHint()},
+        {"a server.conf without an address", "# nothing yet\n", "没有服务器的连接地址"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeConf(c.conf);
+        QString out, err;
+        EXPECT_EQ(run(&out, &err), 1);
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+        EXPECT_EQ(out, "");
+        EXPECT_FALSE(QFile::exists(files.filePath("nightly.mdb"))) << "the file not in use was backed up";
+        EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QFile f(oldFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), oldBytes) << "the old database file stays as it was";
+    }
 }

@@ -17,12 +17,13 @@
 namespace {
 class DeliveredDatabaseTest : public TCrmTest {
 protected:
-    QStringList Columns(const QString& table)
+    // The table's column names as the engine stores them (the server folds them to lower case).
+    static QStringList Columns(const QString& table)
     {
+        const QSqlRecord record = dm().SysConn().record(StoredNames({table}).first());
         QStringList names;
-        QSqlQuery q = Sql(QStringLiteral("select name from pragma_table_info(?)"), {table});
-        while (q.next())
-            names << q.value(0).toString();
+        for (int i = 0; i < record.count(); ++i)
+            names << record.fieldName(i);
         return names;
     }
 };
@@ -72,8 +73,11 @@ TEST_F(DeliveredDatabaseTest, EveryTableHasItsColumns)
             EXPECT_TRUE(have.contains(column, Qt::CaseInsensitive)) << it.key().toStdString() << "." << column.toStdString();
         // every table has an integer key the screens can address rows by
         EXPECT_TRUE(have.contains("ID", Qt::CaseInsensitive)) << it.key().toStdString();
-        const QString sql = Value("select sql from sqlite_master where name=?", {it.key()}).toString();
-        EXPECT_TRUE(sql.contains("STRICT", Qt::CaseInsensitive)) << it.key().toStdString();
+        // The file's tables check their values' types as the server's columns always do.
+        if (!testdb::OnServer()) {
+            const QString sql = Value("select sql from sqlite_master where name=?", {it.key()}).toString();
+            EXPECT_TRUE(sql.contains("STRICT", Qt::CaseInsensitive)) << it.key().toStdString();
+        }
     }
 }
 

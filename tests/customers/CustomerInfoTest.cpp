@@ -141,10 +141,13 @@ TEST_F(CustomerInfoTest, MainContactBecomesFirstContactOfTheNewCustomer)
 
 TEST_F(CustomerInfoTest, CodeAlreadyStoredIsRefusedAndSecondSaveStoresNothing)
 {
-    // Two customers already share a code (rows from earlier data); a third must not be added, and
-    // neither of them may receive a contact.
+    // A customer already holds the code; another must not be added with it, and no customer may
+    // receive its contact. The file may also hold two customers sharing a code (rows from earlier
+    // data, which it keeps tolerating); the server's unique index never lets such a pair in.
     AddCustomer("DUP", "甲公司", other);
-    AddCustomer("DUP", "乙公司", other);
+    const int stored = testdb::OnServer() ? 1 : 2;
+    if (!testdb::OnServer())
+        AddCustomer("DUP", "乙公司", other);
     OpenAdd([&](QDialog* dlg) {
         SetText(dlg, "CusCode", "DUP");
         SetText(dlg, "Customer", "丙公司");
@@ -153,7 +156,7 @@ TEST_F(CustomerInfoTest, CodeAlreadyStoredIsRefusedAndSecondSaveStoresNothing)
         EXPECT_TRUE(dlg->isVisible());
     });
     EXPECT_EQ(messages, QStringList{"此客户编号已存在！"});
-    EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where CusCode='DUP'"), 2);
+    EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where CusCode='DUP'"), stored);
     EXPECT_EQ(Count("select count(*) from hb_CustomerPerson"), 0);
 
     // 保存 pressed twice on the same inputs stores the customer and its contact once.

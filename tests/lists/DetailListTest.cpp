@@ -2,10 +2,13 @@
 #include "ListsFixture.h"
 
 #include "core/MainUnit.h"
+#include "core/SqlDialect.h"
+#include "core/dmUnit.h"
 #include "lists/DetailLists.h"
 #include "ui/Texts.h"
 
 #include <QMenu>
+#include <QSqlField>
 
 namespace {
 struct ListCase {
@@ -73,13 +76,26 @@ QList<ListCase> Cases()
 
 class DetailListTest : public ListsTest {
 protected:
-    // The declared type of each column of table.
-    QMap<QString, QString> ColumnTypes(const QString& table)
+    // The kind of value each column of table holds ("REAL", "INTEGER" or "TEXT"), by the column's
+    // name as the lists spell it (the server folds the stored names to lower case).
+    static QMap<QString, QString> ColumnTypes(const QString& table)
     {
         QMap<QString, QString> types;
-        QSqlQuery q = Sql("select name,type from pragma_table_info(?)", {table});
-        while (q.next())
-            types.insert(q.value(0).toString(), q.value(1).toString());
+        const QSqlRecord record = dm().SysConn().record(StoredNames({table}).first());
+        for (const ListCase& c : Cases())
+            if (c.table == table)
+                for (const QString& field : c.fields) {
+                    const int i = record.indexOf(field);   // without regard to case
+                    EXPECT_GE(i, 0) << table.toStdString() << " has no " << field.toStdString();
+                    if (i < 0)
+                        continue;
+                    switch (record.field(i).metaType().id()) {
+                    case QMetaType::Double: types.insert(field, "REAL"); break;
+                    case QMetaType::Int:
+                    case QMetaType::LongLong: types.insert(field, "INTEGER"); break;
+                    default: types.insert(field, "TEXT");
+                    }
+                }
         return types;
     }
 };
@@ -176,7 +192,7 @@ TEST_F(DetailListTest, EachListAsItsTableDescribesIt)
         QString condition = QStringLiteral("%1>=? and %1<?").arg(c.dateColumn);
         QVariantList params{"2024-05-19", "2024-05-21"};
         for (const QString& column : c.filterColumns) {
-            condition += QStringLiteral(" and %1 like ? escape '\\'").arg(column);
+            condition += QStringLiteral(" and ") + SqlDialect::Like(column);
             params << QStringLiteral("%甲\\%\\_'%");
         }
         EXPECT_EQ(list->Condition.sql, condition);

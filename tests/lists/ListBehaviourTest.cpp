@@ -3,6 +3,7 @@
 #include "ListsFixture.h"
 
 #include "core/DbError.h"
+#include "core/SqlDialect.h"
 #include "lists/DetailLists.h"
 #include "sales/DueUnit.h"
 #include "ui/Texts.h"
@@ -52,7 +53,7 @@ TEST_F(ListBehaviourTest, TheRolesDataScopeLimitsEveryCondition)
         ConfirmNext(customers, today, today, {{"CusName", "甲"}});
         Show(list);
         // The scope piece comes right after the date range, before the text filters.
-        EXPECT_EQ(list->Condition.sql, "Date1>=? and Date1<?" + c.scope + " and CusName like ? escape '\\'");
+        EXPECT_EQ(list->Condition.sql, "Date1>=? and Date1<?" + c.scope + " and " + SqlDialect::Like("CusName"));
         QVariantList params{"2024-05-20", "2024-05-21"};
         if (c.value.isValid())
             params << c.value;
@@ -292,31 +293,26 @@ TEST_F(ListBehaviourTest, EveryListsQueriesUseAnIndex)
                  {"TLVisitForm", TDetailKind::Visit},       {"TLOrderForm", TDetailKind::Order},
                  {"TLDueForm", TDetailKind::Due},           {"TLDayWorkForm", TDetailKind::DayWork},
                  {"TLWeekWorkForm", TDetailKind::WeekWork}, {"TLMonthWorkForm", TDetailKind::MonthWork}};
-    auto plan = [&](const QString& sql, const QVariantList& params) {
-        QSqlQuery q = Sql("explain query plan " + sql, params);
-        QStringList steps;
-        while (q.next())
-            steps << q.value(3).toString();
-        return steps.join(" | ");
-    };
+    for (const auto& l : lists)
+        FillForPlans(DetailListConfig(l.kind).table, {DetailListConfig(l.kind).dateColumn});
     for (const auto& l : lists) {
         const TDetailListConfig& config = DetailListConfig(l.kind);
-        for (const auto& [user, lead] : {std::pair{allUser, QString()}, std::pair{deptUser, QString("DeptID=? AND ")},
-                                         std::pair{ownUser, QString("UserID=? AND ")}}) {
-            SCOPED_TRACE((l.className + " " + lead).toStdString());
+        for (const auto& [user, lead] : {std::pair{allUser, QStringList()}, std::pair{deptUser, QStringList{"DeptID"}},
+                                         std::pair{ownUser, QStringList{"UserID"}}}) {
+            SCOPED_TRACE((l.className + " " + lead.join(' ')).toStdString());
             LoginAs(user);
             TDetailListForm* list = Make(l.className);
             ConfirmNext(config, QDate(2024, 5, 1), QDate(2024, 5, 31), {{config.filters.first().edit, "x"}});
             Show(list);
             const QSqlQuery shown = list->Model()->query();
-            const QString rows = plan(shown.lastQuery(), shown.boundValues());
-            const QString count = plan("select count(*) from " + config.table + " where " + list->FilterText, list->FilterParams);
-            const QString range = QStringLiteral("(%1%2>? AND %2<?)").arg(lead, config.dateColumn);
-            for (const QString& p : {rows, count}) {
-                EXPECT_TRUE(p.contains(range)) << p.toStdString();
-                EXPECT_FALSE(p.contains("SCAN")) << p.toStdString();
+            const TQueryPlan rows = TQueryPlan::Of(shown.lastQuery(), shown.boundValues());
+            const TQueryPlan count =
+                TQueryPlan::Of("select count(*) from " + config.table + " where " + list->FilterText, list->FilterParams);
+            for (const TQueryPlan* p : {&rows, &count}) {
+                EXPECT_TRUE(p->Searches(lead, config.dateColumn)) << p->text.toStdString();
+                EXPECT_FALSE(p->ScansFromEndToEnd()) << p->text.toStdString();
             }
-            EXPECT_FALSE(rows.contains("TEMP B-TREE")) << rows.toStdString();
+            EXPECT_FALSE(rows.Sorts()) << rows.text.toStdString();
         }
     }
 }

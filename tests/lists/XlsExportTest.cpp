@@ -26,7 +26,7 @@ protected:
     {
         TCrmTest::SetUp();
         ASSERT_TRUE(out.isValid());
-        Sql("create table t_export(ID integer primary key, Name text, Qty integer, Price real, Memo text, Day text)");
+        Sql("create table t_export(ID integer primary key, Name text, Qty integer, Price double precision, Memo text, Day text)");
         Sql("insert into t_export values(1,'华信A',3,2.5,null,'2024-05-01')");
         Sql("insert into t_export values(2,'',600000000,-0.125,'备注',null)");
         Sql("insert into t_export values(3,'x''%_',-536870911,null,'b',null)");

@@ -55,11 +55,8 @@ TEST_F(MailListTest, EmptyLogShowsAnEmptyGridAndTheOrderNeedsNoSorting)
     EXPECT_EQ(Child<QTableView>(&screen, "bsSkinDBGrid1")->model()->rowCount(), 0);
     EXPECT_TRUE(errors.isEmpty());
     // The log is read in index order: no sorting of the whole table on a large database.
-    QSqlQuery plan = Sql("explain query plan select * from hb_MailBody where 1=1 order by Date1 desc, ID desc");
-    QStringList steps;
-    while (plan.next())
-        steps << plan.value(3).toString();
-    EXPECT_FALSE(steps.join('\n').contains("TEMP B-TREE")) << steps.join('\n').toStdString();
+    const TQueryPlan plan = TQueryPlan::Of("select * from hb_MailBody where 1=1 order by Date1 desc, ID desc");
+    EXPECT_FALSE(plan.Sorts()) << plan.text.toStdString();
 }
 
 TEST_F(MailListTest, UserSavesSettingsPicksTwoContactsSendsAndFindsTheSendInTheLog)

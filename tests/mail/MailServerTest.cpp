@@ -43,15 +43,17 @@ TEST_F(MailServerTest, FirstSaveInsertsLaterSavesUpdateAndThePasswordIsNeverShow
         Click(Child<QPushButton>(dlg, "bsSkinButton2"));
     });
     EXPECT_EQ(messages, QStringList{"记录保存成功！"});
-    QSqlQuery row = Sql("select ServerName,ServerAddress,typeof(ServerAddress),MailName,MailPwd from hb_MailServer "
-                        "where UserID=?",
-                        {me});
+    QSqlQuery row = Sql("select ServerName,ServerAddress,MailName,MailPwd from hb_MailServer where UserID=?", {me});
     ASSERT_TRUE(row.next());
     EXPECT_EQ(row.value(0).toString(), "smtp.example.test");
     EXPECT_EQ(row.value(1).toInt(), 25);
-    EXPECT_EQ(row.value(2).toString(), "integer");
-    EXPECT_EQ(row.value(3).toString(), "zhang@example.test");
-    EXPECT_EQ(row.value(4).toString(), EncodePassword("密码pw"));
+    // The port is stored as a number, not as the text typed (both drivers give each value the
+    // type it is stored with).
+    const int portType = row.value(1).typeId();
+    EXPECT_TRUE(portType == QMetaType::LongLong || portType == QMetaType::ULongLong || portType == QMetaType::Int)
+        << row.value(1).typeName();
+    EXPECT_EQ(row.value(2).toString(), "zhang@example.test");
+    EXPECT_EQ(row.value(3).toString(), EncodePassword("密码pw"));
 
     // Reopened: everything but the password; saving with empty password boxes keeps it.
     messages.clear();

@@ -192,7 +192,7 @@ TEST_F(DayWorkListTest, ListsOwnItemsNewestEntryFirst)
     EXPECT_EQ(Subjects(), (QStringList{"三", "二", "一"}));
     EXPECT_EQ(CountText(), "共有：3条记录");
     EXPECT_EQ(Titles(Grid()), (QStringList{"主题", "安排日期", "安排时间", "紧急程度", "内容"}));
-    EXPECT_EQ(Fields(Grid()), (QStringList{"Title", "PlantDate", "PlantTime", "State", "Memo1"}));
+    EXPECT_EQ(Fields(Grid()), StoredNames(QStringList{"Title", "PlantDate", "PlantTime", "State", "Memo1"}));
     EXPECT_EQ(Items(list.get(), "TypeName"), (QStringList{"主题", "安排日期"}));
     EXPECT_EQ(TextOf(list.get(), "TypeName"), "主题");
     EXPECT_FALSE(Child<QComboBox>(list.get(), "TypeName")->isEditable());

@@ -162,7 +162,7 @@ TEST_P(PlanWorkTest, ListSearchEditAndDelete)
     Show();
     EXPECT_EQ(list->objectName(), kind().listName);
     EXPECT_EQ(Titles(Grid()), kind().titles);
-    EXPECT_EQ(Fields(Grid()), (QStringList{"PlanCode", "PlanTitle", "PlanMemo", "PlanFlag", "PlanReason", "PlanJY",
+    EXPECT_EQ(Fields(Grid()), StoredNames(QStringList{"PlanCode", "PlanTitle", "PlanMemo", "PlanFlag", "PlanReason", "PlanJY",
                                            "StartDate", "EndDate"}));
     EXPECT_EQ(Codes(), (QStringList{"C", "B", "A"}));
     EXPECT_EQ(CountText(), "共有：3条记录");

@@ -108,7 +108,7 @@ TEST_F(WarnTest, FivePanelsWithTheirColumnsInTwoColumns)
         auto* box = qobject_cast<QGroupBox*>(grid->parentWidget());
         ASSERT_NE(box, nullptr) << p.grid;
         EXPECT_EQ(box->title(), p.caption);
-        EXPECT_EQ(Fields(grid), p.fields) << p.grid;
+        EXPECT_EQ(Fields(grid), StoredNames(p.fields)) << p.grid;
         EXPECT_EQ(Titles(grid), p.titles) << p.grid;
         EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
         EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -291,7 +291,7 @@ TEST_F(WarnTest, AFailingPanelIsEmptiedAndTheOthersStillLoad)
     Sql("update hb_OrderInfo set htMoney=400");
     Show();
     EXPECT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.value(0).contains("ViewCusBirthday")) << errors.value(0).toStdString();
+    EXPECT_TRUE(errors.value(0).contains(StoredNames({"ViewCusBirthday"}).first())) << errors.value(0).toStdString();
     EXPECT_EQ(Grid("BirthDayGrid")->model()->rowCount(), 0) << "no rows of the last showing pass for current ones";
     EXPECT_EQ(Rows("saleGrid", {"UserName", "sumMoney"}), QStringList{"李四|400"}) << "the loader after it still ran";
     EXPECT_EQ(Column(Grid("DayGrid"), "Title"), QStringList{"会议"});

@@ -108,7 +108,7 @@ TEST_F(OrderListTest, DeleteRemovesHeaderAndLinesOfAnOrderWithoutPayments)
     Press("bsSkinSpeedButton4");
     EXPECT_EQ(questions.last(), "提示|是否删除当前记录？");
     EXPECT_EQ(messages, QStringList{"记录已删除！"});
-    EXPECT_EQ(Value("select group_concat(OrderID) from hb_OrderInfo").toString(), "SO-2");
+    EXPECT_EQ(Values("select OrderID from hb_OrderInfo"), QStringList{"SO-2"});
     EXPECT_EQ(Value("select count(*) from hb_OrderDetail where OrderID='SO-1'").toInt(), 0);
     EXPECT_EQ(Count("hb_OrderDetail"), 1);
     EXPECT_EQ(Listed(), QStringList{"SO-2"});

@@ -180,7 +180,7 @@ TEST_F(ProductTest, DeleteAsksFirstAndNothingHappensOnAnEmptyList)
     Grid()->selectRow(0);
     Answer({true});
     Press("bsSkinSpeedButton3");
-    EXPECT_EQ(Value("select group_concat(ID) from hb_ProductInfo").toInt(), kept);
+    EXPECT_EQ(Values("select ID from hb_ProductInfo"), QStringList{QString::number(kept)});
     EXPECT_EQ(Grid()->model()->rowCount(), 1);
     EXPECT_TRUE(messages.isEmpty());
     // Order lines keep the product's name.

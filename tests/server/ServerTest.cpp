@@ -7,10 +7,15 @@
 #include "core/SqlDialect.h"
 #include "core/MainUnit.h"
 #include "core/dmUnit.h"
+#include "admin/ChangeWorkUnit.h"
+#include "customers/CustomerInfoUnit.h"
 #include "sales/DueListUnit.h"
 #include "sales/DueUnit.h"
 #include "ui/Texts.h"
 
+#include "sales/OrderUnit.h"
+
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -433,28 +438,83 @@ TEST_F(ConcurrencyTest, TwoPaymentsAtTheSameMomentBothRaiseTheOrder)
 TEST_F(ConcurrencyTest, TheSameCustomerCodeOrOrderNumberSavedTwiceAtOnceIsStoredOnce)
 {
     REQUIRE_SERVER();
+    // What the customer editor stores for a customer of who with code, its main contact included.
+    auto customer = [](const QString& code, const QString& who) {
+        QVariantList values;
+        for (const QString& column : TCustomerInfoForm::StoredColumns()) {
+            if (column == "CusCode")
+                values << code;
+            else if (column == "Customer")
+                values << "客户" + who;
+            else if (column == "CusPerson")
+                values << "联系人" + who;
+            else if (column == "UserID" || column == "DeptID")
+                values << 1;
+            else if (column == "Date1")
+                values << "2026-12-12";
+            else
+                values << "";
+        }
+        return values;
+    };
+    // What the order editor stores for an order of who with number, with two lines of his.
+    auto order = [](const QString& number, const QString& who) {
+        const QVariantList header{number, QVariant(), "客户" + who, "", "", "", "2026-12-12", 30, 0, 1, "系统管理员", 1, "", "2026-12-12 09:00:00"};
+        QList<QVariantList> lines;
+        for (int i = 1; i <= 2; ++i)
+            lines.append({QStringLiteral("产品%1%2").arg(who).arg(i), "", "", 10, i, "个", 10 * i, QVariant(QMetaType::fromType<QString>()), ""});
+        return std::pair{header, lines};
+    };
     for (int round = 0; round < Rounds; ++round) {
-        for (const auto& [table, column] : {std::pair{"hb_CustomerInfo", "CusCode"}, std::pair{"hb_OrderInfo", "OrderID"}}) {
-            const QString code = QStringLiteral("K%1").arg(round);
-            std::atomic<int> stored{0}, duplicates{0};
-            auto save = [&] {
-                try {
-                    TTransaction transaction;
-                    dm().InsertRow(table, {column}, {code});
-                    if (transaction.commit())
-                        ++stored;
-                } catch (const DbError& e) {
-                    if (e.IsDuplicateKey())
-                        ++duplicates;
+        SCOPED_TRACE(round);
+        const QString code = QStringLiteral("K%1").arg(round);
+        {
+            std::atomic<int> saved{0}, refused{0};
+            auto save = [&](const QString& who) {
+                switch (TCustomerInfoForm::StoreNewCustomer(customer(code, who), true)) {
+                case TCustomerInfoForm::StoreOutcome::Saved: ++saved; break;
+                case TCustomerInfoForm::StoreOutcome::CodeExists: ++refused; break;
+                case TCustomerInfoForm::StoreOutcome::Failed: break;
                 }
             };
-            AtOnce(save, save);
-            EXPECT_EQ(stored, 1) << table << " " << round;
-            EXPECT_EQ(duplicates, 1) << table << " " << round;
+            AtOnce([&] { save("乙"); }, [&] { save("甲"); });
+            EXPECT_EQ(saved, 1);
+            EXPECT_EQ(refused, 1);
+            // The customer stored has its own contact, and nothing of the other one's is left.
+            QSqlQuery q = Sql("select a.Customer,b.PersonName from hb_CustomerInfo a left join hb_CustomerPerson b "
+                              "on b.CusID=a.ID where a.CusCode=?",
+                              {code});
+            ASSERT_TRUE(q.next());
+            const QString who = q.value(0).toString().mid(2);
+            EXPECT_EQ(q.value(1).toString(), "联系人" + who);
+            EXPECT_FALSE(q.next());
+        }
+        {
+            std::atomic<int> saved{0}, refused{0};
+            auto save = [&](const QString& who) {
+                const auto [header, lines] = order(code, who);
+                switch (TOrderForm::StoreNewOrder(header, lines)) {
+                case TOrderForm::StoreOutcome::Saved: ++saved; break;
+                case TOrderForm::StoreOutcome::NumberExists: ++refused; break;
+                case TOrderForm::StoreOutcome::Failed: break;
+                }
+            };
+            AtOnce([&] { save("乙"); }, [&] { save("甲"); });
+            EXPECT_EQ(saved, 1);
+            EXPECT_EQ(refused, 1);
+            // Only the stored order's own two lines are there.
+            const QString who = Value("select CusName from hb_OrderInfo where OrderID=?", {code}).toString().mid(2);
+            QStringList products;
+            QSqlQuery q = Sql("select ProductName from hb_OrderDetail where OrderID=? order by ProductName", {code});
+            while (q.next())
+                products << q.value(0).toString();
+            EXPECT_EQ(products, (QStringList{"产品" + who + "1", "产品" + who + "2"}));
         }
     }
-    EXPECT_EQ(Value("select count(*) from hb_CustomerInfo").toInt(), Rounds);
-    EXPECT_EQ(Value("select count(*) from hb_OrderInfo").toInt(), Rounds);
+    EXPECT_EQ(Count("select count(*) from hb_CustomerInfo"), Rounds);
+    EXPECT_EQ(Count("select count(*) from hb_CustomerPerson"), Rounds);
+    EXPECT_EQ(Count("select count(*) from hb_OrderInfo"), Rounds);
+    EXPECT_EQ(Count("select count(*) from hb_OrderDetail"), Rounds * 2);
 }
 
 TEST_F(ConcurrencyTest, APaymentReversedFromTwoMachinesAtOnceIsReversedOnce)
@@ -482,31 +542,46 @@ TEST_F(ConcurrencyTest, AWorkTransferIsWholeWhileOthersKeepWorking)
     REQUIRE_SERVER();
     const int from = AddUser("from", "甲", "1");
     const int to = AddUser("to", "乙", "1");
-    for (int i = 0; i < 200; ++i)
-        dm().InsertRow("hb_CustomerInfo", {"CusCode", "Customer", "UserID"}, {QStringLiteral("T%1").arg(i), "客户", from});
-    // One user hands every customer over in one transaction while another keeps reading and
-    // adding: the reader sees all of them with one owner or all with the other, never a mix.
+    for (int i = 0; i < 200; ++i) {
+        const qlonglong id =
+            dm().InsertRow("hb_CustomerInfo", {"CusCode", "Customer", "UserID"}, {QStringLiteral("T%1").arg(i), "客户", from});
+        dm().InsertRow("hb_CustomerPerson", {"CusID", "PersonName", "UserID"}, {id, QStringLiteral("T%1").arg(i), from});
+    }
+    LoginAsAdmin();
+    TChangeWorkForm form;
+    form.show();
+    auto choose = [&](const char* box, const QString& name) {
+        auto* combo = Child<QComboBox>(&form, box);
+        combo->setCurrentIndex(combo->findText(name));
+        ASSERT_EQ(combo->currentText(), name);
+    };
+    // The transfer screen hands every customer and contact over, one way and back, while another
+    // user keeps reading and adding: he sees all of them with one owner or all with the other,
+    // never a mix.
     for (int round = 0; round < Rounds / 4; ++round) {
+        SCOPED_TRACE(round);
+        choose("OldPerson", round % 2 ? "乙" : "甲");
+        choose("NewPerson", round % 2 ? "甲" : "乙");
         std::atomic<int> mixed{0};
         AtOnce(
             [&] {
                 for (int i = 0; i < 20; ++i) {
-                    QSqlQuery q = dm().Run("select count(distinct UserID) from hb_CustomerInfo where CusCode like 'T%'");
+                    QSqlQuery q = dm().Run("select count(distinct UserID) from (select UserID from hb_CustomerInfo where "
+                                           "CusCode like 'T%' union all select UserID from hb_CustomerPerson where "
+                                           "PersonName like 'T%') a");
                     if (q.next() && q.value(0).toInt() != 1)
                         ++mixed;
                 }
                 dm().InsertRow("hb_CustomerInfo", {"CusCode", "Customer", "UserID"}, {QStringLiteral("N%1").arg(round), "新", to});
             },
-            [&] {
-                const int owner = round % 2 ? from : to;
-                TTransaction transaction;
-                dm().Run("update hb_CustomerInfo set UserID=? where CusCode like 'T%'", {owner});
-                dm().Run("update hb_CustomerPerson set UserID=? where UserID<>?", {owner, owner});
-                ASSERT_TRUE(transaction.commit());
-            });
-        EXPECT_EQ(mixed, 0) << round;
+            [&] { form.TransferAll(); });
+        EXPECT_EQ(mixed, 0);
+        EXPECT_EQ(LastMessage(), "工作已移交完毕！");
+        const int owner = round % 2 ? from : to;
+        EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where CusCode like 'T%' and UserID=?", {owner}), 200);
+        EXPECT_EQ(Count("select count(*) from hb_CustomerPerson where PersonName like 'T%' and UserID=?", {owner}), 200);
     }
-    EXPECT_EQ(Value("select count(*) from hb_CustomerInfo where CusCode like 'N%'").toInt(), Rounds / 4);
+    EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where CusCode like 'N%'"), Rounds / 4);
 }
 
 TEST_F(ServerTest, TheStatusBarSaysWhichDatabaseIsInUse)

@@ -10,15 +10,11 @@
 namespace {
 class QueryPlanTest : public StatsTest {
 protected:
-    // The plan of the statement the screen's grid ran, with its bound values, one line a step.
-    static QStringList Plan(const TStatScreen* screen)
+    // The plan of the statement the screen's grid ran, with its bound values.
+    static TQueryPlan Plan(const TStatScreen* screen)
     {
         const QSqlQuery shown = screen->Model()->query();
-        QSqlQuery plan = dm().Run(QStringLiteral("explain query plan ") + shown.lastQuery(), shown.boundValues());
-        QStringList lines;
-        while (plan.next())
-            lines << plan.value(3).toString();
-        return lines;
+        return TQueryPlan::Of(shown.lastQuery(), shown.boundValues());
     }
 };
 }
@@ -48,7 +44,10 @@ TEST_F(QueryPlanTest, EveryStatementReadsThroughItsIndexInEveryScope)
         {"CurReDueMenu", "TRDueForm", me, {"ix_Due_User_DueDate"}},
         {"CurReDueMenu", "TRDueForm", boss, {"ix_Due_Dept_DueDate"}},
     };
-    static const QRegularExpression wholeTable(QStringLiteral("^SCAN \\w+$"));
+    FillForPlans("hb_CustomerInfo", {"Date1"});
+    FillForPlans("hb_OrderInfo", {"Date1", "TumoverDate"});
+    FillForPlans("hb_VisitInfo", {"Date1"});
+    FillForPlans("hb_Due", {"DueDate", "Date1"});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.menuItem) + " as user " + std::to_string(c.user));
         main.reset();
@@ -59,14 +58,21 @@ TEST_F(QueryPlanTest, EveryStatementReadsThroughItsIndexInEveryScope)
         auto* screen = Run<TStatScreen>(c.menuItem, c.className);
         ASSERT_NE(screen, nullptr);
         ASSERT_FALSE(screen->Model()->query().lastQuery().isEmpty()) << "no statement ran";
-        const QStringList plan = Plan(screen);
-        const QString text = plan.join(QStringLiteral("\n"));
-        for (const QString& index : c.indexes)
-            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(index))))
-                << index.toStdString() << " unused in\n" << text.toStdString();
-        for (const QString& line : plan)
-            EXPECT_FALSE(wholeTable.match(line).hasMatch()) << "a whole table is read: " << line.toStdString();
+        const TQueryPlan plan = Plan(screen);
+        // The file's planner takes the index meant for the statement; the server's chooses among
+        // those that serve by their cost (a month's grouping needs a sort of the scope's rows
+        // there whichever it takes), so there the rows of a scope or of the current month must be
+        // found by a search of one. The administrator's growth and visit analyses read them all.
+        const QString form = QString::fromUtf8(c.className);
+        const bool limited = c.user || form == "TROrderInfoForm" || form == "TRDueForm";
+        if (!testdb::OnServer()) {
+            for (const QString& index : c.indexes)
+                EXPECT_TRUE(plan.UsesIndex(index)) << index.toStdString() << " unused in\n" << plan.text.toStdString();
+        } else if (limited) {
+            EXPECT_FALSE(plan.ScansFromEndToEnd()) << "the scope's rows are not searched:\n" << plan.text.toStdString();
+        }
+        EXPECT_FALSE(plan.ReadsAWholeTable()) << "a whole table is read:\n" << plan.text.toStdString();
         if (QString(c.className) == QLatin1String("TRVisitForm"))
-            EXPECT_FALSE(text.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY"))) << text.toStdString();
+            EXPECT_FALSE(plan.Sorts()) << plan.text.toStdString();
     }
 }

@@ -18,6 +18,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QSqlError>
 
@@ -202,6 +206,15 @@ TSqlResult TCrmTest::Sql(const QString& text, const QVariantList& params)
     return q;
 }
 
+QStringList TCrmTest::Values(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = Sql(sql, params);
+    QStringList texts;
+    while (q.next())
+        texts << q.value(0).toString();
+    return texts;
+}
+
 QVariant TCrmTest::Value(const QString& sql, const QVariantList& params)
 {
     QSqlQuery q = Sql(sql, params);
@@ -344,6 +357,34 @@ QStringList TCrmTest::Column(QTableView* grid, const QString& field)
     return texts;
 }
 
+void TCrmTest::FillForPlans(const QString& table, const QStringList& dateColumns, int rows)
+{
+    if (!testdb::OnServer())
+        return;
+    QStringList values;
+    for (int i = 0; i < dateColumns.size(); ++i)   // a date, or its text where the column is text
+        values << QStringLiteral("date '2016-01-01' + (i * %1) % 3650").arg(7 + 2 * i);
+    const QString columns = QStringList(QStringList{QStringLiteral("UserID"), QStringLiteral("DeptID")} + dateColumns).join(QLatin1Char(','));
+    values.prepend(QStringLiteral("100 + i % 5"));
+    values.prepend(QStringLiteral("1000 + i % 40"));
+    QSqlQuery q(dm().SysConn());
+    const QString sql = QStringLiteral("insert into ") + table + QLatin1Char('(') + columns + QStringLiteral(") select ") +
+                        values.join(QLatin1Char(',')) + QStringLiteral(" from generate_series(1,") + QString::number(rows) +
+                        QStringLiteral(") i");
+    EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+    EXPECT_TRUE(q.exec(QStringLiteral("analyze ") + table)) << q.lastError().text().toStdString();
+}
+
+QStringList TCrmTest::StoredNames(const QStringList& names)
+{
+    if (!testdb::OnServer())
+        return names;
+    QStringList folded;
+    for (const QString& name : names)
+        folded << name.toLower();
+    return folded;
+}
+
 QStringList TCrmTest::Titles(QTableView* grid)
 {
     QStringList titles;
@@ -351,4 +392,175 @@ QStringList TCrmTest::Titles(QTableView* grid)
         if (!grid->isColumnHidden(c))
             titles << grid->model()->headerData(c, Qt::Horizontal).toString();
     return titles;
+}
+
+namespace {
+// sql with its ? markers numbered $1, $2, ... as the server's PREPARE takes them (quoted texts and
+// names left alone).
+QString NumberedMarkers(const QString& sql)
+{
+    QString out;
+    int n = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            out += QStringLiteral("$%1").arg(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// A bound value as a literal of no particular type, which the server converts to the type the
+// prepared statement expects for it.
+QString Literal(const QVariant& value)
+{
+    if (value.isNull())
+        return QStringLiteral("null");
+    QString text = value.typeId() == QMetaType::QDate ? value.toDate().toString(Qt::ISODate) : value.toString();
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+bool Exec(QSqlQuery& q, const QString& sql)
+{
+    const bool ok = q.exec(sql);
+    EXPECT_TRUE(ok) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+    return ok;
+}
+}
+
+TQueryPlan TQueryPlan::Of(const QString& sql, const QVariantList& params)
+{
+    TQueryPlan plan;
+    QSqlQuery q(dm().SysConn());
+    if (!testdb::OnServer()) {
+        EXPECT_TRUE(q.prepare(QStringLiteral("explain query plan ") + sql)) << q.lastError().text().toStdString() << " in "
+                                                                            << sql.toStdString();
+        for (const QVariant& v : params)
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+        QStringList lines;
+        while (q.next()) {
+            const QString detail = q.value(3).toString();
+            static const QRegularExpression index(QStringLiteral("INDEX (\\w+)"));
+            plan.steps.append({detail, {}, index.match(detail).captured(1).toLower(), {}});
+            lines << detail;
+        }
+        plan.text = lines.join(QLatin1Char('\n'));
+        return plan;
+    }
+    plan.server = true;
+    QStringList literals;
+    for (const QVariant& v : params)
+        literals << Literal(v);
+    if (!Exec(q, QStringLiteral("set enable_seqscan = off")))
+        return plan;
+    if (Exec(q, QStringLiteral("prepare crm_test_plan as ") + NumberedMarkers(sql))) {
+        const QString execute = QStringLiteral("execute crm_test_plan") +
+                                (literals.isEmpty() ? QString() : QLatin1Char('(') + literals.join(QLatin1Char(',')) + QLatin1Char(')'));
+        if (Exec(q, QStringLiteral("explain (format json) ") + execute) && q.next()) {
+            QStringList lines;
+            // Each node's steps; returns whether its subtree reads something from end to end.
+            std::function<bool(const QJsonObject&, int)> walk = [&](const QJsonObject& node, int depth) {
+                Step step{node.value(QStringLiteral("Node Type")).toString(),
+                          node.value(QStringLiteral("Relation Name")).toString().toLower(),
+                          node.value(QStringLiteral("Index Name")).toString().toLower(),
+                          node.value(QStringLiteral("Index Cond")).toString().toLower()};
+                plan.steps.append(step);
+                QString line = QString(depth * 2, QLatin1Char(' ')) + step.kind;
+                if (!step.index.isEmpty())
+                    line += QStringLiteral(" using ") + step.index;
+                if (!step.table.isEmpty())
+                    line += QStringLiteral(" on ") + step.table;
+                if (!step.condition.isEmpty())
+                    line += QStringLiteral(" where ") + step.condition;
+                lines << line;
+                bool fullRead = step.kind == QLatin1String("Seq Scan") || (!step.index.isEmpty() && step.condition.isEmpty());
+                for (const QJsonValue& child : node.value(QStringLiteral("Plans")).toArray())
+                    fullRead = walk(child.toObject(), depth + 1) || fullRead;
+                if (step.kind.endsWith(QLatin1String("Sort")) && fullRead)
+                    plan.sortsUnsearchedRows = true;
+                return fullRead;
+            };
+            const QJsonDocument json = QJsonDocument::fromJson(q.value(0).toString().toUtf8());
+            walk(json.array().first().toObject().value(QStringLiteral("Plan")).toObject(), 0);
+            plan.text = lines.join(QLatin1Char('\n'));
+        }
+        Exec(q, QStringLiteral("deallocate crm_test_plan"));
+    }
+    Exec(q, QStringLiteral("reset enable_seqscan"));
+    EXPECT_FALSE(plan.steps.isEmpty()) << "no plan for " << sql.toStdString();
+    return plan;
+}
+
+bool TQueryPlan::ReadsAWholeTable() const
+{
+    for (const Step& s : steps)
+        if (server ? s.kind == QLatin1String("Seq Scan") : s.kind.startsWith(QLatin1String("SCAN ")) && s.index.isEmpty())
+            return true;
+    return false;
+}
+
+bool TQueryPlan::ScansFromEndToEnd() const
+{
+    for (const Step& s : steps) {
+        if (!server && s.kind.startsWith(QLatin1String("SCAN ")))
+            return true;
+        if (server && (s.kind == QLatin1String("Seq Scan") || (!s.index.isEmpty() && s.condition.isEmpty())))
+            return true;
+    }
+    return false;
+}
+
+bool TQueryPlan::Sorts() const
+{
+    if (server)
+        return sortsUnsearchedRows;
+    for (const Step& s : steps)
+        if (s.kind.contains(QLatin1String("TEMP B-TREE")))
+            return true;
+    return false;
+}
+
+bool TQueryPlan::UsesIndex(const QString& name) const
+{
+    for (const Step& s : steps)
+        if (s.index == name.toLower())
+            return true;
+    return false;
+}
+
+bool TQueryPlan::Searches(const QStringList& equal, const QString& range) const
+{
+    if (!server) {
+        QStringList terms;
+        for (const QString& column : equal)
+            terms << column + QStringLiteral("=?");
+        terms << range + QStringLiteral(">? AND ") + range + QStringLiteral("<?");
+        const QString search = QLatin1Char('(') + terms.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+        for (const Step& s : steps)
+            if (s.kind.startsWith(QLatin1String("SEARCH ")) && s.kind.contains(search))
+                return true;
+        return false;
+    }
+    // The server's planner chooses among the indexes that serve by their cost, which on the few
+    // rows of a test says nothing: one of them must be searched, by the range or by an equality.
+    // It words a condition as "(column = value)", a column perhaps cast: "((column)::text >= ...)".
+    auto term = [](const QString& column, const QString& op) {
+        return QRegularExpression(QStringLiteral("\\(\\(?%1\\)?(::[a-z ]+)? %2 ").arg(QRegularExpression::escape(column.toLower()), op));
+    };
+    for (const Step& s : steps) {
+        if (s.condition.contains(term(range, QStringLiteral(">=?"))) && s.condition.contains(term(range, QStringLiteral("<=?"))))
+            return true;
+        for (const QString& column : equal)
+            if (s.condition.contains(term(column, QStringLiteral("="))))
+                return true;
+    }
+    return false;
 }

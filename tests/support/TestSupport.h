@@ -46,6 +46,47 @@ QString CreateDatabase();
 void DropDatabase(const QString& name);
 }
 
+// How the engine plans one statement with its bound values. On the file it is SQLite's EXPLAIN
+// QUERY PLAN. On the server it is EXPLAIN of the statement prepared as the driver prepares it and
+// executed with those values, planned with sequential scans switched off: on the tiny test tables
+// a scan would otherwise be the cheapest plan and hide a missing index, while with them off the
+// planner still scans a table wherever no index serves.
+class TQueryPlan {
+public:
+    // The plan for sql with params on the test's connection (the test fails if it cannot be made).
+    static TQueryPlan Of(const QString& sql, const QVariantList& params = {});
+
+    // A table read from end to end without an index ("SCAN t"; a sequential scan).
+    bool ReadsAWholeTable() const;
+    // Any read from end to end, also one in index order without a condition on the index
+    // ("SCAN t USING INDEX i"; an index scan without an index condition).
+    bool ScansFromEndToEnd() const;
+    // Rows sorted after they were read (a temporary b-tree). On the server, a sort of rows that
+    // no index search narrowed (a sort above a read from end to end): a sort of the keys an index
+    // search found is how the server orders an "in (select ...)", where SQLite keeps them in a
+    // b-tree of its list.
+    bool Sorts() const;
+    // The index of that name is used (names compared without regard to case: the server folds them).
+    bool UsesIndex(const QString& name) const;
+    // One index search finds the rows by equality on each of equal and then a range on range. On
+    // the server an index search by the range or by one of the equalities.
+    bool Searches(const QStringList& equal, const QString& range) const;
+
+    // The plan, one line a step, for failure messages.
+    QString text;
+
+private:
+    struct Step {
+        QString kind;        // the step as SQLite words it, or the server's node type
+        QString table;       // lower case
+        QString index;       // lower case
+        QString condition;   // the server's index condition
+    };
+    QList<Step> steps;
+    bool server = false;
+    bool sortsUnsearchedRows = false;
+};
+
 class TCrmTest : public testing::Test {
 protected:
     void SetUp() override;
@@ -58,6 +99,8 @@ protected:
 
     // Runs sql on the test database and returns the query (asserts that it ran).
     TSqlResult Sql(const QString& sql, const QVariantList& params = {});
+    // The first column of every row of sql, as texts.
+    QStringList Values(const QString& sql, const QVariantList& params = {});
     // The first column of the first row of sql (an invalid QVariant when there is no row).
     QVariant Value(const QString& sql, const QVariantList& params = {});
 
@@ -117,6 +160,14 @@ protected:
     static QStringList Column(QTableView* grid, const QString& field);
     // The visible header titles of a grid, left to right.
     static QStringList Titles(QTableView* grid);
+    // On the server: rows rows more in table, spread over 40 owners (keys from 1000), 5 departments
+    // (from 100) and ten years of each of dateColumns, and the table's statistics taken, so that
+    // the planner weighs its indexes as on a database in use rather than on a few rows. Nothing on
+    // the file, whose planner goes by the indexes alone.
+    void FillForPlans(const QString& table, const QStringList& dateColumns, int rows = 20000);
+    // Column names as the engine reports those of a statement that spells them so: as written on
+    // the file, folded to lower case on the server (which folds every unquoted name).
+    static QStringList StoredNames(const QStringList& names);
     // The number the first column of sql's first row holds.
     int Count(const QString& sql, const QVariantList& params = {}) { return Value(sql, params).toInt(); }
 
