@@ -11,9 +11,8 @@
 #include "customers/CustomerInfoUnit.h"
 #include "sales/DueListUnit.h"
 #include "sales/DueUnit.h"
-#include "ui/Texts.h"
-
 #include "sales/OrderUnit.h"
+#include "ui/Texts.h"
 
 #include <QComboBox>
 #include <QDate>
