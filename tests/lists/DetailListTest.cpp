@@ -93,6 +93,10 @@ protected:
                     case QMetaType::Double: types.insert(field, "REAL"); break;
                     case QMetaType::Int:
                     case QMetaType::LongLong: types.insert(field, "INTEGER"); break;
+                    // Date columns of their own type (the server's); the file keeps them as text.
+                    case QMetaType::QDate: types.insert(field, "DATE"); break;
+                    case QMetaType::QTime: types.insert(field, "TIME"); break;
+                    case QMetaType::QDateTime: types.insert(field, "DATETIME"); break;
                     default: types.insert(field, "TEXT");
                     }
                 }
@@ -121,6 +125,12 @@ TEST_F(DetailListTest, EachListAsItsTableDescribesIt)
                 values << 100.5 + i;
             else if (types.value(f) == "INTEGER")
                 values << 7 + i;
+            else if (types.value(f) == "DATE")
+                values << QStringLiteral("2023-04-%1").arg(10 + i);
+            else if (types.value(f) == "TIME")
+                values << QStringLiteral("08:%1:00").arg(10 + i);
+            else if (types.value(f) == "DATETIME")
+                values << QStringLiteral("2023-04-05 08:%1:00").arg(10 + i);
             else
                 values << QStringLiteral("值%1").arg(f);
         }
