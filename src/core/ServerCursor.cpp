@@ -41,32 +41,6 @@ TReaderState& StateOf(const QSqlDatabase& db)
     return state;
 }
 
-// The program's statements mark values with ?; the server's protocol numbers them ($1, $2 ...).
-// Marks inside quoted texts or names are not values. An absent value is written as NULL in
-// place, as the driver does, since the server cannot tell the type of a NULL parameter.
-QByteArray Numbered(const QString& sql, const QVariantList& params)
-{
-    QString out;
-    out.reserve(sql.size() + 16);
-    QChar quote;
-    int n = 0;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('?')) {
-            const bool null = n < params.size() && params[n].isNull();
-            ++n;
-            out += null ? QStringLiteral("NULL") : QLatin1Char('$') + QString::number(n);
-            continue;
-        }
-        out += c;
-    }
-    return out.toUtf8();
-}
-
 // A bound value as the server's protocol takes it: text, with the type the driver would give its
 // literal (texts and dates untyped, so the server casts them to the column's type).
 struct TParam {
@@ -139,7 +113,7 @@ public:
             texts.push_back(p.text.constData());
             types.push_back(p.type);
         }
-        const QByteArray declare = "declare " + cursor.toUtf8() + " no scroll cursor for " + Numbered(sql, params);
+        const QByteArray declare = "declare " + cursor.toUtf8() + " no scroll cursor for " + ServerCursor::NumberMarks(sql, params).toUtf8();
         PGresult* result = PQexecParams(state.conn, declare.constData(), int(values.size()), types.data(),
                                         texts.data(), nullptr, nullptr, 0);
         const bool declared = PQresultStatus(result) == PGRES_COMMAND_OK;
@@ -257,6 +231,29 @@ private:
 }
 
 namespace ServerCursor {
+QString NumberMarks(const QString& sql, const QVariantList& params)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar quote;
+    int value = 0, number = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            const bool null = value < params.size() && params[value].isNull();
+            ++value;
+            out += null ? QStringLiteral("NULL") : QLatin1Char('$') + QString::number(++number);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 QSqlQuery Open(const QSqlDatabase& db, const QString& sql, const QVariantList& params)
 {
     auto* result = new TCursorResult(db);

@@ -20,6 +20,11 @@ namespace ServerCursor {
 QSqlQuery Open(const QSqlDatabase& db, const QString& sql, const QVariantList& params);
 // The connection of that name is closed or lost: its cursors are gone with it.
 void Forget(const QString& connectionName);
+// sql with its ? marks numbered $1, $2 ... as the server's protocol takes them (marks inside
+// quoted texts and names are not values). A mark whose value in params is NULL becomes NULL in
+// place, as the driver writes it, since the server cannot tell the type of a NULL parameter; the
+// numbers count only the others.
+QString NumberMarks(const QString& sql, const QVariantList& params = {});
 // How many cursors are open on db's connection (for the tests).
 int OpenCount(const QSqlDatabase& db);
 // Rows fetched from a cursor per round trip.

@@ -302,9 +302,10 @@ QStringList CopyToServer(const QString& filePath, const QSqlDatabase& db)
             report = CopyRows(file, db);
             MoveSequences(db);
             transaction.commit();
-            // Fresh statistics, so that the first screens after the copy get their plans right
-            // (the server's own analysis comes later, after enough changes).
-            QSqlQuery(db).exec(QStringLiteral("analyze"));
+            // Fresh statistics and visibility map, so that the first screens after the copy get
+            // their plans right and read counts from the indexes alone (the server's own vacuum
+            // comes later, after enough changes). Outside the transaction, as vacuum must be.
+            QSqlQuery(db).exec(QStringLiteral("vacuum analyze"));
         } catch (...) {
             file.close();
             file = QSqlDatabase();

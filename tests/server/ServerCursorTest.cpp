@@ -90,6 +90,8 @@ TEST_F(ServerCursorTest, BoundValuesOfEveryKindReachTheCursorsStatement)
         {"decimal", "select CodeName from hb_SysCode where CodeNum='T' and xh < ? order by xh", {2.5}, {"条目1", "条目2"}},
         {"null", "select CodeName from hb_SysCode where CodeNum='Q' and (CodeName is null) = (? is null) order by xh",
          {QVariant()}, {""}},
+        {"null before a value", "select CodeName from hb_SysCode where CodeNum='Q' and (CodeName is null) = (? is null) and xh=?",
+         {QVariant(), 8}, {""}},
         {"like with escapes", "select CodeName from hb_SysCode where CodeName like ? escape '\\'", {"%\\?%"}, {"O'Brien ? 100%"}},
     };
     for (const Case& c : cases) {

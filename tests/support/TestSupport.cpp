@@ -6,6 +6,7 @@
 #include "core/DbError.h"
 #include "core/ServerUnit.h"
 #include "core/SqlDialect.h"
+#include "core/ServerCursor.h"
 #include "core/dmUnit.h"
 
 #include "ui/QueryModel.h"
@@ -395,28 +396,6 @@ QStringList TCrmTest::Titles(QTableView* grid)
 }
 
 namespace {
-// sql with its ? markers numbered $1, $2, ... as the server's PREPARE takes them (quoted texts and
-// names left alone).
-QString NumberedMarkers(const QString& sql)
-{
-    QString out;
-    int n = 0;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('?')) {
-            out += QStringLiteral("$%1").arg(++n);
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
-
 // A bound value as a literal of no particular type, which the server converts to the type the
 // prepared statement expects for it.
 QString Literal(const QVariant& value)
@@ -461,7 +440,7 @@ TQueryPlan TQueryPlan::Of(const QString& sql, const QVariantList& params)
         literals << Literal(v);
     if (!Exec(q, QStringLiteral("set enable_seqscan = off")))
         return plan;
-    if (Exec(q, QStringLiteral("prepare crm_test_plan as ") + NumberedMarkers(sql))) {
+    if (Exec(q, QStringLiteral("prepare crm_test_plan as ") + ServerCursor::NumberMarks(sql))) {
         const QString execute = QStringLiteral("execute crm_test_plan") +
                                 (literals.isEmpty() ? QString() : QLatin1Char('(') + literals.join(QLatin1Char(',')) + QLatin1Char(')'));
         if (Exec(q, QStringLiteral("explain (format json) ") + execute) && q.next()) {
