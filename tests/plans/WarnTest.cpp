@@ -6,8 +6,7 @@
 #include "core/WarnUnit.h"
 #include "core/dmUnit.h"
 #include "ui/EditorDialog.h"
-
-#include <sqlite3.h>
+#include "ui/QueryModel.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -207,36 +206,19 @@ TEST_F(WarnTest, ProductsExpiringWithinAWeekEitherSide)
 
 // The engine's plan of every statement the desk runs: a salesperson's desk must not walk whole
 // tables, nor all of the user's orders for each line about to expire.
-int CollectStatement(unsigned, void* into, void* stmt, void*)
-{
-    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt))) {
-        static_cast<QStringList*>(into)->append(QString::fromUtf8(sql));
-        sqlite3_free(sql);
-    }
-    return 0;
-}
-
 TEST_F(WarnTest, EveryPanelsQueryIsAnIndexSearch)
 {
-    const QVariant handle = dm().SysConn().driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        GTEST_SKIP() << "plans are read from SQLite";
-    sqlite3* db = *static_cast<sqlite3* const*>(handle.data());
-    QStringList statements;
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, CollectStatement, &statements);
     Show();
-    sqlite3_trace_v2(db, 0, nullptr, nullptr);
-    ASSERT_EQ(statements.size(), 5);
-    for (const QString& sql : statements) {
-        QStringList plan;
-        QSqlQuery q = Sql("explain query plan " + sql);
-        while (q.next())
-            plan << q.value(3).toString();
-        for (const QString& step : plan)
-            EXPECT_FALSE(step.startsWith("SCAN ")) << step.toStdString() << " in " << sql.toStdString();
-        if (sql.contains("hb_OrderDetail"))
-            EXPECT_TRUE(plan.filter("(OrderID=? AND UserID=?)").size() == 1)
-                << "each expiring line finds its order by number and owner: " << plan.join(" / ").toStdString();
+    const QList<TQueryModel*> panels = desk->findChildren<TQueryModel*>();
+    ASSERT_EQ(panels.size(), 5);
+    for (TQueryModel* panel : panels) {
+        const QString sql = panel->query().lastQuery();
+        const TQueryPlan plan = TQueryPlan::Of(sql, panel->query().boundValues());
+        EXPECT_FALSE(plan.ReadsAWholeTable()) << plan.text.toStdString() << " in " << sql.toStdString();
+        if (sql.contains("hb_OrderDetail")) {
+            EXPECT_TRUE(plan.Searches({"OrderID", "UserID"}, {}))
+                << "each expiring line finds its order by number and owner: " << plan.text.toStdString();
+        }
     }
 }
 

@@ -521,7 +521,8 @@ bool TQueryPlan::Searches(const QStringList& equal, const QString& range) const
         QStringList terms;
         for (const QString& column : equal)
             terms << column + QStringLiteral("=?");
-        terms << range + QStringLiteral(">? AND ") + range + QStringLiteral("<?");
+        if (!range.isEmpty())
+            terms << range + QStringLiteral(">? AND ") + range + QStringLiteral("<?");
         const QString search = QLatin1Char('(') + terms.join(QStringLiteral(" AND ")) + QLatin1Char(')');
         for (const Step& s : steps)
             if (s.kind.startsWith(QLatin1String("SEARCH ")) && s.kind.contains(search))
@@ -535,7 +536,8 @@ bool TQueryPlan::Searches(const QStringList& equal, const QString& range) const
         return QRegularExpression(QStringLiteral("\\(\\(?%1\\)?(::[a-z ]+)? %2 ").arg(QRegularExpression::escape(column.toLower()), op));
     };
     for (const Step& s : steps) {
-        if (s.condition.contains(term(range, QStringLiteral(">=?"))) && s.condition.contains(term(range, QStringLiteral("<=?"))))
+        if (!range.isEmpty() && s.condition.contains(term(range, QStringLiteral(">=?"))) &&
+            s.condition.contains(term(range, QStringLiteral("<=?"))))
             return true;
         for (const QString& column : equal)
             if (s.condition.contains(term(column, QStringLiteral("="))))

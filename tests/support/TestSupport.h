@@ -68,8 +68,8 @@ public:
     bool Sorts() const;
     // The index of that name is used (names compared without regard to case: the server folds them).
     bool UsesIndex(const QString& name) const;
-    // One index search finds the rows by equality on each of equal and then a range on range. On
-    // the server an index search by the range or by one of the equalities.
+    // One index search finds the rows by equality on each of equal and then a range on range (none
+    // when range is empty). On the server an index search by the range or by one of the equalities.
     bool Searches(const QStringList& equal, const QString& range) const;
 
     // The plan, one line a step, for failure messages.
