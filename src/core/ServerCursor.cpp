@@ -80,6 +80,20 @@ TParam ParamOf(const QVariant& value)
     return p;
 }
 
+// A failed statement aborts the whole read transaction, and with it every other grid's cursor. So
+// each statement of a cursor runs inside a savepoint that is rolled back when it fails: only the
+// grid whose statement failed ends.
+bool Command(PGconn* conn, const char* sql)
+{
+    PGresult* result = PQexec(conn, sql);
+    const bool done = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    return done;
+}
+constexpr const char* Savepoint = "savepoint crm_cursor";
+constexpr const char* KeepSavepoint = "release savepoint crm_cursor";
+constexpr const char* UndoSavepoint = "rollback to savepoint crm_cursor";
+
 class TCursorResult final : public QSqlResult {
 public:
     explicit TCursorResult(const QSqlDatabase& db)
@@ -114,6 +128,7 @@ public:
             types.push_back(p.type);
         }
         const QByteArray declare = "declare " + cursor.toUtf8() + " no scroll cursor for " + ServerCursor::NumberMarks(sql, params).toUtf8();
+        Command(state.conn, Savepoint);
         PGresult* result = PQexecParams(state.conn, declare.constData(), int(values.size()), types.data(),
                                         texts.data(), nullptr, nullptr, 0);
         const bool declared = PQresultStatus(result) == PGRES_COMMAND_OK;
@@ -122,9 +137,12 @@ public:
         if (!declared) {
             if (state.open == 0)
                 db.rollback();
+            else
+                Command(state.conn, UndoSavepoint);   // the other grids read on
             setLastError(QSqlError(QString(), message, QSqlError::StatementError));
             return false;
         }
+        Command(state.conn, KeepSavepoint);
         ++state.open;
         generation = state.generation;
         open = true;
@@ -175,13 +193,18 @@ private:
             atEnd = true;
             return;
         }
-        QSqlQuery page(QSqlDatabase::database(connection, false));
+        const QSqlDatabase db = QSqlDatabase::database(connection, false);
+        PGconn* conn = StateOf(db).conn;
+        Command(conn, Savepoint);
+        QSqlQuery page(db);
         if (!page.exec(QStringLiteral("fetch forward %1 from %2").arg(ServerCursor::PageRows).arg(cursor))) {
             setLastError(page.lastError());
+            Command(conn, UndoSavepoint);
             atEnd = true;
             Release();
             return;
         }
+        Command(conn, KeepSavepoint);
         if (columns.isEmpty()) {
             columns = page.record();
             for (int i = 0; i < columns.count(); ++i)

@@ -165,6 +165,32 @@ TEST_F(ServerCursorTest, AStatementTheServerRefusesRaisesTheErrorAndTheNextGridW
     EXPECT_EQ(model.FieldValue(0, "xh").toInt(), 1);
 }
 
+// One grid's failure must not end the others, which share the reader's read transaction: neither a
+// statement the server refuses at once nor one that fails only when its rows are fetched.
+TEST_F(ServerCursorTest, AFailingGridLeavesTheOthersReading)
+{
+    TQueryModel reading;
+    reading.Open(Codes(), {"T"});
+    ASSERT_TRUE(reading.canFetchMore());
+
+    TQueryModel refused;
+    EXPECT_THROW(refused.Open("select NoSuchColumn from hb_SysCode where CodeNum=?", {"T"}), DbError);
+    // Fails at its 300th row, after a first page has been shown.
+    TQueryModel failing;
+    ASSERT_NO_THROW(failing.Open("select i, 1/(300-i) as q from generate_series(1,?) i", {1000}));
+    EXPECT_EQ(failing.rowCount(), ServerCursor::PageRows);
+    while (failing.canFetchMore())
+        failing.fetchMore();
+    EXPECT_LT(failing.rowCount(), 300);
+
+    while (reading.canFetchMore())
+        reading.fetchMore();
+    EXPECT_EQ(reading.rowCount(), 1000);
+    TQueryModel next;
+    next.Open(Codes(), {"T"});
+    EXPECT_EQ(next.FieldValue(0, "xh").toInt(), 1);
+}
+
 TEST_F(ServerCursorTest, InsideATransactionAGridSeesItsOwnUncommittedRows)
 {
     TTransaction transaction;
