@@ -26,6 +26,17 @@
 #include <sys/stat.h>
 
 namespace {
+// The program copied into a folder of its own (with an empty Pemrox folder beside it), as it is
+// installed; its path, empty when it could not be copied.
+QString InstallProgram(const QTemporaryDir& install)
+{
+    const QString program = install.filePath("CRMProject");
+    if (!QDir(install.path()).mkdir("Pemrox") || !QFile::copy(CRM_EXECUTABLE, program))
+        return {};
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return program;
+}
+
 class BackupTest : public TCrmTest {
 protected:
     void SetUp() override
@@ -498,10 +509,8 @@ TEST_F(BackupTest, CommandLineBackupNeedsNoWindowAndReportsByItsExitCode)
 {
     // The program in a folder of its own, with its database beside it as delivered.
     QTemporaryDir install;
-    ASSERT_TRUE(QDir(install.path()).mkdir("Pemrox"));
-    const QString program = install.filePath("CRMProject");
-    ASSERT_TRUE(QFile::copy(CRM_EXECUTABLE, program));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString program = InstallProgram(install);
+    ASSERT_FALSE(program.isEmpty());
     AddCustomer("命令行");
     dm().Close();
     ASSERT_TRUE(QFile::copy(DatabasePath(), install.filePath("Pemrox/PemroxCRM.mdb")));
@@ -625,10 +634,8 @@ TEST_F(ServerBackupTest, CommandLineBackupWithAServerConfiguredRefusesAndLeavesT
     // The program in a folder of its own, an old database file beside it and a server.conf that
     // points it at the team's server.
     QTemporaryDir install;
-    ASSERT_TRUE(QDir(install.path()).mkdir("Pemrox"));
-    const QString program = install.filePath("CRMProject");
-    ASSERT_TRUE(QFile::copy(CRM_EXECUTABLE, program));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString program = InstallProgram(install);
+    ASSERT_FALSE(program.isEmpty());
     const QString oldFile = install.filePath("Pemrox/PemroxCRM.mdb");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old-file");
