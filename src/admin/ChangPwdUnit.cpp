@@ -41,10 +41,7 @@ TChangPwdForm::TChangPwdForm(QWidget* parent)
     form->addRow(ui::Caption(this, QStringLiteral("旧密码：")), OldPwd);
     form->addRow(ui::Caption(this, QStringLiteral("新密码：")), NewPwd);
     form->addRow(ui::Caption(this, QStringLiteral("重复密码：")), NewPwd1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bsSkinButton1);
-    buttons->addWidget(bsSkinButton2);
+    auto* buttons = ui::ButtonRow({bsSkinButton1, bsSkinButton2});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

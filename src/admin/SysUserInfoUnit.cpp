@@ -103,10 +103,7 @@ TSysUserInfoForm::TSysUserInfoForm(QWidget* parent)
     ui::Row(grid, r, 0, QStringLiteral("联系地址："), Address);
     ui::Row(grid, r++, 1, QStringLiteral("状态："), State);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
+    auto* buttons = ui::ButtonRow({btnSave, btnClose});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

@@ -245,13 +245,25 @@ QSqlQuery& Tdm::Query()
     return *query;
 }
 
+namespace {
+// True while the server connection of name is open and libpq still holds it connected (a
+// connection the server dropped shows only after a statement failed on it).
+bool Connected(const QString& name)
+{
+    if (!QSqlDatabase::contains(name))
+        return false;
+    const QSqlDatabase db = QSqlDatabase::database(name, false);
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    return handle.isValid() && PQstatus(*static_cast<PGconn* const*>(handle.data())) == CONNECTION_OK;
+}
+}
+
 QSqlDatabase Tdm::ReaderConn()
 {
     const QString name = ReaderName();
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
-        if (handle.isValid() && PQstatus(*static_cast<PGconn* const*>(handle.data())) == CONNECTION_OK)
+        if (Connected(name))
             return db;
         ServerCursor::Forget(name);   // lost with the server: opened again below
         db.close();
@@ -269,9 +281,7 @@ QSqlQuery Tdm::Browse(const QString& sql, const QVariantList& params)
     } catch (const DbError&) {
         // A reader that the server dropped while it was idle shows only now; reading is
         // harmless to repeat, so once on a new connection. Other refusals stand.
-        QSqlDatabase reader = QSqlDatabase::database(ReaderName(), false);
-        const QVariant handle = reader.isOpen() ? reader.driver()->handle() : QVariant();
-        if (handle.isValid() && PQstatus(*static_cast<PGconn* const*>(handle.data())) == CONNECTION_OK)
+        if (Connected(ReaderName()))
             throw;
         return ServerCursor::Open(ReaderConn(), sql, params);
     }

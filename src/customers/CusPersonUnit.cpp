@@ -88,10 +88,7 @@ TCusPersonForm::TCusPersonForm(QWidget* parent) : TEditorDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bsSkinButton1);
-    buttons->addWidget(bsSkinButton2);
+    auto* buttons = ui::ButtonRow({bsSkinButton1, bsSkinButton2});
     layout->addLayout(buttons);
 
     connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));

@@ -149,10 +149,7 @@ TCustomerInfoForm::TCustomerInfoForm(QWidget* parent)
     auto* grid = new QGridLayout;
     in.Build(this, grid, "担任职务：");
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
+    auto* buttons = ui::ButtonRow({btnSave, btnClose});
     layout->addLayout(buttons);
 
     connect(btnSave, &QPushButton::clicked, this, ui::guarded([this] { btnSaveClick(); }));

@@ -71,9 +71,7 @@ TSeeCustomerForm::TSeeCustomerForm(QWidget* parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bsSkinPageControl1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnClose);
+    auto* buttons = ui::ButtonRow({btnClose});
     layout->addLayout(buttons);
 }
 

@@ -82,10 +82,7 @@ TDetailConditionForm::TDetailConditionForm(const TDetailListConfig& cfg, QWidget
     bsSkinButton1 = ui::Button(this, QStringLiteral("bsSkinButton1"), config.confirmCaption);
     bsSkinButton2 = ui::Button(this, QStringLiteral("bsSkinButton2"), QStringLiteral("关闭"));
     bsSkinButton1->setDefault(true);   // Enter in any input confirms
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bsSkinButton1);
-    buttons->addWidget(bsSkinButton2);
+    auto* buttons = ui::ButtonRow({bsSkinButton1, bsSkinButton2});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

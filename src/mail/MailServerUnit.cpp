@@ -38,10 +38,7 @@ TMailServerForm::TMailServerForm(QWidget* parent)
     ui::Row(grid, 3, 0, QStringLiteral("密码："), MailPwd);
     ui::Row(grid, 4, 0, QStringLiteral("确认密码："), MailPwd1);
     grid->setColumnStretch(1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bsSkinButton1);
-    buttons->addWidget(bsSkinButton2);
+    auto* buttons = ui::ButtonRow({bsSkinButton1, bsSkinButton2});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch(1);

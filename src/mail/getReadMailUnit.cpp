@@ -73,10 +73,7 @@ TgetReadMailForm::TgetReadMailForm(QWidget* parent)
     strip->addWidget(new QLabel(QStringLiteral("客户名称或联系人："), this));
     strip->addWidget(txtFind, 1);
     strip->addWidget(bsSkinButton3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bsSkinButton1);
-    buttons->addWidget(bsSkinButton2);
+    auto* buttons = ui::ButtonRow({bsSkinButton1, bsSkinButton2});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(strip);
     layout->addWidget(DBGridEh1, 1);

@@ -48,10 +48,7 @@ TDayWorkForm::TDayWorkForm(QWidget* parent) : TEditorDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bsSkinButton1);
-    buttons->addWidget(bsSkinButton2);
+    auto* buttons = ui::ButtonRow({bsSkinButton1, bsSkinButton2});
     layout->addLayout(buttons);
     setMinimumWidth(460);
 

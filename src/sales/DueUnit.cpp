@@ -95,10 +95,7 @@ TDueForm::TDueForm(QWidget* parent)
     grid->addWidget(ui::Caption(this, QStringLiteral("备注：")), 7, 0, Qt::AlignTop);
     grid->addWidget(Remarks, 7, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
+    auto* buttons = ui::ButtonRow({btnSave, btnClose});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid, 1);
     layout->addLayout(buttons);

@@ -180,10 +180,7 @@ TOrderForm::TOrderForm(QWidget* parent)
     header->addWidget(ui::Caption(this, QStringLiteral("收款金额：")), 3, 2);
     header->addWidget(yfMoney, 3, 3);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
+    auto* buttons = ui::ButtonRow({btnSave, btnClose});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addWidget(OrderInfo, 1);

@@ -164,6 +164,15 @@ QPushButton* Button(QWidget* parent, const QString& name, const QString& caption
     return button;
 }
 
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget* button : buttons)
+        row->addWidget(button);
+    return row;
+}
+
 QLabel* Caption(QWidget* parent, const QString& text, bool mandatory)
 {
     auto* label = new QLabel(text, parent);

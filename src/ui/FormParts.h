@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 // Small builders shared by the screens: the search panel and the tool bars of the lists, and the
 // labelled input rows of the editors. Every control gets its designer name.
 #include <QList>
@@ -10,6 +11,7 @@ class QComboBox;
 class QIcon;
 class QTableView;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -46,6 +48,8 @@ QLineEdit* Number(QWidget* parent, const QString& name, const QString& caption =
 // A read-only text box that only a picker fills, with its "..." button at its right, as one row.
 QWidget* PickerRow(QWidget* parent, QLineEdit* edit, QToolButton* button);
 QPushButton* Button(QWidget* parent, const QString& name, const QString& caption);
+// A dialog's row of buttons, kept to its right edge.
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons);
 
 // The caption of an input; a mandatory input's caption is red.
 QLabel* Caption(QWidget* parent, const QString& text, bool mandatory = false);
