@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -238,30 +237,17 @@ void TImportForm::btnImportClick()
         return;
     }
     const auto mode = static_cast<TDuplicateMode>(DuplicateMode->currentIndex());
-    std::unique_ptr<QProgressDialog> bar;
-    const ImportProgress progress = [&](int done, int total) {
-        if (!bar) {
-            if (total < ImportProgressFrom)
-                return true;
-            bar = std::make_unique<QProgressDialog>(QStringLiteral("正在导入……"), QStringLiteral("取消"), 0, total, this);
-            bar->setObjectName(QStringLiteral("ImportProgress"));
-            bar->setWindowTitle(QStringLiteral("导入"));
-            bar->setWindowModality(Qt::ApplicationModal);
-            bar->setMinimumDuration(0);
-            bar->setAutoClose(false);
-            bar->setAutoReset(false);
-        }
-        bar->setValue(done);   // a modal bar lets the cancel button be pressed here
-        return !bar->wasCanceled();
-    };
+    ui::TJobProgress bar(this, QStringLiteral("ImportProgress"), QStringLiteral("导入"), QStringLiteral("正在导入……"),
+                         ImportProgressFrom);
+    const ImportProgress progress = [&](int done, int total) { return bar.Report(done, total); };
     try {
         summary = RunImport(*plan, mode, progress);
     } catch (const DbError& e) {
-        bar.reset();
+        bar.Close();
         ui::ShowError(QStringLiteral("导入失败，没有写入任何数据：%1").arg(QString::fromUtf8(e.what())));
         return;
     }
-    bar.reset();
+    bar.Close();
     if (summary.cancelled) {
         ui::ShowMessage(QStringLiteral("导入已取消，没有写入任何数据。"));
         return;

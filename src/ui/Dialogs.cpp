@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 
 #include <exception>
 
@@ -107,4 +108,30 @@ std::function<void()> guarded(std::function<void()> handler)
 {
     return [handler = std::move(handler)] { RunGuarded(handler); };
 }
+
+TJobProgress::TJobProgress(QWidget* parent, const QString& name, const QString& title, const QString& label, int from)
+    : parent(parent), name(name), title(title), label(label), from(from)
+{
+}
+
+TJobProgress::~TJobProgress() = default;
+
+bool TJobProgress::Report(int done, int total)
+{
+    if (!bar) {
+        if (total < from)
+            return true;
+        bar = std::make_unique<QProgressDialog>(label, QStringLiteral("取消"), 0, total, parent);
+        bar->setObjectName(name);
+        bar->setWindowTitle(title);
+        bar->setWindowModality(Qt::ApplicationModal);
+        bar->setMinimumDuration(0);
+        bar->setAutoClose(false);
+        bar->setAutoReset(false);
+    }
+    bar->setValue(done);   // a modal bar lets the cancel button be pressed here
+    return !bar->wasCanceled();
+}
+
+void TJobProgress::Close() { bar.reset(); }
 }

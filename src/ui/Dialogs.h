@@ -3,8 +3,10 @@
 // word them alike and tests can answer them without a person.
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QDialog;
+class QProgressDialog;
 class QWidget;
 
 namespace ui {
@@ -38,4 +40,22 @@ void SetModalHook(ModalHook hook);
 // and leaves the screen as it was.
 std::function<void()> guarded(std::function<void()> handler);
 void RunGuarded(const std::function<void()>& handler);
+
+// A modal progress bar with 取消 for a long job, shown only once the job counts from steps or more
+// (a shorter one is done before anyone could read it). Report is the job's progress callback: it
+// moves the bar and returns false once 取消 has been pressed. Close takes the bar away, before the
+// job's outcome is shown.
+class TJobProgress {
+public:
+    TJobProgress(QWidget* parent, const QString& name, const QString& title, const QString& label, int from);
+    ~TJobProgress();
+    bool Report(int done, int total);
+    void Close();
+
+private:
+    QWidget* parent;
+    QString name, title, label;
+    int from;
+    std::unique_ptr<QProgressDialog> bar;
+};
 }

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QProgressDialog>
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -337,26 +336,12 @@ TExportOutcome ExportToXls(QWidget* parent, const TExportSource& source, const Q
     }
     outcome.path = path;
 
-    std::unique_ptr<QProgressDialog> bar;
-    const ExportProgress progress = [&](int done, int total) {
-        if (!bar) {
-            if (total < XlsProgressFrom)
-                return true;
-            bar = std::make_unique<QProgressDialog>(QStringLiteral("正在导出到Excel文件……"), QStringLiteral("取消"), 0,
-                                                    total, parent);
-            bar->setObjectName(QStringLiteral("ExportProgress"));
-            bar->setWindowTitle(QStringLiteral("导出"));
-            bar->setWindowModality(Qt::ApplicationModal);
-            bar->setMinimumDuration(0);
-            bar->setAutoClose(false);
-            bar->setAutoReset(false);
-        }
-        bar->setValue(done);   // a modal bar lets the cancel button be pressed here
-        return !bar->wasCanceled();
-    };
+    TJobProgress bar(parent, QStringLiteral("ExportProgress"), QStringLiteral("导出"), QStringLiteral("正在导出到Excel文件……"),
+                     XlsProgressFrom);
+    const ExportProgress progress = [&](int done, int total) { return bar.Report(done, total); };
     // The format follows the extension of the chosen name.
     outcome = IsXlsxName(path) ? WriteXlsxFile(path, source, progress) : WriteXlsFile(path, source, progress);
-    bar.reset();
+    bar.Close();
 
     switch (outcome.result) {
     case TExportResult::Written:
