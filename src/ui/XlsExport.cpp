@@ -241,20 +241,26 @@ int ExportRowCount(const TExportSource& source)
     return count.next() ? count.value(0).toInt() : 0;
 }
 
+bool StartExport(const TExportSource& source, int maxRows, int maxColumns, TExportOutcome& outcome, QSqlQuery& query)
+{
+    outcome.rows = ExportRowCount(source);
+    if (outcome.rows > maxRows || source.columns.size() > maxColumns) {
+        outcome.result = TExportResult::TooManyRows;
+        return false;
+    }
+    query.setForwardOnly(true);
+    if (!source.sql.isEmpty())
+        Tdm::Exec(query, source.sql, source.params);
+    return true;
+}
+
 TExportOutcome WriteXlsFile(const QString& path, const TExportSource& source, const ExportProgress& progress)
 {
     TExportOutcome outcome;
     outcome.path = path;
-    outcome.rows = ExportRowCount(source);
-    if (outcome.rows > XlsMaxDataRows || source.columns.size() > XlsMaxColumns) {
-        outcome.result = TExportResult::TooManyRows;
-        return outcome;
-    }
-
     QSqlQuery query(dm().SysConn());
-    query.setForwardOnly(true);
-    if (!source.sql.isEmpty())
-        Tdm::Exec(query, source.sql, source.params);
+    if (!StartExport(source, XlsMaxDataRows, XlsMaxColumns, outcome, query))
+        return outcome;
 
     // Written beside the target and renamed over it at the end; dropped when not committed.
     QSaveFile file(path);

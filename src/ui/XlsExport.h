@@ -12,6 +12,7 @@
 #include <functional>
 
 class QIODevice;
+class QSqlQuery;
 class QTableView;
 class QWidget;
 
@@ -100,6 +101,11 @@ struct TExportOutcome {
     QString path;       // the file written to, or that would have been
     QString error;
 };
+
+// The start of a writer: counts the source's rows into outcome and, when they and the columns fit
+// the format's limits, runs the statement on query for reading forward. False (the outcome
+// TooManyRows) when they do not fit. Raises DbError.
+bool StartExport(const TExportSource& source, int maxRows, int maxColumns, TExportOutcome& outcome, QSqlQuery& query);
 
 // Called as rows are written with the rows done and the total; returning false cancels.
 using ExportProgress = std::function<bool(int done, int total)>;

@@ -213,16 +213,9 @@ TExportOutcome WriteXlsxFile(const QString& path, const TExportSource& source, c
 {
     TExportOutcome outcome;
     outcome.path = path;
-    outcome.rows = ExportRowCount(source);
-    if (outcome.rows > XlsxMaxDataRows || source.columns.size() > XlsxMaxColumns) {
-        outcome.result = TExportResult::TooManyRows;
-        return outcome;
-    }
-
     QSqlQuery query(dm().SysConn());
-    query.setForwardOnly(true);
-    if (!source.sql.isEmpty())
-        Tdm::Exec(query, source.sql, source.params);
+    if (!StartExport(source, XlsxMaxDataRows, XlsxMaxColumns, outcome, query))
+        return outcome;
 
     // Written beside the target under a name of its own and renamed over it at the end.
     const QFileInfo target(path);
