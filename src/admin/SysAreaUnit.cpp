@@ -97,14 +97,7 @@ void TSysAreaForm::EditRecord()
     const auto order = OrderValue();
     if (!order)
         return;
-    try {
-        if (SelectedID.isEmpty())
-            throw DbError(QStringLiteral("no area is loaded"));
-        QSqlQuery q = dm().Run(QStringLiteral("update hb_SysArea set AreaName=?,xh=? where ID=?"),
-                               {NameBox->text(), *order, SelectedID.toLongLong()});
-        if (q.numRowsAffected() < 1)
-            throw DbError(QStringLiteral("the area no longer exists"));
-    } catch (const DbError&) {
+    if (!UpdateLoadedRow(QStringLiteral("hb_SysArea"), QStringLiteral("AreaName"), *order)) {
         ui::ShowMessage(QStringLiteral("无法修改记录！"));
         return;
     }

@@ -131,14 +131,7 @@ void TSysDatumForm::EditRecord()
     const auto order = OrderValue();
     if (!order)
         return;
-    try {
-        if (SelectedID.isEmpty())
-            throw DbError(QStringLiteral("no entry is loaded"));
-        QSqlQuery q = dm().Run(QStringLiteral("update hb_SysCodeChild set Datum=?,xh=? where ID=?"),
-                               {NameBox->text(), *order, SelectedID.toLongLong()});
-        if (q.numRowsAffected() < 1)
-            throw DbError(QStringLiteral("the entry no longer exists"));
-    } catch (const DbError&) {
+    if (!UpdateLoadedRow(QStringLiteral("hb_SysCodeChild"), QStringLiteral("Datum"), *order)) {
         ui::ShowMessage(QStringLiteral("无法修改记录！"));
         return;
     }

@@ -94,14 +94,7 @@ void TSysDeptForm::EditRecord()
     const auto order = OrderValue();
     if (!order)
         return;
-    try {
-        if (SelectedID.isEmpty())
-            throw DbError(QStringLiteral("no department is loaded"));
-        QSqlQuery q = dm().Run(QStringLiteral("update hb_SysDept set DeptName=?,xh=? where ID=?"),
-                               {NameBox->text(), *order, SelectedID.toLongLong()});
-        if (q.numRowsAffected() < 1)
-            throw DbError(QStringLiteral("the department no longer exists"));
-    } catch (const DbError&) {
+    if (!UpdateLoadedRow(QStringLiteral("hb_SysDept"), QStringLiteral("DeptName"), *order)) {
         ui::ShowMessage(QStringLiteral("无法保存记录！"));
         return;
     }

@@ -1,5 +1,6 @@
 #include "admin/TreeEditor.h"
 
+#include "core/DbError.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
@@ -145,6 +146,19 @@ void TTreeEditorForm::AddClick()
 {
     EditMode = QStringLiteral("add");
     ClearInputs();
+}
+
+bool TTreeEditorForm::UpdateLoadedRow(const QString& table, const QString& nameColumn, qlonglong order)
+{
+    if (SelectedID.isEmpty())
+        return false;
+    try {
+        QSqlQuery q = dm().Run(QStringLiteral("update %1 set %2=?,xh=? where ID=?").arg(table, nameColumn),
+                               {NameBox->text(), order, SelectedID.toLongLong()});
+        return q.numRowsAffected() >= 1;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 std::optional<qlonglong> TTreeEditorForm::OrderValue() const

@@ -66,6 +66,9 @@ protected:
     // The display order typed into xh: empty counts as 0; a text that is not a whole number shows
     // a message naming 显示顺序 and gives nothing.
     std::optional<qlonglong> OrderValue() const;
+    // Writes the name box and order into the loaded row (SelectedID) of table; false when no row is
+    // loaded, it no longer exists or the database refuses the change.
+    bool UpdateLoadedRow(const QString& table, const QString& nameColumn, qlonglong order);
     void ClearInputs();      // both boxes empty, no row loaded
     void ReadyForNext();     // after an add: name empty, xh "0"
     // Marks the node carrying key as the current one without loading it.
