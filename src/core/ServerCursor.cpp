@@ -295,9 +295,4 @@ void Forget(const QString& connectionName)
         state.conn = nullptr;
     }
 }
-
-int OpenCount(const QSqlDatabase& db)
-{
-    return db.isOpen() ? StateOf(db).open : 0;
-}
 }

@@ -25,8 +25,6 @@ void Forget(const QString& connectionName);
 // place, as the driver writes it, since the server cannot tell the type of a NULL parameter; the
 // numbers count only the others.
 QString NumberMarks(const QString& sql, const QVariantList& params = {});
-// How many cursors are open on db's connection (for the tests).
-int OpenCount(const QSqlDatabase& db);
 // Rows fetched from a cursor per round trip.
 constexpr int PageRows = 256;
 }
