@@ -84,15 +84,12 @@ void TChangPwdForm::bsSkinButton1Click()
         ui::ShowMessage(QStringLiteral("旧密码不对，请重新录入！"));
         return;
     }
-    bool changed = false;
-    try {
-        QSqlQuery q = dm().Run(QStringLiteral("update hb_SysUser set Pwd=? where ID=?"),
-                               {HashLoginPassword(NewPwd->text()), CurrentUser.UserID.toLongLong()});
-        changed = q.numRowsAffected() == 1;
-    } catch (const DbError&) {
-        changed = false;
-    }
-    ui::ShowMessage(changed ? QStringLiteral("密码修改成功，下次请用新密码登录系统！") : QStringLiteral("无法修改密码！"));
+    ui::Stored(
+        [&] {
+            dm().UpdateRow(QStringLiteral("hb_SysUser"), {QStringLiteral("Pwd")}, {HashLoginPassword(NewPwd->text())},
+                           CurrentUser.UserID.toLongLong());
+        },
+        QStringLiteral("密码修改成功，下次请用新密码登录系统！"), QStringLiteral("无法修改密码"));
 }
 
 void TChangPwdForm::bsSkinButton2Click() { reject(); }

@@ -155,10 +155,11 @@ bool TChangeWorkForm::HandOver(const User& to, const QString& customerWhere, con
         QSqlQuery customers =
             dm().Run(QStringLiteral("update hb_CustomerInfo set UserID=?,UserName=? where ") + customerWhere, {to.id, to.name, key});
         if (customerMustExist && customers.numRowsAffected() < 1)
-            throw DbError(QStringLiteral("the customer no longer exists"));
+            throw DbError(DbError::Kind::Gone, QStringLiteral("customer"));
         dm().Run(QStringLiteral("update hb_CustomerPerson set UserID=?,UserName=? where ") + contactWhere, {to.id, to.name, key});
         return transaction.commit();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法移交工作"), e);
         return false;
     }
 }
@@ -181,9 +182,10 @@ void TChangeWorkForm::TransferAll()
         return;
     // Every customer of the old owner, and every contact he owns.
     const bool done = HandOver(*newUser, QStringLiteral("UserID=?"), QStringLiteral("UserID=?"), oldUser->id, false);
-    ui::ShowMessage(done ? QStringLiteral("工作已移交完毕！") : QStringLiteral("无法移交工作！"));
-    if (done)
+    if (done) {   // a failure has been told by HandOver
+        ui::ShowMessage(QStringLiteral("工作已移交完毕！"));
         LoadCustomers();
+    }
 }
 
 void TChangeWorkForm::TransferSelected()
@@ -201,7 +203,8 @@ void TChangeWorkForm::TransferSelected()
     const qlonglong cusId = xxQuery->FieldValue(row, QStringLiteral("ID")).toLongLong();
     // The customer and all of its contacts, whoever owned them.
     const bool done = HandOver(*newUser, QStringLiteral("ID=?"), QStringLiteral("CusID=?"), cusId, true);
-    ui::ShowMessage(done ? QStringLiteral("工作已移交完毕！") : QStringLiteral("无法移交工作！"));
-    if (done)
+    if (done) {   // a failure has been told by HandOver
+        ui::ShowMessage(QStringLiteral("工作已移交完毕！"));
         LoadCustomers();
+    }
 }

@@ -197,17 +197,19 @@ void TProductForm::SaveRecord()
 {
     const auto buy = priceValue(BuyPrice->text());
     const auto sale = priceValue(SalePrice->text());
+    if (!buy || !sale) {
+        ui::ShowMessage(QStringLiteral("价格不是有效的数字！"));
+        return;
+    }
     int id = 0;
     try {
-        if (!buy || !sale)
-            throw DbError(QStringLiteral("price is not a number"));
         QSqlQuery q = dm().Run(QStringLiteral("insert into hb_ProductInfo(ProductCode,ProductName,Type1,Colors,cpxh,"
                                               "BuyPrice,SalePrice,Units) values(?,?,?,?,?,?,?,?)"),
                                {ProductCode->text(), ProductName->text(), Type1->currentText(), Colors->text(),
                                 cpxh->text(), *buy, *sale, Units->text()});
         id = q.lastInsertId().toInt();
-    } catch (const DbError&) {
-        ui::ShowMessage(QStringLiteral("无法保存记录！"));
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法保存记录"), e);
         return;
     }
     // The new row shows at once and becomes the current one.
@@ -222,17 +224,18 @@ void TProductForm::EditRecord()
     // Written into the product the double-click loaded, whichever row is current now.
     const auto buy = priceValue(BuyPrice->text());
     const auto sale = priceValue(SalePrice->text());
+    if (!buy || !sale) {
+        ui::ShowMessage(QStringLiteral("价格不是有效的数字！"));
+        return;
+    }
     try {
-        if (!buy || !sale)
-            throw DbError(QStringLiteral("price is not a number"));
-        QSqlQuery q = dm().Run(QStringLiteral("update hb_ProductInfo set ProductCode=?,ProductName=?,Type1=?,Colors=?,"
-                                              "cpxh=?,BuyPrice=?,SalePrice=?,Units=? where ID=?"),
-                               {ProductCode->text(), ProductName->text(), Type1->currentText(), Colors->text(),
-                                cpxh->text(), *buy, *sale, Units->text(), loadedID});
-        if (q.numRowsAffected() < 1)
-            throw DbError(QStringLiteral("the product no longer exists"));
-    } catch (const DbError&) {
-        ui::ShowMessage(QStringLiteral("无法修改记录！"));
+        dm().UpdateRow(QStringLiteral("hb_ProductInfo"),
+                       {"ProductCode", "ProductName", "Type1", "Colors", "cpxh", "BuyPrice", "SalePrice", "Units"},
+                       {ProductCode->text(), ProductName->text(), Type1->currentText(), Colors->text(), cpxh->text(), *buy,
+                        *sale, Units->text()},
+                       loadedID);
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法修改记录"), e);
         return;
     }
     const int current = CurrentID();
@@ -250,7 +253,7 @@ void TProductForm::bsSkinSpeedButton3Click()
     const int id = CurrentID();
     if (id == 0)
         return;
-    dm().Run(QStringLiteral("delete from hb_ProductInfo where ID=?"), {id});
+    ui::RunGuarded([&] { dm().DeleteRow(QStringLiteral("hb_ProductInfo"), id); });
     RefreshList();
 }
 

@@ -82,11 +82,9 @@ void TSysAreaForm::SaveRecord()
     const auto order = OrderValue();
     if (!order)
         return;
-    if (!ExecSql(QStringLiteral("insert into hb_SysArea(AreaName,TopID,xh) values(?,?,?)"),
-                 {NameBox->text(), ParentID.toLongLong(), *order})) {
-        ui::ShowMessage(QStringLiteral("无法保存记录！"));
+    if (!StoreNew(QStringLiteral("insert into hb_SysArea(AreaName,TopID,xh) values(?,?,?)"),
+                 {NameBox->text(), ParentID.toLongLong(), *order}))
         return;
-    }
     ui::ShowMessage(QStringLiteral("记录保存成功！"));
     LoadTree();
     ReadyForNext();
@@ -97,10 +95,8 @@ void TSysAreaForm::EditRecord()
     const auto order = OrderValue();
     if (!order)
         return;
-    if (!UpdateLoadedRow(QStringLiteral("hb_SysArea"), QStringLiteral("AreaName"), *order)) {
-        ui::ShowMessage(QStringLiteral("无法修改记录！"));
+    if (!UpdateLoadedRow(QStringLiteral("hb_SysArea"), QStringLiteral("AreaName"), *order))
         return;
-    }
     LoadTree();
     ui::ShowMessage(QStringLiteral("记录修改成功！"));
 }
@@ -123,9 +119,10 @@ void TSysAreaForm::DeleteArea()
     // The parent of the deleted area receives the next new area.
     QSqlQuery parent = dm().Run(QStringLiteral("select TopID from hb_SysArea where ID=?"), {SelectedID.toLongLong()});
     const QString topId = parent.next() ? parent.value(0).toString() : Provinces;
-    QSqlQuery Query1 = dm().Run(QStringLiteral("delete from hb_SysArea where ID=?"), {SelectedID.toLongLong()});
-    if (Query1.numRowsAffected() < 1) {
-        ui::ShowMessage(QStringLiteral("无法删除记录！"));
+    try {
+        dm().DeleteRow(QStringLiteral("hb_SysArea"), SelectedID.toLongLong());
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法删除记录"), e);
         return;
     }
     ClearInputs();

@@ -116,11 +116,9 @@ void TSysDatumForm::SaveRecord()
     const auto order = OrderValue();
     if (!order)
         return;
-    if (!ExecSql(QStringLiteral("insert into hb_SysCodeChild(Datum,CodeNum,xh) values(?,?,?)"),
-                 {NameBox->text(), CurrentCode, *order})) {
-        ui::ShowMessage(QStringLiteral("无法保存记录！"));
+    if (!StoreNew(QStringLiteral("insert into hb_SysCodeChild(Datum,CodeNum,xh) values(?,?,?)"),
+                 {NameBox->text(), CurrentCode, *order}))
         return;
-    }
     LoadEntries();
     ClearInputs();
     ui::ShowMessage(QStringLiteral("记录保存成功！"));
@@ -131,10 +129,8 @@ void TSysDatumForm::EditRecord()
     const auto order = OrderValue();
     if (!order)
         return;
-    if (!UpdateLoadedRow(QStringLiteral("hb_SysCodeChild"), QStringLiteral("Datum"), *order)) {
-        ui::ShowMessage(QStringLiteral("无法修改记录！"));
+    if (!UpdateLoadedRow(QStringLiteral("hb_SysCodeChild"), QStringLiteral("Datum"), *order))
         return;
-    }
     LoadEntries();
     ui::ShowMessage(QStringLiteral("记录修改成功！"));
 }
@@ -153,9 +149,10 @@ void TSysDatumForm::DeleteEntry()
     const int row = ui::CurrentRow(bsSkinDBGrid1);
     const qlonglong id = xxQuery->FieldValue(row, QStringLiteral("ID")).toLongLong();
     const QString code = xxQuery->FieldValue(row, QStringLiteral("CodeNum")).toString();
-    QSqlQuery q = dm().Run(QStringLiteral("delete from hb_SysCodeChild where ID=?"), {id});
-    if (q.numRowsAffected() < 1) {
-        ui::ShowMessage(QStringLiteral("无法删除记录！"));
+    try {
+        dm().DeleteRow(QStringLiteral("hb_SysCodeChild"), id);
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法删除记录"), e);
         return;
     }
     ClearInputs();

@@ -79,11 +79,9 @@ void TSysDeptForm::SaveRecord()
     const auto order = OrderValue();
     if (!order)
         return;
-    if (!ExecSql(QStringLiteral("insert into hb_SysDept(DeptName,TopID,Date1,xh) values(?,?,?,?)"),
-                 {NameBox->text(), ParentID.toLongLong(), ui::DateText(Clock::today()), *order})) {
-        ui::ShowMessage(QStringLiteral("无法保存记录！"));
+    if (!StoreNew(QStringLiteral("insert into hb_SysDept(DeptName,TopID,Date1,xh) values(?,?,?,?)"),
+                 {NameBox->text(), ParentID.toLongLong(), ui::DateText(Clock::today()), *order}))
         return;
-    }
     ui::ShowMessage(QStringLiteral("记录保存成功！"));
     LoadTree();
     ReadyForNext();
@@ -94,10 +92,8 @@ void TSysDeptForm::EditRecord()
     const auto order = OrderValue();
     if (!order)
         return;
-    if (!UpdateLoadedRow(QStringLiteral("hb_SysDept"), QStringLiteral("DeptName"), *order)) {
-        ui::ShowMessage(QStringLiteral("无法保存记录！"));
+    if (!UpdateLoadedRow(QStringLiteral("hb_SysDept"), QStringLiteral("DeptName"), *order))
         return;
-    }
     LoadTree();
     ui::ShowMessage(QStringLiteral("记录保存成功！"));
 }
@@ -122,11 +118,9 @@ void TSysDeptForm::DeleteClick()
     if (!ui::AskQuestion(QStringLiteral("是否删除当前记录？")))
         return;
     try {
-        QSqlQuery q = dm().Run(QStringLiteral("delete from hb_SysDept where ID=?"), {id});
-        if (q.numRowsAffected() < 1)
-            throw DbError(QStringLiteral("the department no longer exists"));
-    } catch (const DbError&) {
-        ui::ShowMessage(QStringLiteral("无法删除记录！"));
+        dm().DeleteRow(QStringLiteral("hb_SysDept"), id);
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法删除记录"), e);
         return;
     }
     ClearInputs();

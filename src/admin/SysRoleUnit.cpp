@@ -237,10 +237,9 @@ void TSysRoleForm::SaveNewRole()
         dm().Run(QStringLiteral("insert into hb_SysRole(RoleName,FindRole,Vis) values(?,?,1)"),
                  {name, QString::number(FindRolePosition())});
         InsertPowers(name);
-        if (!transaction.commit())
-            throw DbError(QStringLiteral("commit failed"));
-    } catch (const DbError&) {
-        ui::ShowMessage(QStringLiteral("无法保存记录！"));
+        transaction.commit();
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法保存记录"), e);
         return;
     }
     ClearRoleEditor();
@@ -255,13 +254,12 @@ void TSysRoleForm::SaveRole()
         QSqlQuery q = dm().Run(QStringLiteral("update hb_SysRole set FindRole=? where ID=? and RoleName=?"),
                                {QString::number(FindRolePosition()), loadedRoleID, name});
         if (q.numRowsAffected() < 1)
-            throw DbError(QStringLiteral("the role no longer exists"));
+            throw DbError(DbError::Kind::Gone, QStringLiteral("role"));
         dm().Run(QStringLiteral("delete from hb_SysPower where RoleName=?"), {name});
         InsertPowers(name);
-        if (!transaction.commit())
-            throw DbError(QStringLiteral("commit failed"));
-    } catch (const DbError&) {
-        ui::ShowMessage(QStringLiteral("无法保存记录！"));
+        transaction.commit();
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法保存记录"), e);
     }
 }
 
@@ -283,15 +281,14 @@ void TSysRoleForm::bsSkinSpeedButton3Click()
         TTransaction transaction;
         QSqlQuery q = dm().Run(QStringLiteral("delete from hb_SysRole where ID=?"), {id});
         if (q.numRowsAffected() < 1)
-            throw DbError(QStringLiteral("the role no longer exists"));
+            throw DbError(DbError::Kind::Gone, QStringLiteral("role"));
         // The permission rows go with the last role of that name.
         if (GetSqlCount(QStringLiteral("select count(1) from hb_SysRole where RoleName=?"), {name}) == 0)
             dm().Run(QStringLiteral("delete from hb_SysPower where RoleName=?"), {name});
-        if (!transaction.commit())
-            throw DbError(QStringLiteral("commit failed"));
+        transaction.commit();
         ui::ShowMessage(QStringLiteral("记录删除成功！"));
-    } catch (const DbError&) {
-        ui::ShowMessage(QStringLiteral("无法删除记录！"));
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法删除记录"), e);
     }
     LoadRoles();
     ClearRoleEditor();

@@ -144,9 +144,8 @@ void TSysUserInfoForm::FormShow()
 
 void TSysUserInfoForm::ShowRecord()
 {
-    QSqlQuery q = dm().Run(QStringLiteral("select * from hb_SysUser where ID=?"), {RecordID});
-    if (!q.next())
-        return;
+    Loaded = dm().LoadRow(QStringLiteral("hb_SysUser"), RecordID);
+    const QSqlRecord& q = Loaded;
     LogName->setText(q.value(QStringLiteral("LogName")).toString());
     UseName->setText(q.value(QStringLiteral("UseName")).toString());
     Pwd->clear();   // the stored password is never shown
@@ -228,8 +227,8 @@ void TSysUserInfoForm::SaveRecord()
     values << HashLoginPassword(Pwd->text());
     try {
         dm().InsertRow(QStringLiteral("hb_SysUser"), columns, values);
-    } catch (const DbError&) {
-        ui::ShowMessage(QStringLiteral("无法保存记录！"));
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法保存记录"), e);
         return;
     }
     ui::ShowMessage(QStringLiteral("记录保存成功！"));
@@ -251,18 +250,7 @@ void TSysUserInfoForm::EditRecord()
         columns << QStringLiteral("Pwd");
         values << HashLoginPassword(Pwd->text());
     }
-    QStringList sets;
-    for (const QString& column : columns)
-        sets << column + QStringLiteral("=?");
-    values << RecordID;
-    try {
-        QSqlQuery q = dm().Run(QStringLiteral("update hb_SysUser set %1 where ID=?").arg(sets.join(QLatin1Char(','))), values);
-        if (q.numRowsAffected() < 1)
-            throw DbError(QStringLiteral("the user no longer exists"));
-    } catch (const DbError&) {
-        ui::ShowMessage(QStringLiteral("无法修改记录！"));
-        return;
-    }
-    ui::ShowMessage(QStringLiteral("记录修改成功！"));
-    accept();
+    if (ui::Stored([&] { dm().UpdateLoaded(QStringLiteral("hb_SysUser"), columns, values, Loaded); },
+                   QStringLiteral("记录修改成功！"), QStringLiteral("无法修改记录")))
+        accept();
 }

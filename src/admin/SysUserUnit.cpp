@@ -106,7 +106,7 @@ void TSysUserForm::bsSkinSpeedButton3Click()
     }
     if (!ui::AskQuestion(QStringLiteral("是否删除当前记录？")))
         return;
-    dm().Run(QStringLiteral("delete from hb_SysUser where ID=?"), {id});
+    ui::RunGuarded([&] { dm().DeleteRow(QStringLiteral("hb_SysUser"), id); });
     RefreshList();
 }
 

@@ -153,12 +153,23 @@ bool TTreeEditorForm::UpdateLoadedRow(const QString& table, const QString& nameC
     if (SelectedID.isEmpty())
         return false;
     try {
-        QSqlQuery q = dm().Run(QStringLiteral("update %1 set %2=?,xh=? where ID=?").arg(table, nameColumn),
-                               {NameBox->text(), order, SelectedID.toLongLong()});
-        return q.numRowsAffected() >= 1;
-    } catch (const DbError&) {
+        dm().UpdateRow(table, {nameColumn, QStringLiteral("xh")}, {NameBox->text(), order}, SelectedID.toLongLong());
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法修改记录"), e);
         return false;
     }
+    return true;
+}
+
+bool TTreeEditorForm::StoreNew(const QString& sql, const QVariantList& params)
+{
+    try {
+        dm().Run(sql, params);
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法保存记录"), e);
+        return false;
+    }
+    return true;
 }
 
 std::optional<qlonglong> TTreeEditorForm::OrderValue() const

@@ -67,8 +67,10 @@ protected:
     // a message naming 显示顺序 and gives nothing.
     std::optional<qlonglong> OrderValue() const;
     // Writes the name box and order into the loaded row (SelectedID) of table; false when no row is
-    // loaded, it no longer exists or the database refuses the change.
+    // loaded, it no longer exists or the database refuses the change (the last two are told).
     bool UpdateLoadedRow(const QString& table, const QString& nameColumn, qlonglong order);
+    // Runs the insert of a new row; false when the database refuses it (and the user is told why).
+    bool StoreNew(const QString& sql, const QVariantList& params);
     void ClearInputs();      // both boxes empty, no row loaded
     void ReadyForNext();     // after an add: name empty, xh "0"
     // Marks the node carrying key as the current one without loading it.

@@ -38,7 +38,7 @@ bool TCRMApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ui::ShowError(QString::fromUtf8(e.what()));
+        ui::ShowException(e);
     }
     return false;
 }

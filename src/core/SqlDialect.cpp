@@ -59,6 +59,11 @@ QString SameName(const QString& column)
     return column + QStringLiteral("=?");
 }
 
+QString SameValue(const QString& column)
+{
+    return column + (IsServer() ? QStringLiteral(" is not distinct from ?") : QStringLiteral(" is ?"));
+}
+
 bool IsDuplicate(const QSqlError& error)
 {
     // PostgreSQL's unique_violation; SQLite's extended SQLITE_CONSTRAINT_UNIQUE (2067) or its text.

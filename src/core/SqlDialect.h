@@ -31,6 +31,9 @@ QString Concat(const QStringList& parts);
 QString Returning(const QString& key = QStringLiteral("ID"));
 // "column=?" for a name compared without regard to case (login names).
 QString SameName(const QString& column);
+// "column is ?": true when the column holds the bound value, NULL matching NULL (a record compared
+// with the values an editor loaded).
+QString SameValue(const QString& column);
 // True when error is a unique index refusing a second row with the same value.
 bool IsDuplicate(const QSqlError& error);
 }

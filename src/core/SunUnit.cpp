@@ -23,7 +23,15 @@ QSqlQuery& runShared(const QString& sql, const QVariantList& params)
 {
     QSqlQuery& q = dm().Query();
     q.finish();
-    Tdm::Exec(q, sql, params);
+    try {
+        Tdm::Exec(q, sql, params);
+    } catch (const DbError& e) {
+        if (!dm().MayRetryRead(sql, e))
+            throw;
+        QSqlQuery& again = dm().Query();   // on a new connection
+        Tdm::Exec(again, sql, params);
+        return again;
+    }
     return q;
 }
 

@@ -74,7 +74,7 @@ void TWarnForm::Load(TDeskPanel& panel, const QString& sql, const QVariantList& 
     } catch (const std::exception& e) {
         // This panel stays empty rather than showing rows of an earlier showing as current.
         panel.query->clear();
-        ui::ShowError(QString::fromStdString(e.what()));
+        ui::ShowException(e);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QSqlField>
 #include <QUrl>
 
 #include <atomic>
@@ -93,6 +95,8 @@ QString ConnInfo(const QString& uri)
     }
     if (!timeoutGiven)
         keywords << QStringLiteral("connect_timeout=%1").arg(Tdm::ConnectTimeout);
+    if (!keywords.join(QLatin1Char(' ')).contains(QLatin1String("application_name")))
+        keywords << QStringLiteral("application_name=") + ConnValue(QString::fromLatin1(Tdm::ApplicationName));
     return keywords.join(QLatin1Char(' '));
 }
 }
@@ -110,6 +114,38 @@ Tdm::Tdm() : databasePath(DefaultDatabasePath()), connectionName(QStringLiteral(
     static std::atomic<int> modules{0};
     if (const int serial = modules++; serial > 0)
         connectionName += QString::number(serial);
+    if (QCoreApplication::instance()) {
+        bool ok = false;
+        const int seconds = QSettings(QStringLiteral("Pemrox"), QStringLiteral("PemroxCRM"))
+                                  .value(QStringLiteral("Database/WaitSeconds"))
+                                  .toInt(&ok);
+        if (ok && seconds > 0)
+            waitMilliseconds = seconds * 1000;
+    }
+}
+
+void Tdm::SetWaitLimit(int milliseconds)
+{
+    waitMilliseconds = milliseconds;
+    for (const QString& name : {connectionName, ReaderName()})
+        if (QSqlDatabase::contains(name)) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isOpen())
+                LimitWaits(db);
+        }
+}
+
+void Tdm::LimitWaits(QSqlDatabase& db) const
+{
+    QSqlQuery q(db);
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        // A lock held by someone else (an administrator's ALTER TABLE, another user's open
+        // transaction) or a statement that runs away ends in an error the user is told about.
+        q.exec(QStringLiteral("set lock_timeout = %1").arg(waitMilliseconds));
+        q.exec(QStringLiteral("set statement_timeout = %1").arg(waitMilliseconds));
+    } else {
+        q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(waitMilliseconds));
+    }
 }
 
 // The application closes the connection before it ends (Qt's connection registry is gone by the
@@ -188,7 +224,7 @@ QSqlDatabase Tdm::OpenServer(const QString& uri, const QString& name)
         throw DbError(QStringLiteral("没有 PostgreSQL 的数据库驱动（QPSQL）"));
     db.setConnectOptions(ConnInfo(uri));
     if (!db.open())
-        throw DbError(db.lastError().text());
+        throw DbError(db.lastError());
     QSqlQuery setup(db);
     // Dates and text as the program writes them; messages of the server stay the server's.
     setup.exec(QStringLiteral("set client_encoding to 'UTF8'"));
@@ -211,26 +247,38 @@ void Tdm::Close()
     }
 }
 
+namespace {
+bool Connected(const QString& name);
+}
+
 QSqlDatabase Tdm::SysConn()
 {
     if (IsServer()) {
         if (QSqlDatabase::contains(connectionName)) {
             QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-            if (db.isOpen())
+            if (db.isOpen() && (openTransactions > 0 || Connected(connectionName)))
                 return db;
+            // Dropped under the last statement (server restart): the shared query belongs to
+            // the old connection.
+            delete query;
+            query = nullptr;
+            db.close();
         }
-        return OpenServer(serverUri, connectionName);
+        QSqlDatabase db = OpenServer(serverUri, connectionName);
+        LimitWaits(db);
+        return db;
     }
     if (!QSqlDatabase::contains(connectionName)) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(waitMilliseconds));
     }
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     if (!db.isOpen()) {
         QUrl url = QUrl::fromLocalFile(databasePath);
         db.setDatabaseName(QStringLiteral("file:%1?mode=rw").arg(QString::fromUtf8(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority))));
         if (!db.open())
-            throw DbError(db.lastError().text());
+            throw DbError(db.lastError());
+        LimitWaits(db);
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
     }
@@ -268,7 +316,9 @@ QSqlDatabase Tdm::ReaderConn()
         ServerCursor::Forget(name);   // lost with the server: opened again below
         db.close();
     }
-    return OpenServer(serverUri, name);
+    QSqlDatabase db = OpenServer(serverUri, name);
+    LimitWaits(db);
+    return db;
 }
 
 QSqlQuery Tdm::Browse(const QString& sql, const QVariantList& params)
@@ -287,28 +337,47 @@ QSqlQuery Tdm::Browse(const QString& sql, const QVariantList& params)
     }
 }
 
+bool Tdm::MayRetryRead(const QString& sql, const DbError& error)
+{
+    if (!IsServer() || InTransaction() || error.kind() == DbError::Kind::Busy)
+        return false;
+    static const QRegularExpression read(QStringLiteral("^\\s*(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (!read.match(sql).hasMatch())
+        return false;
+    return error.kind() == DbError::Kind::ConnectionLost || !Connected(connectionName);
+}
+
 QSqlQuery Tdm::Run(const QString& sql, const QVariantList& params)
 {
     QSqlQuery q(SysConn());
-    Exec(q, sql, params);
+    try {
+        Exec(q, sql, params);
+    } catch (const DbError& e) {
+        if (!MayRetryRead(sql, e))
+            throw;
+        q = QSqlQuery(SysConn());   // a new connection: the old one is gone
+        Exec(q, sql, params);
+    }
     return q;
 }
+
+int Tdm::Change(const QString& sql, const QVariantList& params) { return Run(sql, params).numRowsAffected(); }
 
 void Tdm::Command(const QString& sql)
 {
     QSqlQuery q(SysConn());
     if (!q.exec(sql))
-        throw DbError(q.lastError().text());
+        throw DbError(q.lastError());
 }
 
 void Tdm::Exec(QSqlQuery& query, const QString& sql, const QVariantList& params)
 {
     if (!query.prepare(sql))
-        throw DbError(query.lastError().text());
+        throw DbError(query.lastError());
     for (const QVariant& value : params)
         query.addBindValue(value);
     if (!query.exec())
-        throw DbError(query.lastError().text(), SqlDialect::IsDuplicate(query.lastError()));
+        throw DbError(query.lastError());
 }
 
 qlonglong Tdm::InsertRow(const QString& table, const QStringList& columns, const QVariantList& values,
@@ -335,14 +404,93 @@ void Tdm::UpdateRow(const QString& table, const QStringList& columns, QVariantLi
     for (const QString& column : columns)
         sets << column + QStringLiteral("=?");
     values << id;
-    Run(QStringLiteral("update %1 set %2 where %3=?").arg(table, sets.join(QLatin1Char(',')), key), values);
+    if (Change(QStringLiteral("update %1 set %2 where %3=?").arg(table, sets.join(QLatin1Char(',')), key), values) == 0)
+        throw DbError(DbError::Kind::Gone, QStringLiteral("%1 %2=%3").arg(table, key, id.toString()));
+}
+
+QSqlRecord Tdm::LoadRow(const QString& table, const QVariant& id, const QString& key)
+{
+    QSqlQuery q = Run(QStringLiteral("select * from %1 where %2=?").arg(table, key), {id});
+    if (!q.next())
+        throw DbError(DbError::Kind::Gone, QStringLiteral("%1 %2=%3").arg(table, key, id.toString()));
+    return q.record();
+}
+
+namespace {
+// A loaded value as it is bound to be compared with the column again: dates, times and
+// date-times as the ISO texts both engines compare with their columns (a QDateTime would be
+// bound with a time zone on the server).
+QVariant Comparable(const QSqlField& field)
+{
+    const QVariant value = field.value();
+    if (value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return value;
+    }
+}
+}
+
+void Tdm::UpdateLoaded(const QString& table, const QStringList& columns, QVariantList values, const QSqlRecord& loaded,
+                       const QString& key)
+{
+    const int keyIndex = loaded.indexOf(key);
+    if (keyIndex < 0)
+        throw DbError(QStringLiteral("修改 %1 时没有读入的记录").arg(table));
+    const QVariant id = loaded.value(keyIndex);
+    QStringList sets;
+    for (const QString& column : columns)
+        sets << column + QStringLiteral("=?");
+    QStringList same{key + QStringLiteral("=?")};
+    values << id;
+    for (int i = 0; i < loaded.count(); ++i) {
+        if (i == keyIndex)
+            continue;
+        same << SqlDialect::SameValue(loaded.fieldName(i));
+        values << Comparable(loaded.field(i));
+    }
+    const int changed = Change(QStringLiteral("update %1 set %2 where %3")
+                                   .arg(table, sets.join(QLatin1Char(',')), same.join(QStringLiteral(" and "))),
+                               values);
+    if (changed > 0)
+        return;
+    QSqlQuery q = Run(QStringLiteral("select count(*) from %1 where %2=?").arg(table, key), {id});
+    const bool exists = q.next() && q.value(0).toLongLong() > 0;
+    throw DbError(exists ? DbError::Kind::Changed : DbError::Kind::Gone, QStringLiteral("%1 %2=%3").arg(table, key, id.toString()));
+}
+
+void Tdm::DeleteRow(const QString& table, const QVariant& id, const QString& key)
+{
+    if (Change(QStringLiteral("delete from %1 where %2=?").arg(table, key), {id}) == 0)
+        throw DbError(DbError::Kind::Gone, QStringLiteral("%1 %2=%3").arg(table, key, id.toString()));
+}
+
+void Tdm::HoldRows(const QString& table, const QString& column, const QVariant& value, const QString& missing)
+{
+    if (Change(QStringLiteral("update %1 set %2=%2 where %2=?").arg(table, column), {value}) == 0)
+        throw DbError(DbError::Kind::Gone, missing, QStringLiteral("%1 %2=%3").arg(table, column, value.toString()));
 }
 
 TTransaction::TTransaction()
 {
     QSqlDatabase db = dm().SysConn();
-    if (!db.transaction())
-        throw DbError(db.lastError().text());
+    if (dm().IsServer()) {
+        if (!db.transaction())
+            throw DbError(db.lastError());
+    } else {
+        // The write lock now, not at the first write: a transaction that read first would fail
+        // at once (without waiting) when another connection wrote in between.
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            throw DbError(begin.lastError());
+    }
     open = true;
     ++dm().openTransactions;
 }
@@ -359,7 +507,16 @@ bool TTransaction::commit()
 {
     if (!open)
         return false;
+    QSqlDatabase db = dm().SysConn();
+    const bool committed = db.commit();
+    const QSqlError error = db.lastError();
     open = false;
     --dm().openTransactions;
-    return dm().SysConn().commit();
+    if (!committed) {
+        // A refused commit leaves the transaction open on the file: end it, or every later
+        // statement would run inside it and vanish with it.
+        db.rollback();
+        throw DbError(error);
+    }
+    return true;
 }

@@ -1,9 +1,12 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+class DbError;
 
 // The data module: the one connection to the database (the file beside the program, or a
 // PostgreSQL server when one is configured) and the gateway's shared query.
@@ -25,6 +28,13 @@ public:
     QString DatabaseLabel() const;
     // Seconds a connection attempt to the server may take before it fails (libpq connect_timeout).
     static constexpr int ConnectTimeout = 5;
+    // How long a statement may wait for a lock another user holds (the file's busy timeout, the
+    // server's lock and statement timeouts) before it fails with "数据库正忙，请稍后再试。":
+    // the setting Database/WaitSeconds (~/.config/Pemrox/PemroxCRM.conf), 10 s unless set there.
+    int WaitLimit() const { return waitMilliseconds; }
+    void SetWaitLimit(int milliseconds);
+    // The name the server shows for the program's connections (pg_stat_activity).
+    static constexpr const char* ApplicationName = "PemroxCRM";
     // Opens a connection of its own under name to the server of uri (QPSQL); raises DbError with
     // the server's message when it cannot be opened.
     static QSqlDatabase OpenServer(const QString& uri, const QString& name);
@@ -46,8 +56,15 @@ public:
     QSqlQuery& Query();
 
     // A new query on the connection, prepared with sql and its bound values, executed.
-    // Raises DbError with the database's message when preparing or running fails.
+    // Raises DbError with the database's message when preparing or running fails. A statement
+    // that only reads, outside a transaction, is run once more on a new connection when the server
+    // connection turns out to have dropped (a server restart); a write never is.
     QSqlQuery Run(const QString& sql, const QVariantList& params = {});
+    // True when a statement that failed with error may run again on a new connection: it only
+    // reads, no transaction is open, and the server connection has dropped.
+    bool MayRetryRead(const QString& sql, const DbError& error);
+    // Runs a statement that writes and returns the number of rows it changed.
+    int Change(const QString& sql, const QVariantList& params = {});
     // A query for a grid, whose rows the grid fetches as it scrolls: on the file the driver's own
     // query (it steps through the rows on demand); on a server a cursor read page by page on a
     // second connection (see ServerCursor), or the connection's own query inside a transaction,
@@ -67,15 +84,36 @@ public:
                         const QString& key = QStringLiteral("ID"));
     // The key of the row that query (an insert ending in SqlDialect::Returning) just added.
     static qlonglong NewKey(QSqlQuery& query);
-    // A whole-row update of columns with their values, of the row whose key is id.
+    // A whole-row update of columns with their values, of the row whose key is id. Raises
+    // DbError(Gone) when there is no such row.
     void UpdateRow(const QString& table, const QStringList& columns, QVariantList values, const QVariant& id,
                    const QString& key = QStringLiteral("ID"));
+
+    // Saves that cannot overwrite another user's work. An editor reads its row with LoadRow and
+    // writes it back with UpdateLoaded, which changes the row only while every column still holds
+    // what was loaded: a row deleted meanwhile raises DbError(Gone) ("此记录已被其他用户删除！"), a
+    // row changed meanwhile (edited, transferred, paid) DbError(Changed) ("此记录已被其他用户修改，
+    // 请重新打开后再保存！"), and nothing is written.
+    QSqlRecord LoadRow(const QString& table, const QVariant& id, const QString& key = QStringLiteral("ID"));
+    void UpdateLoaded(const QString& table, const QStringList& columns, QVariantList values, const QSqlRecord& loaded,
+                      const QString& key = QStringLiteral("ID"));
+    // Deletes the row whose key is id; DbError(Gone) when another user deleted it first.
+    void DeleteRow(const QString& table, const QVariant& id, const QString& key = QStringLiteral("ID"));
+    // Inside a transaction: holds the rows of table whose column is value against other users'
+    // changes until the commit (an update that changes nothing takes their row lock), so that a
+    // record saved for them (a payment for an order, a line for its order) never points at rows
+    // deleted meanwhile. Raises DbError(Gone) with missing as its sentence when there is none.
+    void HoldRows(const QString& table, const QString& column, const QVariant& value, const QString& missing);
 
 private:
     QString databasePath;
     QString serverUri;
     QString connectionName;
     QSqlQuery* query = nullptr;
+    int waitMilliseconds = 10000;
+    // The time limits of waits on a connection just opened.
+    void LimitWaits(QSqlDatabase& db) const;
+
     // The server connection that holds the grids' cursors.
     QSqlDatabase ReaderConn();
     QString ReaderName() const { return connectionName + QStringLiteral("-reader"); }
@@ -87,13 +125,17 @@ private:
 Tdm& dm();
 
 // A transaction on the connection: committed by commit(), rolled back when it ends uncommitted,
-// so statements that belong together are stored whole or not at all.
+// so statements that belong together are stored whole or not at all. On the file it takes the
+// write lock at its start (waiting up to the wait limit for another writer), so that its reads
+// and writes see one state of the database.
 class TTransaction {
 public:
     TTransaction();
     ~TTransaction();
     TTransaction(const TTransaction&) = delete;
     TTransaction& operator=(const TTransaction&) = delete;
+    // Commits; a commit the database refuses is rolled back at once and raised as DbError, so that
+    // nothing later runs inside a transaction that will never be stored. Returns true.
     bool commit();
 
 private:

@@ -95,7 +95,7 @@ void TCusPersonListForm::bsSkinSpeedButton3Click()
         return;
     if (!ui::AskQuestion("是否删除当前记录？", "提示"))
         return;
-    dm().Run("delete from hb_CustomerPerson where ID=?", {SelectedID()});
+    ui::RunGuarded([&] { dm().DeleteRow("hb_CustomerPerson", SelectedID()); });
     RefreshList();
 }
 

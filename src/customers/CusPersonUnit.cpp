@@ -127,9 +127,8 @@ void TCusPersonForm::FormShow()
 
 void TCusPersonForm::ShowRecord()
 {
-    QSqlQuery q = dm().Run("select * from hb_CustomerPerson where ID=?", {RecordID});
-    if (!q.next())
-        return;
+    Loaded = dm().LoadRow("hb_CustomerPerson", RecordID);
+    const QSqlRecord& q = Loaded;
     Birthday->SetDate(ui::StoredDate(q.value("Birthday")));
     CustomerID = q.value("CusID").isNull() ? QString() : q.value("CusID").toString();
     for (const char* column : {"CusName", "CusDept", "Sex", "ZW", "MovePhone", "Phone", "eMail", "QQ", "MSN",
@@ -181,14 +180,23 @@ QVariantList TCusPersonForm::StoredValues() const
 
 void TCusPersonForm::SaveRecord()
 {
-    try {
-        dm().InsertRow("hb_CustomerPerson", StoredColumns(), StoredValues());
-    } catch (const DbError&) {
-        ui::ShowMessage("无法保存记录！");
-        return;
-    }
-    ui::ShowMessage("记录保存成功！");
-    ClearRecord();
+    const bool saved = ui::Stored(
+        [this] {
+            TTransaction transaction;
+            HoldCustomer();
+            dm().InsertRow("hb_CustomerPerson", StoredColumns(), StoredValues());
+            transaction.commit();
+        },
+        "记录保存成功！", "无法保存记录");
+    if (saved)
+        ClearRecord();
+}
+
+void TCusPersonForm::HoldCustomer()
+{
+    // A contact never belongs to a customer another user deleted meanwhile.
+    if (!CustomerID.isEmpty())
+        dm().HoldRows("hb_CustomerInfo", "ID", CustomerID.toLongLong(), "此客户已被其他用户删除，联系人没有保存！");
 }
 
 void TCusPersonForm::ClearRecord()
@@ -201,12 +209,14 @@ void TCusPersonForm::ClearRecord()
 
 void TCusPersonForm::EditRecord()
 {
-    try {
-        dm().UpdateRow("hb_CustomerPerson", StoredColumns(), StoredValues(), RecordID);
-    } catch (const DbError&) {
-        ui::ShowMessage("无法修改记录！");
-        return;
-    }
-    ui::ShowMessage("记录修改成功！");
-    accept();
+    const bool saved = ui::Stored(
+        [this] {
+            TTransaction transaction;
+            HoldCustomer();
+            dm().UpdateLoaded("hb_CustomerPerson", StoredColumns(), StoredValues(), Loaded);
+            transaction.commit();
+        },
+        "记录修改成功！", "无法修改记录");
+    if (saved)
+        accept();
 }

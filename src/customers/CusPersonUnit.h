@@ -33,6 +33,7 @@ protected:
 
 private:
     void ShowRecord();
+    void HoldCustomer();
     void SaveRecord() override;
     void EditRecord() override;
     void ClearRecord();

@@ -547,7 +547,6 @@ TImportSummary RunImport(const TImportPlan& plan, TDuplicateMode mode, const Imp
         summary.cancelled = true;
         return summary;
     }
-    if (!transaction.commit())
-        throw DbError(dm().SysConn().lastError().text());
+    transaction.commit();
     return summary;
 }

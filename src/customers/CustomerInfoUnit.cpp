@@ -182,11 +182,9 @@ void TCustomerInfoForm::FormShow()
 
 void TCustomerInfoForm::ShowRecord()
 {
-    QSqlQuery q = dm().Run("select * from hb_CustomerInfo where ID=?", {RecordID});
-    if (!q.next())
-        return;
+    Loaded = dm().LoadRow("hb_CustomerInfo", RecordID);
     for (const QString& column : TCustomerInputs::Columns())
-        in.SetTextOf(column, q.value(column).toString());
+        in.SetTextOf(column, Loaded.value(column).toString());
 }
 
 void TCustomerInfoForm::CusCountryChange()
@@ -234,17 +232,16 @@ QVariantList TCustomerInfoForm::StoredValues() const
 
 void TCustomerInfoForm::SaveRecord()
 {
-    switch (StoreNewCustomer(StoredValues(), !in.CusPerson->text().isEmpty())) {
-    case StoreOutcome::Saved:
-        ui::ShowMessage("记录保存成功！");
-        break;
-    case StoreOutcome::CodeExists:
-        ui::ShowMessage("此客户编号已存在！");
-        break;
-    case StoreOutcome::Failed:
-        ui::ShowMessage("无法保存记录！");
-        break;
+    try {
+        if (StoreNewCustomer(StoredValues(), !in.CusPerson->text().isEmpty()) == StoreOutcome::CodeExists) {
+            ui::ShowMessage("此客户编号已存在！");
+            return;
+        }
+    } catch (const DbError& e) {
+        ui::ShowFailure("无法保存记录", e);
+        return;
     }
+    ui::ShowMessage("记录保存成功！");
 }
 
 TCustomerInfoForm::StoreOutcome TCustomerInfoForm::StoreNewCustomer(const QVariantList& values, bool withContact)
@@ -259,11 +256,12 @@ TCustomerInfoForm::StoreOutcome TCustomerInfoForm::StoreNewCustomer(const QVaria
         const qlonglong newId = dm().InsertRow("hb_CustomerInfo", StoredColumns(), values);
         if (withContact)
             AddFirstContact(newId);
-        if (!transaction.commit())
-            throw DbError("commit failed");
+        transaction.commit();
     } catch (const DbError& e) {
         // Another user may have saved the same code since the check above.
-        return e.IsDuplicateKey() ? StoreOutcome::CodeExists : StoreOutcome::Failed;
+        if (e.IsDuplicateKey())
+            return StoreOutcome::CodeExists;
+        throw;
     }
     return StoreOutcome::Saved;
 }
@@ -280,12 +278,7 @@ void TCustomerInfoForm::AddFirstContact(qlonglong customerId)
 
 void TCustomerInfoForm::EditRecord()
 {
-    try {
-        dm().UpdateRow("hb_CustomerInfo", StoredColumns(), StoredValues(), RecordID);
-    } catch (const DbError&) {
-        ui::ShowMessage("无法修改记录！");
-        return;
-    }
-    ui::ShowMessage("记录修改成功！");
-    accept();
+    if (ui::Stored([this] { dm().UpdateLoaded("hb_CustomerInfo", StoredColumns(), StoredValues(), Loaded); },
+                   "记录修改成功！", "无法修改记录"))
+        accept();
 }

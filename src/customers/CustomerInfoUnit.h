@@ -46,10 +46,11 @@ public:
     void CusAreaChange();
 
     // What storing a new customer came to.
-    enum class StoreOutcome { Saved, CodeExists, Failed };
+    enum class StoreOutcome { Saved, CodeExists };
     // Stores a new customer, values in the order of StoredColumns(), and with withContact its main
     // contact's first contact row, as one unit: what 保存 does after reading the inputs. It needs
-    // no window, so any thread with a connection of its own can run it.
+    // no window, so any thread with a connection of its own can run it. Any other failure is
+    // raised as DbError, with nothing stored.
     static StoreOutcome StoreNewCustomer(const QVariantList& values, bool withContact);
     static QStringList StoredColumns();
 

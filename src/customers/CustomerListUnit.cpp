@@ -3,6 +3,7 @@
 #include "core/CurrentUser.h"
 #include "core/SqlDialect.h"
 #include "core/SunUnit.h"
+#include "core/DbError.h"
 #include "core/dmUnit.h"
 #include "customers/CustomerInfoUnit.h"
 #include "customers/ImportUnit.h"
@@ -109,7 +110,19 @@ void TCustomerListForm::bsSkinSpeedButton4Click()
     }
     if (!ui::AskQuestion("是否删除当前记录？", "提示"))
         return;
-    dm().Run("delete from hb_CustomerInfo where ID=?", {id});
+    bool hasContacts = false;
+    ui::RunGuarded([&] {
+        // Held first, so that no contact is added for it between the check and the delete.
+        TTransaction transaction;
+        dm().HoldRows("hb_CustomerInfo", "ID", id, DbError::SentenceOf(DbError::Kind::Gone));
+        hasContacts = GetSqlCount("select count(1) from hb_CustomerPerson where CusID=?", {id}) > 0;
+        if (!hasContacts) {
+            dm().DeleteRow("hb_CustomerInfo", id);
+            transaction.commit();
+        }
+    });
+    if (hasContacts)
+        ui::ShowMessage("请先删除联系人，再删除此客户！");
     RefreshList();
 }
 

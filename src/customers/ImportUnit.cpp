@@ -244,7 +244,7 @@ void TImportForm::btnImportClick()
         summary = RunImport(*plan, mode, progress);
     } catch (const DbError& e) {
         bar.Close();
-        ui::ShowError(QStringLiteral("导入失败，没有写入任何数据：%1").arg(QString::fromUtf8(e.what())));
+        ui::ShowError(QStringLiteral("导入失败，没有写入任何数据：") + e.Sentence(), e.Detail());
         return;
     }
     bar.Close();

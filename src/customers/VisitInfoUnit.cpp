@@ -99,9 +99,8 @@ void TVisitInfoForm::FormShow()
 
 void TVisitInfoForm::ShowRecord()
 {
-    QSqlQuery q = dm().Run("select * from hb_VisitInfo where ID=?", {RecordID});
-    if (!q.next())
-        return;
+    Loaded = dm().LoadRow("hb_VisitInfo", RecordID);
+    const QSqlRecord& q = Loaded;
     VisCode->setText(q.value("VisCode").toString());
     CustomerID = q.value("CusID").isNull() ? QString() : q.value("CusID").toString();
     CusName->setText(q.value("CusName").toString());
@@ -173,18 +172,24 @@ void TVisitInfoForm::StampCustomer()
 
 void TVisitInfoForm::SaveRecord()
 {
-    try {
-        TTransaction transaction;
-        dm().InsertRow("hb_VisitInfo", StoredColumns(), StoredValues());
-        StampCustomer();
-        if (!transaction.commit())
-            throw DbError("commit failed");
-    } catch (const DbError&) {
-        ui::ShowMessage("无法保存记录！");
-        return;
-    }
-    ui::ShowMessage("记录保存成功！");
-    ClearRecord();
+    const bool saved = ui::Stored(
+        [this] {
+            TTransaction transaction;
+            HoldCustomer();
+            dm().InsertRow("hb_VisitInfo", StoredColumns(), StoredValues());
+            StampCustomer();
+            transaction.commit();
+        },
+        "记录保存成功！", "无法保存记录");
+    if (saved)
+        ClearRecord();
+}
+
+void TVisitInfoForm::HoldCustomer()
+{
+    // A visit never belongs to a customer another user deleted meanwhile.
+    if (!CustomerID.isEmpty())
+        dm().HoldRows("hb_CustomerInfo", "ID", CustomerID.toLongLong(), "此客户已被其他用户删除，拜访记录没有保存！");
 }
 
 void TVisitInfoForm::ClearRecord()
@@ -197,16 +202,15 @@ void TVisitInfoForm::ClearRecord()
 
 void TVisitInfoForm::EditRecord()
 {
-    try {
-        TTransaction transaction;
-        dm().UpdateRow("hb_VisitInfo", StoredColumns(), StoredValues(), RecordID);
-        StampCustomer();
-        if (!transaction.commit())
-            throw DbError("commit failed");
-    } catch (const DbError&) {
-        ui::ShowMessage("无法修改记录！");
-        return;
-    }
-    ui::ShowMessage("记录修改成功！");
-    accept();
+    const bool saved = ui::Stored(
+        [this] {
+            TTransaction transaction;
+            HoldCustomer();
+            dm().UpdateLoaded("hb_VisitInfo", StoredColumns(), StoredValues(), Loaded);
+            StampCustomer();
+            transaction.commit();
+        },
+        "记录修改成功！", "无法修改记录");
+    if (saved)
+        accept();
 }

@@ -86,7 +86,7 @@ void TVisitListForm::bsSkinSpeedButton4Click()
         return;
     if (!ui::AskQuestion("是否删除当前记录？", "提示"))
         return;
-    dm().Run("delete from hb_VisitInfo where ID=?", {SelectedID()});
+    ui::RunGuarded([&] { dm().DeleteRow("hb_VisitInfo", SelectedID()); });
     RefreshList();
 }
 

@@ -1,6 +1,7 @@
 #include "mail/MailServerUnit.h"
 
 #include "core/CurrentUser.h"
+#include "core/DbError.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
@@ -92,10 +93,11 @@ void TMailServerForm::bsSkinButton1Click()
 
 void TMailServerForm::InsertSettings()
 {
-    ReportSaved(ExecSql(QStringLiteral("insert into hb_MailServer(ServerName,ServerAddress,MailName,MailPwd,UserID) "
-                                       "values(?,?,?,?,?)"),
-                        {ServerName->text().trimmed(), ServerAddress->text().trimmed().toInt(), MailName->text().trimmed(),
-                         EncodePassword(MailPwd->text()), CurrentUser.UserID.toLongLong()}));
+    ReportSaved([&] {
+        dm().Run(QStringLiteral("insert into hb_MailServer(ServerName,ServerAddress,MailName,MailPwd,UserID) values(?,?,?,?,?)"),
+                 {ServerName->text().trimmed(), ServerAddress->text().trimmed().toInt(), MailName->text().trimmed(),
+                  EncodePassword(MailPwd->text()), CurrentUser.UserID.toLongLong()});
+    });
 }
 
 void TMailServerForm::UpdateSettings()
@@ -105,18 +107,22 @@ void TMailServerForm::UpdateSettings()
     const QVariantList values{ServerName->text().trimmed(), ServerAddress->text().trimmed().toInt(),
                               MailName->text().trimmed()};
     const QVariant user = CurrentUser.UserID.toLongLong();
-    if (MailPwd->text().isEmpty())
-        ReportSaved(ExecSql(QStringLiteral("update hb_MailServer set ServerName=?,ServerAddress=?,MailName=? where UserID=?"),
-                            values + QVariantList{user}));
-    else
-        ReportSaved(ExecSql(QStringLiteral("update hb_MailServer set ServerName=?,ServerAddress=?,MailName=?,MailPwd=? "
-                                           "where UserID=?"),
-                            values + QVariantList{EncodePassword(MailPwd->text()), user}));
+    ReportSaved([&] {
+        const int changed =
+            MailPwd->text().isEmpty()
+                ? dm().Change(QStringLiteral("update hb_MailServer set ServerName=?,ServerAddress=?,MailName=? where UserID=?"),
+                              values + QVariantList{user})
+                : dm().Change(QStringLiteral("update hb_MailServer set ServerName=?,ServerAddress=?,MailName=?,MailPwd=? "
+                                             "where UserID=?"),
+                              values + QVariantList{EncodePassword(MailPwd->text()), user});
+        if (changed == 0)
+            throw DbError(DbError::Kind::Gone, QStringLiteral("hb_MailServer"));
+    });
 }
 
-void TMailServerForm::ReportSaved(bool saved)
+void TMailServerForm::ReportSaved(const std::function<void()>& store)
 {
-    ui::ShowMessage(saved ? QStringLiteral("记录保存成功！") : QStringLiteral("无法保存记录！"));
+    ui::Stored(store, QStringLiteral("记录保存成功！"), QStringLiteral("无法保存记录"));
 }
 
 void TMailServerForm::bsSkinButton2Click() { reject(); }

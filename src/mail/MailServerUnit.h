@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "ui/EditorDialog.h"
 
 class QLineEdit;
@@ -22,7 +23,8 @@ private:
     bool CheckInputs();
     void InsertSettings();
     void UpdateSettings();
-    void ReportSaved(bool saved);
+    // Runs a save of the settings and tells how it went.
+    void ReportSaved(const std::function<void()>& store);
 
     QLineEdit* ServerName;
     QLineEdit* ServerAddress;

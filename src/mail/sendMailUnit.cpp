@@ -261,12 +261,14 @@ void TSendMailForm::SaveSentMail()
     QString body = MailBody->toPlainText();
     if (!body.isEmpty() && !body.endsWith(QLatin1Char('\n')))
         body += QLatin1Char('\n');   // every line ended by a line break
-    const bool saved = ExecSql(
-        QStringLiteral("insert into hb_MailBody(SendMail,ReadMail,MailTitle,MailBody,Date1,SendFail,SendState,UserID,UserName) "
-                       "values(?,?,?,?,?,?,1,?,?)"),
-        {SendMail->text(), ReadMail->toPlainText(), MailTitle->text(), body, ui::DateText(Clock::today()), FailedList,
-         CurrentUser.UserID.toLongLong(), CurrentUser.UserName});
-    ui::ShowMessage(saved ? QStringLiteral("记录保存成功") : QStringLiteral("无保存记录！"));
+    ui::Stored(
+        [&] {
+            dm().Run(QStringLiteral("insert into hb_MailBody(SendMail,ReadMail,MailTitle,MailBody,Date1,SendFail,SendState,"
+                                    "UserID,UserName) values(?,?,?,?,?,?,1,?,?)"),
+                     {SendMail->text(), ReadMail->toPlainText(), MailTitle->text(), body, ui::DateText(Clock::today()),
+                      FailedList, CurrentUser.UserID.toLongLong(), CurrentUser.UserName});
+        },
+        QStringLiteral("记录保存成功"), QStringLiteral("无保存记录"));
 }
 
 void TSendMailForm::bsSkinSpeedButton3Click() { close(); }

@@ -69,9 +69,8 @@ void TDayWorkForm::FormShow()
 
 void TDayWorkForm::ShowRecord()
 {
-    QSqlQuery q = dm().Run("select State,Title,Memo1,PlantDate,PlantTime from hb_DayWork where ID=?", {RecordID});
-    if (!q.next())
-        return;
+    Loaded = dm().LoadRow("hb_DayWork", RecordID);
+    const QSqlRecord& q = Loaded;
     State->setCurrentText(q.value("State").toString());
     Title->setText(q.value("Title").toString());
     Memo1->setPlainText(q.value("Memo1").toString());
@@ -99,14 +98,9 @@ QVariantList TDayWorkForm::ItemValues() const
 
 void TDayWorkForm::SaveRecord()
 {
-    try {
-        dm().InsertRow("hb_DayWork", ItemColumns() + plans::OwnerColumns(), ItemValues() + plans::OwnerValues());
-    } catch (const std::exception&) {
-        ui::ShowMessage("无法保存记录");
-        return;
-    }
-    ui::ShowMessage("记录保存成功！");
-    ClearRecord();
+    if (ui::Stored([this] { dm().InsertRow("hb_DayWork", ItemColumns() + plans::OwnerColumns(), ItemValues() + plans::OwnerValues()); },
+                   "记录保存成功！", "无法保存记录"))
+        ClearRecord();
 }
 
 void TDayWorkForm::ClearRecord()
@@ -119,10 +113,7 @@ void TDayWorkForm::ClearRecord()
 void TDayWorkForm::EditRecord()
 {
     // The owner and the entry date stay as they were.
-    if (!plans::UpdateRecord("hb_DayWork", ItemColumns(), ItemValues(), RecordID)) {
-        ui::ShowMessage("无法修改记录");
-        return;
-    }
-    ui::ShowMessage("记录修改成功！");
-    accept();
+    if (ui::Stored([this] { dm().UpdateLoaded("hb_DayWork", ItemColumns(), ItemValues(), Loaded); }, "记录修改成功！",
+                   "无法修改记录"))
+        accept();
 }

@@ -44,20 +44,6 @@ QVariantList OwnerValues()
     return {Key(CurrentUser.UserID), CurrentUser.UserName, Key(CurrentUser.DeptID), CurrentUser.DeptName,
             ui::DateText(Clock::today())};
 }
-
-bool UpdateRecord(const QString& table, const QStringList& columns, QVariantList values, int id)
-{
-    QStringList sets;
-    for (const QString& column : columns)
-        sets << column + QStringLiteral("=?");
-    values << id;
-    try {
-        QSqlQuery q = dm().Run(QStringLiteral("update %1 set %2 where ID=?").arg(table, sets.join(',')), values);
-        return q.numRowsAffected() == 1;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 }
 
 namespace {
@@ -128,7 +114,7 @@ void TPlanListScreen::bsSkinSpeedButton4Click()
         return;
     if (!ui::AskQuestion(QStringLiteral("是否删除当前记录？"), QStringLiteral("提示")))
         return;
-    dm().Run(QStringLiteral("delete from %1 where ID=?").arg(config.table), {id});
+    ui::RunGuarded([&] { dm().DeleteRow(config.table, id); });
     RefreshList();
 }
 

@@ -17,9 +17,6 @@ QTimeEdit* TimePicker(QWidget* parent, const QString& name);   // HH:mm:ss
 QStringList OwnerColumns();
 QVariantList OwnerValues();
 
-// Writes columns of the row whose ID is id; false when the statement fails or no such row is
-// left, so that an edit never reports a change it did not store.
-bool UpdateRecord(const QString& table, const QStringList& columns, QVariantList values, int id);
 }
 
 // A list of the user's own plan items, newest entry first, with the tool bar 新增, 修改, 查找,

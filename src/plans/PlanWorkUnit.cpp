@@ -137,10 +137,8 @@ void TPlanWorkForm::FormShow()
 
 void TPlanWorkForm::ShowRecord()
 {
-    QSqlQuery q = dm().Run(QStringLiteral("select %1 from %2 where ID=?").arg(PlanColumns().join(','), kind.table),
-                           {RecordID});
-    if (!q.next())
-        return;
+    Loaded = dm().LoadRow(kind.table, RecordID);
+    const QSqlRecord& q = Loaded;
     PlanCode->setText(q.value("PlanCode").toString());
     PlanTitle->setText(q.value("PlanTitle").toString());
     PlanFlag->setPlainText(q.value("PlanFlag").toString());
@@ -175,14 +173,9 @@ QVariantList TPlanWorkForm::PlanValues() const
 
 void TPlanWorkForm::SaveRecord()
 {
-    try {
-        dm().InsertRow(kind.table, PlanColumns() + plans::OwnerColumns(), PlanValues() + plans::OwnerValues());
-    } catch (const std::exception&) {
-        ui::ShowMessage("无法保存记录！");
-        return;
-    }
-    ui::ShowMessage("记录保存成功！");
-    ClearRecord();
+    if (ui::Stored([this] { dm().InsertRow(kind.table, PlanColumns() + plans::OwnerColumns(), PlanValues() + plans::OwnerValues()); },
+                   "记录保存成功！", "无法保存记录"))
+        ClearRecord();
 }
 
 void TPlanWorkForm::ClearRecord()
@@ -199,10 +192,7 @@ void TPlanWorkForm::ClearRecord()
 void TPlanWorkForm::EditRecord()
 {
     // The owner and the entry date stay as they were.
-    if (!plans::UpdateRecord(kind.table, PlanColumns(), PlanValues(), RecordID)) {
-        ui::ShowMessage("无法修改记录！");
-        return;
-    }
-    ui::ShowMessage("记录修改成功！");
-    accept();
+    if (ui::Stored([this] { dm().UpdateLoaded(kind.table, PlanColumns(), PlanValues(), Loaded); }, "记录修改成功！",
+                   "无法修改记录"))
+        accept();
 }

@@ -142,8 +142,7 @@ bool TDueListForm::ReversePayment(int id)
     dm().Run(QStringLiteral("update hb_OrderInfo set yfMoney=coalesce(yfMoney,0)-(select Amount from hb_Due where id=?) "
                             "where OrderID=(select OrderID from hb_Due where id=?) and OrderID<>''"),
              {id, id});
-    if (!transaction.commit())
-        throw DbError(QStringLiteral("the reversal could not be committed"));
+    transaction.commit();
     return true;
 }
 

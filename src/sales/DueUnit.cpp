@@ -184,34 +184,41 @@ void TDueForm::SaveRecord()
     const auto amount = ui::ParseNumber(Amount->text());
     bool numericCustomer = false;
     const qlonglong customerId = CusID.toLongLong(&numericCustomer);
-    try {
-        if (!amount)
-            throw DbError(QStringLiteral("the amount is not a number"));
-        StorePayment({DueNum->text(), OrderID->text(),
-                      numericCustomer ? QVariant(customerId) : QVariant(QMetaType::fromType<qlonglong>()), CusName->text(),
-                      MethordName->currentText(), *amount, DueUser->currentText(), Remarks->toPlainText(),
-                      ui::DateText(DueDate->date())},
-                     OrderID->text(), *amount);
-    } catch (const DbError&) {
-        ui::ShowMessage(QStringLiteral("无法保存记录！"));
+    if (!amount) {   // CheckInputs has named it already; nothing to store
+        ui::ShowMessage(QStringLiteral("回款金额不是有效的数字！"));
         return;
     }
-    ui::ShowMessage(QStringLiteral("记录已保存！"));
-    ClearRecord();
+    const bool saved = ui::Stored(
+        [&] {
+            StorePayment({DueNum->text(), OrderID->text(),
+                          numericCustomer ? QVariant(customerId) : QVariant(QMetaType::fromType<qlonglong>()),
+                          CusName->text(), MethordName->currentText(), *amount, DueUser->currentText(),
+                          Remarks->toPlainText(), ui::DateText(DueDate->date())},
+                         OrderID->text(), *amount);
+        },
+        QStringLiteral("记录已保存！"), QStringLiteral("无法保存记录"));
+    if (saved)
+        ClearRecord();
 }
 
 void TDueForm::StorePayment(const QVariantList& payment, const QString& orderId, double amount)
 {
-    // The payment and the raise of its order's paid amount are stored together.
+    // The payment and the raise of its order's paid amount are stored together. The raise comes
+    // first: it holds the order until the commit, and a payment for an order (or a customer) that
+    // another user deleted meanwhile is refused instead of pointing at nothing.
     TTransaction transaction;
+    if (!orderId.isEmpty() &&
+        dm().Change(QStringLiteral("update hb_OrderInfo set yfMoney=coalesce(yfMoney,0)+? where OrderID=?"), {amount, orderId}) == 0)
+        throw DbError(DbError::Kind::Gone, QStringLiteral("此订单已被其他用户删除，回款没有保存！"),
+                      QStringLiteral("hb_OrderInfo OrderID=%1").arg(orderId));
+    if (const QVariant customer = payment.value(2); !customer.isNull())
+        dm().HoldRows(QStringLiteral("hb_CustomerInfo"), QStringLiteral("ID"), customer,
+                      QStringLiteral("此客户已被其他用户删除，回款没有保存！"));
     dm().Run(QStringLiteral("insert into hb_Due(DueNum,OrderID,CusID,CusName,MethordName,Amount,DueUser,Remarks,"
                             "DueDate,UserID,UserName,DeptID,DeptName,Date1,IsDel) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
              payment + QVariantList{CurrentUser.UserID.toLongLong(), CurrentUser.UserName, CurrentUser.DeptID.toLongLong(),
                                     CurrentUser.DeptName, ui::DateText(Clock::today())});
-    if (!orderId.isEmpty())
-        dm().Run(QStringLiteral("update hb_OrderInfo set yfMoney=coalesce(yfMoney,0)+? where OrderID=?"), {amount, orderId});
-    if (!transaction.commit())
-        throw DbError(QStringLiteral("commit failed"));
+    transaction.commit();
 }
 
 void TDueForm::ClearRecord()

@@ -104,26 +104,27 @@ void TOrderListForm::DeleteOrder()
     if (id == 0)
         return;
     const QString orderId = SelectedValue(QStringLiteral("OrderID")).toString();
-    // Every payment row counts, reversed ones and reversal rows too.
-    if (GetSqlCount(QStringLiteral("select count(1) from hb_Due where OrderID=?"), {orderId}) > 0) {
-        ui::ShowMessage(QStringLiteral("此订单已回款，无法删除！"));
+    bool paid = false;
+    try {
+        // The header and its lines go together. The order is held first, so that no payment can
+        // be stored for it between the check below and the delete.
+        TTransaction transaction;
+        dm().HoldRows(QStringLiteral("hb_OrderInfo"), QStringLiteral("ID"), id, DbError::SentenceOf(DbError::Kind::Gone));
+        // Every payment row counts, reversed ones and reversal rows too.
+        paid = GetSqlCount(QStringLiteral("select count(1) from hb_Due where OrderID=?"), {orderId}) > 0;
+        if (!paid) {
+            dm().DeleteRow(QStringLiteral("hb_OrderInfo"), id);
+            // Lines belong to the order number; they stay while another header still bears it.
+            dm().Run(QStringLiteral("delete from hb_OrderDetail where OrderID=? and not exists "
+                                    "(select 1 from hb_OrderInfo where OrderID=?)"),
+                     {orderId, orderId});
+            transaction.commit();
+        }
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法删除记录"), e);
         return;
     }
-    int deleted = 0;
-    try {
-        // The header and its lines go together.
-        TTransaction transaction;
-        deleted = dm().Run(QStringLiteral("delete from hb_OrderInfo where ID=?"), {id}).numRowsAffected();
-        // Lines belong to the order number; they stay while another header still bears it.
-        dm().Run(QStringLiteral("delete from hb_OrderDetail where OrderID=? and not exists "
-                                "(select 1 from hb_OrderInfo where OrderID=?)"),
-                 {orderId, orderId});
-        if (!transaction.commit())
-            throw DbError(QStringLiteral("commit failed"));
-    } catch (const DbError&) {
-        deleted = 0;
-    }
-    ui::ShowMessage(deleted > 0 ? QStringLiteral("记录已删除！") : QStringLiteral("无法删除记录！"));
+    ui::ShowMessage(paid ? QStringLiteral("此订单已回款，无法删除！") : QStringLiteral("记录已删除！"));
 }
 
 void TOrderListForm::bsSkinSpeedButton5Click() { close(); }

@@ -448,18 +448,17 @@ void TOrderForm::SaveRecord()
                               ui::DateText(TumoverDate->date()), *total, *paid, CurrentUser.UserID.toLongLong(),
                               CurrentUser.UserName, CurrentUser.DeptID.toLongLong(), CurrentUser.DeptName,
                               ui::DateTimeText(Clock::now())};
-    switch (StoreNewOrder(header, lines)) {
-    case StoreOutcome::Saved:
-        ui::ShowMessage(QStringLiteral("记录添加成功！"));
-        ClearRecord();
-        break;
-    case StoreOutcome::NumberExists:
-        ui::ShowMessage(QStringLiteral("此编号已存在！"));
-        break;
-    case StoreOutcome::Failed:
-        ui::ShowMessage(QStringLiteral("无法添加记录！"));
-        break;
+    try {
+        if (StoreNewOrder(header, lines) == StoreOutcome::NumberExists) {
+            ui::ShowMessage(QStringLiteral("此编号已存在！"));
+            return;
+        }
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法添加记录"), e);
+        return;
     }
+    ui::ShowMessage(QStringLiteral("记录添加成功！"));
+    ClearRecord();
 }
 
 const QStringList& TOrderForm::HeaderColumns()
@@ -481,6 +480,11 @@ TOrderForm::StoreOutcome TOrderForm::StoreNewOrder(const QVariantList& header, c
     try {
         // The header and all its lines are stored together or not at all.
         TTransaction transaction;
+        // The customer chosen is held until the commit: an order never points at a customer
+        // another user deleted meanwhile.
+        if (const QVariant customer = header.value(1); !customer.isNull())
+            dm().HoldRows(QStringLiteral("hb_CustomerInfo"), QStringLiteral("ID"), customer,
+                          QStringLiteral("此客户已被其他用户删除，订单没有保存！"));
         for (const QVariantList& line : lines)
             dm().InsertRow(QStringLiteral("hb_OrderDetail"), QStringList{QStringLiteral("OrderID")} + LineColumns(),
                            QVariantList{number} + line);
@@ -489,11 +493,12 @@ TOrderForm::StoreOutcome TOrderForm::StoreNewOrder(const QVariantList& header, c
         columns.insert(9, QStringLiteral("MoneyState"));   // a new order has received nothing yet
         values.insert(9, 0);
         dm().InsertRow(QStringLiteral("hb_OrderInfo"), columns, values);
-        if (!transaction.commit())
-            throw DbError(QStringLiteral("commit failed"));
+        transaction.commit();
     } catch (const DbError& e) {
         // Another user may have saved the same number since the check: nothing of this order is kept.
-        return e.IsDuplicateKey() ? StoreOutcome::NumberExists : StoreOutcome::Failed;
+        if (e.IsDuplicateKey())
+            return StoreOutcome::NumberExists;
+        throw;
     }
     return StoreOutcome::Saved;
 }

@@ -45,10 +45,11 @@ public:
     void SetCellText(int row, int col, const QString& text);
 
     // What storing a new order came to.
-    enum class StoreOutcome { Saved, NumberExists, Failed };
+    enum class StoreOutcome { Saved, NumberExists };
     // Stores a new order as one unit: header holds the values of HeaderColumns(), each line those
     // of LineColumns() (the order's number is taken from the header). What 保存 does after reading
-    // the inputs; it needs no window, so any thread with a connection of its own can run it.
+    // the inputs; it needs no window, so any thread with a connection of its own can run it. Any
+    // other failure (a customer deleted meanwhile among them) is raised as DbError, nothing stored.
     static StoreOutcome StoreNewOrder(const QVariantList& header, const QList<QVariantList>& lines);
     static const QStringList& HeaderColumns();
     static const QStringList& LineColumns();

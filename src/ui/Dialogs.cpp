@@ -1,5 +1,7 @@
 #include "ui/Dialogs.h"
 
+#include "core/DbError.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -56,13 +58,25 @@ bool AskQuestion(const QString& text, const QString& caption)
            QMessageBox::Yes;
 }
 
-void ShowError(const QString& text)
+void ShowError(const QString& text, const QString& detail)
 {
     if (responder) {
-        responder({Prompt::Error, QString(), text}, nullptr);
+        responder({Prompt::Error, QString(), text, detail}, nullptr);
         return;
     }
-    QMessageBox::critical(boxParent(), QStringLiteral("错误"), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok, boxParent());
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
+    box.exec();
+}
+
+void ShowFailure(const QString& action, const DbError& error)
+{
+    if (error.IsConflict()) {
+        ShowMessage(error.Sentence());
+        return;
+    }
+    ShowError(action + QStringLiteral("：") + error.Sentence(), error.Detail());
 }
 
 int RunModal(QDialog* dialog)
@@ -92,6 +106,30 @@ QString OpenFileName(QWidget* parent, const QString& caption, const QString& fol
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
+bool Stored(const std::function<void()>& store, const QString& done, const QString& failed)
+{
+    try {
+        store();
+    } catch (const DbError& e) {
+        ShowFailure(failed, e);
+        return false;
+    }
+    ShowMessage(done);
+    return true;
+}
+
+void ShowException(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const DbError*>(&error)) {
+        if (e->IsConflict())
+            ShowMessage(e->Sentence());
+        else
+            ShowError(e->Sentence(), e->Detail());
+        return;
+    }
+    ShowError(QString::fromUtf8(error.what()));
+}
+
 void SetResponder(Responder r) { responder = std::move(r); }
 void SetModalHook(ModalHook hook) { modalHook = std::move(hook); }
 
@@ -100,7 +138,7 @@ void RunGuarded(const std::function<void()>& handler)
     try {
         handler();
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowException(e);
     }
 }
 

@@ -2,9 +2,11 @@
 // Every message, question and modal dialog of the program goes through here, so that all screens
 // word them alike and tests can answer them without a person.
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 
+class DbError;
 class QDialog;
 class QProgressDialog;
 class QWidget;
@@ -12,7 +14,18 @@ class QWidget;
 namespace ui {
 void ShowMessage(const QString& text);                        // information box, OK only
 bool AskQuestion(const QString& text, const QString& caption = QStringLiteral("提示"));  // Yes / No
-void ShowError(const QString& text);                          // the standard error box
+// The standard error box: one sentence, and the engine's or system's own text as its detail.
+void ShowError(const QString& text, const QString& detail = {});
+// A failed action, e.g. ShowFailure("无法保存记录", e): a record another user deleted or changed
+// meanwhile is named as such; anything else gets the error box with what failed, why and what to
+// do ("无法保存记录：数据库正忙，请稍后再试。") and the engine's text as detail.
+void ShowFailure(const QString& action, const DbError& error);
+// Runs a save; when it went through shows done ("记录保存成功！") and returns true, else shows the
+// failure through ShowFailure(failed, ...) and returns false (the screen keeps what was typed).
+bool Stored(const std::function<void()>& store, const QString& done, const QString& failed);
+// The box for an error no screen handled: a DbError's sentence with its detail, any other
+// exception's text.
+void ShowException(const std::exception& error);
 // The window a message box is centred on: the one that raised it.
 QWidget* BoxParent();
 // Shows a modal dialog and returns its result (QDialog::Accepted / Rejected).
@@ -28,6 +41,7 @@ struct Prompt {
     Kind kind;
     QString caption;
     QString text;
+    QString detail;   // of an error: the engine's or system's own text
 };
 // Returns the answer to a question (true = Yes); for SaveFile and OpenFile the path goes into *path.
 using Responder = std::function<bool(const Prompt& prompt, QString* path)>;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QSqlRecord>
 
 #include <initializer_list>
 #include <utility>
@@ -13,6 +14,9 @@ public:
 
     QString EditMode = QStringLiteral("add");   // "add", "edit" or "see"
     int RecordID = 0;
+    // The row as it was read for editing (Tdm::LoadRow): an edit is written back only while the
+    // row still holds these values (Tdm::UpdateLoaded).
+    QSqlRecord Loaded;
 
     // Shows the dialog modally (through ui::RunModal) after the mode is set.
     int Open();

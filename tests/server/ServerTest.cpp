@@ -5,6 +5,7 @@
 #include "core/DbError.h"
 #include "core/ServerUnit.h"
 #include "core/SqlDialect.h"
+#include "core/SunUnit.h"
 #include "core/MainUnit.h"
 #include "core/dmUnit.h"
 #include "admin/ChangeWorkUnit.h"
@@ -470,10 +471,12 @@ TEST_F(ConcurrencyTest, TheSameCustomerCodeOrOrderNumberSavedTwiceAtOnceIsStored
         {
             std::atomic<int> saved{0}, refused{0};
             auto save = [&](const QString& who) {
-                switch (TCustomerInfoForm::StoreNewCustomer(customer(code, who), true)) {
-                case TCustomerInfoForm::StoreOutcome::Saved: ++saved; break;
-                case TCustomerInfoForm::StoreOutcome::CodeExists: ++refused; break;
-                case TCustomerInfoForm::StoreOutcome::Failed: break;
+                try {
+                    switch (TCustomerInfoForm::StoreNewCustomer(customer(code, who), true)) {
+                    case TCustomerInfoForm::StoreOutcome::Saved: ++saved; break;
+                    case TCustomerInfoForm::StoreOutcome::CodeExists: ++refused; break;
+                    }
+                } catch (const DbError&) {
                 }
             };
             AtOnce([&] { save("乙"); }, [&] { save("甲"); });
@@ -492,10 +495,12 @@ TEST_F(ConcurrencyTest, TheSameCustomerCodeOrOrderNumberSavedTwiceAtOnceIsStored
             std::atomic<int> saved{0}, refused{0};
             auto save = [&](const QString& who) {
                 const auto [header, lines] = order(code, who);
-                switch (TOrderForm::StoreNewOrder(header, lines)) {
-                case TOrderForm::StoreOutcome::Saved: ++saved; break;
-                case TOrderForm::StoreOutcome::NumberExists: ++refused; break;
-                case TOrderForm::StoreOutcome::Failed: break;
+                try {
+                    switch (TOrderForm::StoreNewOrder(header, lines)) {
+                    case TOrderForm::StoreOutcome::Saved: ++saved; break;
+                    case TOrderForm::StoreOutcome::NumberExists: ++refused; break;
+                    }
+                } catch (const DbError&) {
                 }
             };
             AtOnce([&] { save("乙"); }, [&] { save("甲"); });
@@ -605,21 +610,42 @@ TEST_F(ServerTest, TheStatusBarSaysWhichDatabaseIsInUse)
     EXPECT_FALSE(dm().DatabaseLabel().contains("secret"));
 }
 
-TEST_F(ServerTest, ALostConnectionFailsOnceAndTheNextActionConnectsAgain)
+TEST_F(ServerTest, ALostConnectionIsReopenedForAReadAndNamedForAWrite)
 {
     REQUIRE_SERVER();
-    const QString pid = Value("select pg_backend_pid()").toString();
     // The connection ends as when the server restarts or the network drops.
-    {
-        QSqlDatabase admin = Tdm::OpenServer(testdb::ServerUri("postgres"), "Other");
-        QSqlQuery q(admin);
-        ASSERT_TRUE(q.exec("select pg_terminate_backend(" + pid + ")"));
-    }
-    EXPECT_THROW(dm().Run("select count(*) from hb_SysUser"), DbError);
+    auto dropConnection = [this] {
+        const QString pid = Value("select pg_backend_pid()").toString();
+        {
+            QSqlDatabase admin = Tdm::OpenServer(testdb::ServerUri("postgres"), "Other");
+            QSqlQuery q(admin);
+            EXPECT_TRUE(q.exec("select pg_terminate_backend(" + pid + ")"));
+        }
+        QSqlDatabase::removeDatabase("Other");
+        return pid;
+    };
+    // A read runs again on a new connection, without a word.
+    const QString pid = dropConnection();
     QSqlQuery again = dm().Run("select count(*) from hb_SysUser");
     ASSERT_TRUE(again.next());
     EXPECT_GE(again.value(0).toInt(), 1);
     EXPECT_NE(Value("select pg_backend_pid()").toString(), pid);
+    dropConnection();
+    EXPECT_NE(GetSqlValue("select UseName from hb_SysUser where ID=1"), "未取得值");
+    // A write is never repeated blindly: it fails with the sentence, and the next one connects again.
+    dropConnection();
+    try {
+        dm().Run("insert into hb_SysCode(CodeNum,CodeName) values('Z1','断开')");
+        ADD_FAILURE() << "the write went through a dropped connection";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost) << e.message().toStdString();
+        EXPECT_EQ(e.Sentence(), "与数据库服务器的连接已断开，请检查网络后再试一次。");
+    }
+    EXPECT_EQ(Count("select count(*) from hb_SysCode where CodeNum='Z1'"), 0);
+    dm().Run("insert into hb_SysCode(CodeNum,CodeName) values('Z2','重连')");
+    EXPECT_EQ(Count("select count(*) from hb_SysCode where CodeNum='Z2'"), 1);
+    // The server knows the program's connections by name.
+    EXPECT_EQ(Value("select application_name from pg_stat_activity where pid=pg_backend_pid()").toString(), "PemroxCRM");
 }
 
 TEST_F(ServerTest, ChoosingTheDatabaseByOptionOrServerConf)

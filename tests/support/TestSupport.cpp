@@ -132,7 +132,7 @@ void TCrmTest::SetUp()
             messages << prompt.text;
             return true;
         case ui::Prompt::Error:
-            errors << prompt.text;
+            errors << (prompt.detail.isEmpty() ? prompt.text : prompt.text + QLatin1Char('\n') + prompt.detail);
             return true;
         case ui::Prompt::Question:
             questions << prompt.caption + QLatin1Char('|') + prompt.text;
