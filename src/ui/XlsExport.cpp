@@ -4,6 +4,7 @@
 #include "core/Gbk.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
+#include "ui/FileErrors.h"
 #include "ui/Texts.h"
 #include "ui/XlsxExport.h"
 
@@ -361,7 +362,9 @@ TExportOutcome ExportToXls(QWidget* parent, const TExportSource& source, const Q
                               .arg(XlsMaxDataRows));
         break;
     case TExportResult::Failed:
-        ShowError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), outcome.error));
+        // What the system or the zip library said is the detail; the sentence says what to do.
+        ShowError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), WriteFailureSentence(path, outcome.error)),
+                  outcome.error);
         break;
     }
     return outcome;

@@ -106,11 +106,13 @@ class EditorConflictTest : public SavesTest {
 protected:
     int MakeCustomer()
     {
-        return Sql("insert into hb_CustomerInfo(CusCode,Customer,CusPhone,UserID,UserName,Date1) values('K1','老客户','1',1,"
-                   "'系统管理员','2026-01-05')")
+        return Sql("insert into hb_CustomerInfo(CusCode,Customer,CusPhone,UserID,UserName,Date1) values(?,'老客户','1',1,"
+                   "'系统管理员','2026-01-05')",
+                   {QString("K%1").arg(++customers)})
             .lastInsertId()
             .toInt();
     }
+    int customers = 0;
     std::vector<EditorCase> Cases()
     {
         return {
@@ -345,13 +347,25 @@ TEST_F(SavesTest, AFullDiskOrAReadOnlyFileIsNamedInTheMessage)
         errors.clear();
         messages.clear();
         Sql(QString::fromLatin1(c.setup));
+        if (QString(c.setup).contains("max_page_count")) {
+            // The file may not grow, and what room its pages had left is taken.
+            QSqlQuery fill(dm().SysConn());
+            int filler = 0;
+            for (const int bytes : {1000, 100, 10, 1}) {
+                while (filler < 100000 && fill.exec(QString("insert into hb_CustomerInfo(CusCode,CusMemo) values('Z%1',hex(zeroblob(%2)))")
+                                                        .arg(++filler)
+                                                        .arg(bytes))) {
+                }
+                ASSERT_TRUE(fill.lastError().text().contains("full")) << fill.lastError().text().toStdString();
+            }
+        }
         SaveNewCustomer(QString("R%1").arg(++n));
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].startsWith(QString::fromUtf8(c.sentence))) << errors[0].toStdString();
         EXPECT_TRUE(messages.isEmpty());
         Sql(QString::fromLatin1(c.undo));
     }
-    EXPECT_EQ(Count("select count(*) from hb_CustomerInfo"), 0);
+    EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where CusCode like 'R%'"), 0);
 }
 
 TEST_F(SavesTest, ErrorsOfTheEnginesAreSortedIntoSentences)
