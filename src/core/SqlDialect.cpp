@@ -64,6 +64,13 @@ QString SameValue(const QString& column)
     return column + (IsServer() ? QStringLiteral(" is not distinct from ?") : QStringLiteral(" is ?"));
 }
 
+QString ForShare(bool exclusive)
+{
+    if (!IsServer())
+        return {};
+    return exclusive ? QStringLiteral(" for update") : QStringLiteral(" for share");
+}
+
 bool IsDuplicate(const QSqlError& error)
 {
     // PostgreSQL's unique_violation; SQLite's extended SQLITE_CONSTRAINT_UNIQUE (2067) or its text.

@@ -34,6 +34,11 @@ QString SameName(const QString& column);
 // "column is ?": true when the column holds the bound value, NULL matching NULL (a record compared
 // with the values an editor loaded).
 QString SameValue(const QString& column);
+// The clause after a select inside a transaction that keeps the rows it finds from being deleted
+// by others until the commit: " for share" on the server (" for update" when this transaction is
+// about to delete them, so that others wait for it); nothing on the file, whose transactions hold
+// the write lock from their start.
+QString ForShare(bool exclusive = false);
 // True when error is a unique index refusing a second row with the same value.
 bool IsDuplicate(const QSqlError& error);
 }

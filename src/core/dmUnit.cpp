@@ -472,9 +472,10 @@ void Tdm::DeleteRow(const QString& table, const QVariant& id, const QString& key
         throw DbError(DbError::Kind::Gone, QStringLiteral("%1 %2=%3").arg(table, key, id.toString()));
 }
 
-void Tdm::HoldRows(const QString& table, const QString& column, const QVariant& value, const QString& missing)
+void Tdm::HoldRows(const QString& table, const QString& column, const QVariant& value, const QString& missing,
+                   bool toDelete)
 {
-    if (Change(QStringLiteral("update %1 set %2=%2 where %2=?").arg(table, column), {value}) == 0)
+    if (!Run(QStringLiteral("select 1 from %1 where %2=?").arg(table, column) + SqlDialect::ForShare(toDelete), {value}).next())
         throw DbError(DbError::Kind::Gone, missing, QStringLiteral("%1 %2=%3").arg(table, column, value.toString()));
 }
 

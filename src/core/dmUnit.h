@@ -100,10 +100,12 @@ public:
     // Deletes the row whose key is id; DbError(Gone) when another user deleted it first.
     void DeleteRow(const QString& table, const QVariant& id, const QString& key = QStringLiteral("ID"));
     // Inside a transaction: holds the rows of table whose column is value against other users'
-    // changes until the commit (an update that changes nothing takes their row lock), so that a
-    // record saved for them (a payment for an order, a line for its order) never points at rows
-    // deleted meanwhile. Raises DbError(Gone) with missing as its sentence when there is none.
-    void HoldRows(const QString& table, const QString& column, const QVariant& value, const QString& missing);
+    // deletes until the commit (SqlDialect::ForShare), so that a record saved for them (a contact
+    // for its customer, an order for its customer) never points at rows deleted meanwhile. Raises
+    // DbError(Gone) with missing as its sentence when there is none. A transaction that checks
+    // for dependent rows and then deletes holds them toDelete: savers of dependents wait for it.
+    void HoldRows(const QString& table, const QString& column, const QVariant& value, const QString& missing,
+                  bool toDelete = false);
 
 private:
     QString databasePath;

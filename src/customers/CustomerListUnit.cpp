@@ -114,7 +114,7 @@ void TCustomerListForm::bsSkinSpeedButton4Click()
     ui::RunGuarded([&] {
         // Held first, so that no contact is added for it between the check and the delete.
         TTransaction transaction;
-        dm().HoldRows("hb_CustomerInfo", "ID", id, DbError::SentenceOf(DbError::Kind::Gone));
+        dm().HoldRows("hb_CustomerInfo", "ID", id, DbError::SentenceOf(DbError::Kind::Gone), true);
         hasContacts = GetSqlCount("select count(1) from hb_CustomerPerson where CusID=?", {id}) > 0;
         if (!hasContacts) {
             dm().DeleteRow("hb_CustomerInfo", id);

@@ -109,7 +109,7 @@ void TOrderListForm::DeleteOrder()
         // The header and its lines go together. The order is held first, so that no payment can
         // be stored for it between the check below and the delete.
         TTransaction transaction;
-        dm().HoldRows(QStringLiteral("hb_OrderInfo"), QStringLiteral("ID"), id, DbError::SentenceOf(DbError::Kind::Gone));
+        dm().HoldRows(QStringLiteral("hb_OrderInfo"), QStringLiteral("ID"), id, DbError::SentenceOf(DbError::Kind::Gone), true);
         // Every payment row counts, reversed ones and reversal rows too.
         paid = GetSqlCount(QStringLiteral("select count(1) from hb_Due where OrderID=?"), {orderId}) > 0;
         if (!paid) {

@@ -124,7 +124,10 @@ TEST_F(SaveFailureTest, RefusedCustomerInsertReportsAndKeepsTheInputs)
     });
     TCustomerInfoForm add;
     add.Open();
-    EXPECT_EQ(messages, QStringList{"无法保存记录！"});
+    EXPECT_TRUE(messages.isEmpty()) << "no success";
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("无法保存记录：数据库拒绝了这次操作")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("refused")) << "the database's own words go with it";
     EXPECT_EQ(Count("select count(*) from hb_CustomerInfo") + Count("select count(*) from hb_CustomerPerson"), 0);
 }
 
@@ -142,7 +145,9 @@ TEST_F(SaveFailureTest, RefusedCustomerUpdateReportsAndStaysOpen)
     edit.EditMode = "edit";
     edit.RecordID = id;
     EXPECT_EQ(edit.Open(), QDialog::Rejected);
-    EXPECT_EQ(messages, QStringList{"无法修改记录！"});
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("无法修改记录：")) << errors[0].toStdString();
     EXPECT_EQ(Value("select Customer from hb_CustomerInfo where ID=?", {id}).toString(), "旧名");
 }
 
@@ -175,7 +180,9 @@ TEST_F(SaveFailureTest, RefusedContactInsertKeepsTheInputs)
     });
     TCusPersonForm add;
     add.Open();
-    EXPECT_EQ(messages, QStringList{"无法保存记录！"});
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("无法保存记录：")) << errors[0].toStdString();
 }
 
 TEST_F(SaveFailureTest, VisitStampFailureIsSilentButAFailedVisitStampsNothing)
@@ -194,7 +201,10 @@ TEST_F(SaveFailureTest, VisitStampFailureIsSilentButAFailedVisitStampsNothing)
     };
     Refuse("insert", "hb_VisitInfo");
     saveVisit("V1");
-    EXPECT_EQ(messages, QStringList{"无法保存记录！"});
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("无法保存记录：")) << errors[0].toStdString();
+    errors.clear();
     EXPECT_TRUE(Value("select VisState from hb_CustomerInfo where ID=?", {cus}).isNull()) << "no visit, no stamp";
 
     DropRefusal("refuse_insert_hb_VisitInfo", "hb_VisitInfo");

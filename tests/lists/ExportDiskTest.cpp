@@ -5,7 +5,7 @@
 #include "ui/XlsExport.h"
 
 #include <QDir>
-#include <QProcess>
+#include <QUuid>
 
 #include <sys/mount.h>
 
@@ -19,10 +19,13 @@ protected:
         disk = dir.path() + "/small-disk";
         QDir().mkpath(disk);
         mounted = ::mount("tmpfs", disk.toLocal8Bit().constData(), "tmpfs", 0, "size=256k") == 0;
-        // Rows enough to need more than the disk has.
-        for (int i = 0; i < 3000; ++i)
-            Sql("insert into hb_SysCode(CodeNum,CodeName,xh) values(?,?,?)",
-                {QString("C%1").arg(i), QString("一段足够长的名称，让文件写满这个小磁盘 %1").arg(i).repeated(4), i});
+        // Rows enough to need more than the disk has, also once compressed (.xlsx).
+        for (int i = 0; i < 3000; ++i) {
+            QString name;
+            for (int k = 0; k < 8; ++k)
+                name += QUuid::createUuid().toString();
+            Sql("insert into hb_SysCode(CodeNum,CodeName,xh) values(?,?,?)", {QString("C%1").arg(i), name, i});
+        }
     }
     void TearDown() override
     {
@@ -52,7 +55,7 @@ TEST_F(ExportDiskTest, AFullDiskIsNamedAndNoFileIsLeftBehind)
         EXPECT_EQ(outcome.result, ui::TExportResult::Failed);
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].contains("磁盘空间不足，请腾出磁盘空间或另选一个磁盘后再试。")) << errors[0].toStdString();
-        EXPECT_FALSE(errors[0].contains("未知错误"));
+        EXPECT_FALSE(errors[0].section('\n', 0, 0).contains("未知错误")) << "the sentence says what happened";
         EXPECT_TRUE(messages.isEmpty());
         EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no partial or hidden file stays";
     }

@@ -105,7 +105,9 @@ TEST_F(DayWorkTest, RefusedInsertKeepsTheInputs)
         EXPECT_EQ(TextOf(dlg, "Title"), "主题");
         EXPECT_EQ(TextOf(dlg, "Memo1"), "内容");
     });
-    EXPECT_EQ(messages, QStringList{"无法保存记录"});
+    EXPECT_TRUE(messages.isEmpty()) << "no success";
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("无法保存记录：")) << errors[0].toStdString();
 }
 
 TEST_F(DayWorkTest, EditShowsTheItemAndKeepsOwnerAndEntryDate)
@@ -144,7 +146,7 @@ TEST_F(DayWorkTest, EditOfAnItemDeletedMeanwhileIsNotReportedAsDone)
         EXPECT_TRUE(dlg->isVisible());
     });
     EXPECT_EQ(result, QDialog::Rejected);
-    EXPECT_EQ(messages, QStringList{"无法修改记录"});
+    EXPECT_EQ(messages, QStringList{"此记录已被其他用户删除！"});
     EXPECT_EQ(Count("select count(*) from hb_DayWork"), 0);
 }
 

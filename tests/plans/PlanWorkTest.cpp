@@ -149,7 +149,10 @@ TEST_P(PlanWorkTest, RefusedInsertAndEditKeepTheDialogOpen)
     });
     const int result = OpenEditor("edit", id, [&](QDialog* dlg) { Save(dlg); });
     EXPECT_EQ(result, QDialog::Rejected);
-    EXPECT_EQ(messages, (QStringList{"无法保存记录！", "无法修改记录！"}));
+    EXPECT_TRUE(messages.isEmpty()) << "no success";
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].startsWith("无法保存记录：")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[1].startsWith("无法修改记录：")) << errors[1].toStdString();
 }
 
 TEST_P(PlanWorkTest, ListSearchEditAndDelete)

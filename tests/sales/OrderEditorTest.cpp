@@ -349,7 +349,9 @@ TEST_F(OrderEditorTest, AFailingHeaderLeavesNoLineBehindAndASecondSaveStoresTheO
         EnterLine(form, 1, "扫描仪", "2");
         EnterLine(form, 2, "打印纸", "1");
         Click(Child<QPushButton>(form, "btnSave"));
-        EXPECT_EQ(messages, QStringList{"无法添加记录！"});
+        EXPECT_TRUE(messages.isEmpty()) << "no success";
+        EXPECT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.value(0).startsWith("无法添加记录：")) << errors.value(0).toStdString();
         EXPECT_EQ(Count("hb_OrderDetail"), 0);
         EXPECT_EQ(Count("hb_OrderInfo"), 0);
         EXPECT_EQ(Text(form, "OrderID"), "SO-1");

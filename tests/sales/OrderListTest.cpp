@@ -150,7 +150,9 @@ TEST_F(OrderListTest, AFailingDeleteKeepsTheWholeOrder)
     Show();
     Answer({true});
     Press("bsSkinSpeedButton4");
-    EXPECT_EQ(messages, QStringList{"无法删除记录！"});
+    EXPECT_TRUE(messages.isEmpty()) << "no success";
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.value(0).startsWith("无法删除记录：")) << errors.value(0).toStdString();
     EXPECT_EQ(Count("hb_OrderInfo"), 1);
     EXPECT_EQ(Count("hb_OrderDetail"), 1);
 }

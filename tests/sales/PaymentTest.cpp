@@ -254,7 +254,9 @@ TEST_F(PaymentTest, WhenTheOrderCannotBeRaisedThePaymentIsNotStoredEither)
         Set(form, "DueNum", "D-1");
         ChoosePayer(form, "王五");
         Save(form);
-        EXPECT_EQ(messages, QStringList{"无法保存记录！"});
+        EXPECT_TRUE(messages.isEmpty()) << "no success";
+        EXPECT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.value(0).startsWith("无法保存记录：")) << errors.value(0).toStdString();
         EXPECT_EQ(Text(form, "Amount"), "700");
     });
     EXPECT_EQ(Count("hb_Due"), 0);
