@@ -330,8 +330,8 @@ QString CheckFile(const QString& path)
 // Writes a consistent copy of the database at source into the empty file target, by SQLite itself
 // on a read-only connection of its own: it sees the last committed state (the WAL's included),
 // whatever transaction another connection has open, and writers go on meanwhile. The progress is
-// target's size against the pages in use.
-void WriteCopy(const QString& source, const QString& target, TJobState& state)
+// target's size against the pages in use. A failure to write names the file shown.
+void WriteCopy(const QString& source, const QString& target, const QString& shown, TJobState& state)
 {
     TSqlite conn(FileUri(source, "ro"), SQLITE_OPEN_READONLY, source);
     TStatement begin(conn, QStringLiteral("begin"));
@@ -359,7 +359,7 @@ void WriteCopy(const QString& source, const QString& target, TJobState& state)
         // Usually the target's disk: the copy is what is written.
         if (const int code = sqlite3_extended_errcode(conn.db); (code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR ||
                                                                  (code & 0xff) == SQLITE_READONLY || (code & 0xff) == SQLITE_CANTOPEN)
-            throw DbError(SqliteFailure(conn.db, target));
+            throw DbError(SqliteFailure(conn.db, shown));
         throw;
     }
     state.watching = false;
@@ -368,11 +368,12 @@ void WriteCopy(const QString& source, const QString& target, TJobState& state)
 
 // Builds the database at target (an empty file) from the program's schema and the rows of the
 // backup at source: every known table and column, nothing else, in one transaction; each table's
-// rows counted again in the new file. Raises DbError naming what is wrong.
-void BuildFromBackup(const QString& source, const QString& target, TJobState& state)
+// rows counted again in the new file. Raises DbError naming what is wrong (a failed write names the
+// file shown).
+void BuildFromBackup(const QString& source, const QString& target, const QString& shown, TJobState& state)
 {
     const QList<TProgramTable>& program = ProgramTables();
-    TSqlite conn(target, SQLITE_OPEN_READWRITE, target);
+    TSqlite conn(target, SQLITE_OPEN_READWRITE, shown);
     conn.Script("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;");
     {
         TStatement attach(conn, QStringLiteral("ATTACH ?1 AS backup"), {FileUri(source, "ro")});
@@ -580,7 +581,7 @@ void Restore(const QString& path, QWidget* window, bool check)
                        if (check)
                            if (const QString reason = CheckFile(path); !reason.isEmpty())
                                throw DbError(reason);
-                       BuildFromBackup(path, temp.Path(), state);
+                       BuildFromBackup(path, temp.Path(), live, state);
                        SyncFile(temp.Path());
                    });
     } catch (const DbError& e) {
@@ -635,7 +636,7 @@ void BackupDatabase(const QString& target, QWidget* window)
         state.watchedFile = temp.Path();
         RunLongJob(window, QStringLiteral("BackupProgress"), QStringLiteral("备份数据库"),
                    {QStringLiteral("正在备份数据库，请稍候……"), QStringLiteral("正在检查备份……")}, state, [&] {
-                       WriteCopy(source, temp.Path(), state);
+                       WriteCopy(source, temp.Path(), path, state);
                        SyncFile(temp.Path());
                        state.stage = 1;
                        if (const QString reason = CheckFile(temp.Path()); !reason.isEmpty())
