@@ -1176,3 +1176,34 @@ TEST_F(BackupTest, CommandLineBackupOntoAFullOrReadOnlyDiskSaysSoAndLeavesNothin
     }
     EXPECT_FALSE(QFile::exists(install.filePath("Pemrox/.PemroxCRM.mdb.crmtmp-Zz9Yy8")));
 }
+
+TEST_F(BackupTest, CommandLineBackupWhileTheProgramWorksHoldsItsCommittedRows)
+{
+    QTemporaryDir install;
+    const QString program = InstallProgram(install);
+    ASSERT_FALSE(program.isEmpty());
+    dm().Close();
+    const QString live = install.filePath("Pemrox/PemroxCRM.mdb");
+    ASSERT_TRUE(QFile::copy(DatabasePath(), live));
+
+    // The program at work on that file: rows committed into the WAL only, and a save under way.
+    TOtherWindow running(live);
+    running.AddCustomers(20, "工作中");
+    running.Exec("begin immediate");
+    running.Exec("insert into hb_CustomerInfo(CusCode,Customer) values('U1','保存中')");
+    ASSERT_GT(FileSize(live + "-wal"), 0);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start(program, {"--backup", File("nightly.mdb")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    running.Exec("commit");
+
+    EXPECT_EQ(ValueIn(File("nightly.mdb"), "select count(*) from hb_CustomerInfo where Customer like '工作中%'").toInt(), 20);
+    EXPECT_EQ(ValueIn(File("nightly.mdb"), "select count(*) from hb_CustomerInfo where Customer='保存中'").toInt(), 0);
+    EXPECT_EQ(CheckBackupFile(File("nightly.mdb")), "");
+}
