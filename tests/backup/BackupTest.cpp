@@ -1207,3 +1207,48 @@ TEST_F(BackupTest, CommandLineBackupWhileTheProgramWorksHoldsItsCommittedRows)
     EXPECT_EQ(ValueIn(File("nightly.mdb"), "select count(*) from hb_CustomerInfo where Customer='保存中'").toInt(), 0);
     EXPECT_EQ(CheckBackupFile(File("nightly.mdb")), "");
 }
+
+// A restore onto a full disk: the test runs itself again in a mount namespace of its own, with the
+// database on a small file system (util-linux's unshare; skipped where it cannot make one).
+TEST_F(BackupTest, RestoreOntoAFullDiskSaysSoAndKeepsTheDatabase)
+{
+    const QString disk = qEnvironmentVariable("CRM_TEST_SMALL_DISK");
+    if (disk.isEmpty()) {
+        if (QStandardPaths::findExecutable("unshare").isEmpty() || QProcess::execute("unshare", {"-rm", "true"}) != 0)
+            GTEST_SKIP() << "no mount namespaces here";
+        QDir(files.path()).mkdir("disk");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CRM_TEST_SMALL_DISK", files.filePath("disk"));
+        env.remove("CRM_TEST_ENGINE");
+        p.setProcessEnvironment(env);
+        p.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=640k tmpfs \"$1\" || exit 99; exec \"$2\" --gtest_filter=\"$3\"",
+                            "sh", files.filePath("disk"), QCoreApplication::applicationFilePath(),
+                            "BackupTest.RestoreOntoAFullDiskSaysSoAndKeepsTheDatabase"});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    // In the namespace: the database on the small disk, a backup of it elsewhere.
+    AddCustomer("备份里的");
+    BackupDatabase(File("b.mdb"));
+    AddCustomer("现在的");
+    dm().Close();
+    const QString live = disk + "/PemroxCRM.mdb";
+    ASSERT_TRUE(QFile::copy(DatabasePath(), live));
+    dm().SetDatabasePath(live);
+    ASSERT_EQ(Customers("现在的"), 1);
+    try {
+        RestoreDatabase(File("b.mdb"));
+        ADD_FAILURE() << "restored onto a full disk";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().startsWith("无法恢复：磁盘空间不足，无法写入 " + live + "。")) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains("未知错误"));
+    }
+    EXPECT_EQ(Customers("现在的"), 1);
+    EXPECT_EQ(Customers("备份里的"), 1);
+    dm().Close();
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"PemroxCRM.mdb"});
+}
