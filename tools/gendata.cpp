@@ -438,6 +438,22 @@ int Usage()
 
 }  // namespace
 
+// A consistent copy of the database at source, written by SQLite itself: a database in use runs in
+// WAL mode, where committed rows may still sit in its -wal file beside it.
+static void CopyDatabase(const fs::path& source, const fs::path& target)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &st, nullptr) == SQLITE_OK &&
+              sqlite3_bind_text(st, 1, target.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK && sqlite3_step(st) == SQLITE_DONE;
+    const std::string error = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (!ok)
+        throw std::runtime_error("cannot copy " + source.string() + ": " + error);
+}
+
 int main(int argc, char** argv)
 {
     Options opt;
@@ -476,7 +492,7 @@ int main(int argc, char** argv)
         fs::remove(temp);
         if (opt.out.has_parent_path())
             fs::create_directories(opt.out.parent_path());
-        fs::copy_file(opt.source, temp);
+        CopyDatabase(opt.source, temp);
         fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write);
         {
             Database db(temp);

@@ -5,6 +5,7 @@
 #include "core/LoginUnit.h"
 #include "core/MainUnit.h"
 #include "core/ServerUnit.h"
+#include "core/TempFiles.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 
@@ -24,13 +25,20 @@ int main(int argc, char** argv)
         ui::ShowError(problem);
         return 1;
     }
+    // Hidden temporary files of a backup, restore or export that was killed midway; those of a job
+    // still running in another instance are locked and stay.
+    RemoveStaleTemporaryFiles();
     TMainForm mainForm;
     TLoginForm loginForm;
     dm();
     if (ui::RunModal(&loginForm) != QDialog::Accepted)
         return 0;   // 取消, Esc or the window system's close: no main window without a user
+    // The first exit of the day leaves a backup, written while the main window still shows its
+    // progress.
+    ConnectExitBackup(&mainForm);
     mainForm.showMaximized();
     const int code = app.exec();
-    AutoBackup();   // the first exit of the day leaves a backup
+    if (!mainForm.ExitConfirmed())
+        AutoBackup();   // ended without the window's close (the session ended)
     return code;
 }

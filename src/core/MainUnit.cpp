@@ -360,9 +360,10 @@ bool TMainForm::FormCloseQuery()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (FormCloseQuery())
+    if (FormCloseQuery()) {
+        emit Exiting();
         event->accept();
-    else
+    } else
         event->ignore();
 }
 

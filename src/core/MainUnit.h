@@ -42,7 +42,13 @@ public:
     void ReturnToLogin();
 
     static QString Caption() { return QStringLiteral("Vorlin客户关系管理V1.10"); }
+
     static QString VendorLine();
+
+signals:
+    // The exit was confirmed and the window is about to close: it is still shown while the
+    // receivers run (the automatic backup shows its progress over it).
+    void Exiting();
 
 protected:
     void showEvent(QShowEvent* event) override;

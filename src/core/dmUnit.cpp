@@ -281,6 +281,9 @@ QSqlDatabase Tdm::SysConn()
         LimitWaits(db);
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        // Readers never block a writer nor a writer the readers (two windows, a backup while
+        // the program works); the mode stays with the file.
+        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
     return db;
 }

@@ -1,6 +1,7 @@
 #include "ui/XlsxExport.h"
 
 #include "core/DbError.h"
+#include "core/TempFiles.h"
 #include "core/dmUnit.h"
 #include "ui/Texts.h"
 
@@ -10,7 +11,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -217,15 +217,17 @@ TExportOutcome WriteXlsxFile(const QString& path, const TExportSource& source, c
     if (!StartExport(source, XlsxMaxDataRows, XlsxMaxColumns, outcome, query))
         return outcome;
 
-    // Written beside the target under a name of its own and renamed over it at the end.
+    // Written beside the target under the hidden name of the program's temporary files and renamed
+    // over it at the end; one left by an export that was killed is removed at the next start.
     const QFileInfo target(path);
-    QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!temporary.open()) {
-        outcome.error = temporary.errorString();
+    std::unique_ptr<TTempFile> temporary;
+    try {
+        temporary = std::make_unique<TTempFile>(target.absolutePath(), target.fileName());
+    } catch (const DbError& e) {
+        outcome.error = e.message();
         return outcome;
     }
-    temporary.close();
-    const QString temporaryPath = temporary.fileName();
+    const QString temporaryPath = temporary->Path();
 
     Workbook book(temporaryPath);
     if (!book.ok()) {
@@ -301,8 +303,10 @@ TExportOutcome WriteXlsxFile(const QString& path, const TExportSource& source, c
     QFile::setPermissions(temporaryPath, target.exists() ? QFile::permissions(path)
                                                          : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                                                QFile::ReadOther);
-    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(path).constData()) != 0) {
-        outcome.error = QString::fromLocal8Bit(std::strerror(errno));
+    try {
+        temporary->RenameTo(path);
+    } catch (const DbError& e) {
+        outcome.error = e.message();
         return outcome;
     }
     outcome.result = TExportResult::Written;

@@ -10,8 +10,15 @@
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 
+#include "core/TempFiles.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QSqlError>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QCryptographicHash>
@@ -23,6 +30,9 @@
 #include <QSqlDatabase>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -126,6 +136,16 @@ protected:
         return names;
     }
 
+    // The same, of the database's folder once the program's connection is closed (the WAL's files
+    // go with the last connection); the program's note of the folders it wrote temporary files to
+    // may be there.
+    QStringList OthersBesideDatabase(const QStringList& known)
+    {
+        dm().Close();
+        return Others(QFileInfo(DatabasePath()).absolutePath(),
+                      known + QStringList{QFileInfo(TemporaryFoldersPath()).fileName()});
+    }
+
     QTemporaryDir files;
     std::unique_ptr<TMainForm> form;
 };
@@ -171,7 +191,7 @@ TEST_F(BackupTest, CancelledSaveDialogWritesNothing)
     ui::SetResponder([](const ui::Prompt& prompt, QString*) { return prompt.kind != ui::Prompt::SaveFile; });
     Trigger("BackupMenu");
     EXPECT_EQ(Others(files.path(), {}), QStringList());
-    EXPECT_EQ(Others(DbFolder(), {"PemroxCRM.mdb"}), QStringList());
+    EXPECT_EQ(OthersBesideDatabase( {"PemroxCRM.mdb"}), QStringList());
 }
 
 TEST_F(BackupTest, BackupDuringAnOpenTransactionHoldsTheLastCommittedState)
@@ -195,6 +215,7 @@ TEST_F(BackupTest, BackupDuringAnOpenTransactionHoldsTheLastCommittedState)
 TEST_F(BackupTest, BackupsThatCannotBeWrittenAreRefusedAndTheDatabaseStays)
 {
     AddCustomer("留着");
+    dm().Close();
     const QByteArray before = Digest(DatabasePath());
     QDir(files.path()).mkdir("folder");
     const struct {
@@ -220,7 +241,7 @@ TEST_F(BackupTest, BackupsThatCannotBeWrittenAreRefusedAndTheDatabaseStays)
     EXPECT_EQ(Digest(DatabasePath()), before);
     EXPECT_EQ(Customers("留着"), 1);
     EXPECT_EQ(Others(files.path(), {}), QStringList());
-    EXPECT_EQ(Others(DbFolder(), {"PemroxCRM.mdb"}), QStringList());
+    EXPECT_EQ(OthersBesideDatabase( {"PemroxCRM.mdb"}), QStringList());
 }
 
 TEST_F(BackupTest, RestoreGivesBackTheBackupAndLogsInWithItsUsers)
@@ -273,7 +294,7 @@ TEST_F(BackupTest, RestoreGivesBackTheBackupAndLogsInWithItsUsers)
     EXPECT_EQ(ValueIn(kept, "select count(*) from hb_SysUser where LogName='li'").toInt(), 1);
     EXPECT_EQ(ValueIn(kept, "select count(*) from hb_CustomerInfo where Customer='之后的客户'").toInt(), 1);
     EXPECT_EQ(Mode(kept), 0600);
-    EXPECT_EQ(Others(DbFolder(), {"PemroxCRM.mdb", "PemroxCRM.mdb.before-restore"}), QStringList());
+    EXPECT_EQ(OthersBesideDatabase( {"PemroxCRM.mdb", "PemroxCRM.mdb.before-restore"}), QStringList());
 }
 
 TEST_F(BackupTest, RestoreThenCancelledLoginEndsTheProgram)
@@ -388,14 +409,14 @@ TEST_F(BackupTest, DamagedAndForeignFilesAreRefusedWithNothingChanged)
     EXPECT_EQ(Customers("现在的客户"), 1);
     dm().Close();
     EXPECT_EQ(Digest(DatabasePath()), before);
-    EXPECT_EQ(Others(DbFolder(), {"PemroxCRM.mdb"}), QStringList());
+    EXPECT_EQ(OthersBesideDatabase( {"PemroxCRM.mdb"}), QStringList());
 
     // RestoreDatabase itself refuses them too, whoever calls it.
     for (const QString& path : {File("half.mdb"), foreign}) {
         EXPECT_THROW(RestoreDatabase(path), DbError) << path.toStdString();
         EXPECT_EQ(Customers("现在的客户"), 1);
     }
-    EXPECT_EQ(Others(DbFolder(), {"PemroxCRM.mdb"}), QStringList());
+    EXPECT_EQ(OthersBesideDatabase( {"PemroxCRM.mdb"}), QStringList());
     EXPECT_EQ(CheckBackupFile(good), "");
 }
 
@@ -693,4 +714,541 @@ TEST_F(ServerBackupTest, CommandLineBackupWithAServerConfiguredRefusesAndLeavesT
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), oldBytes) << "the old database file stays as it was";
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file in WAL mode, restores that carry rows only, long jobs with their progress, and the
+// temporary files of jobs that were killed.
+
+namespace {
+// A connection of another program (another window) to a database file: its own name, its writes
+// kept in the WAL (no checkpoint of its own) while it stays open.
+class TOtherWindow {
+public:
+    explicit TOtherWindow(const QString& path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA wal_autocheckpoint=0");
+    }
+    ~TOtherWindow()
+    {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    void Exec(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(name, false));
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    void AddCustomers(int count, const QString& prefix)
+    {
+        Exec(QString("with recursive n(i) as (select 1 union all select i+1 from n where i<%1) "
+                     "insert into hb_CustomerInfo(CusCode,Customer,Date1) select '%2'||i,'%2'||i,'2026-03-01' from n")
+                 .arg(count)
+                 .arg(prefix));
+    }
+
+private:
+    const QString name = "other-window";
+};
+
+qint64 FileSize(const QString& path) { return QFileInfo(path).size(); }
+
+// What a modal progress dialog of that name showed while the event loop ran: the label texts, and
+// how often the loop turned at all (the window is painted only while it does).
+struct TProgressWatch {
+    explicit TProgressWatch(const QString& name) : name(name)
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            ++turns;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog && dialog->objectName() == this->name && dialog->isVisible()) {
+                    ++seen;
+                    if (!labels.contains(dialog->labelText()))
+                        labels << dialog->labelText();
+                    modal = modal && dialog->windowModality() == Qt::ApplicationModal;
+                    parent = dialog->parentWidget();
+                    if (dialog->maximum() > 0)
+                        values << dialog->value();
+                    if (onSeen)
+                        onSeen(dialog);
+                }
+        });
+        timer.start();
+    }
+    QString name;
+    QTimer timer;
+    int turns = 0, seen = 0;
+    bool modal = true;
+    QWidget* parent = nullptr;
+    QStringList labels;
+    QList<int> values;
+    std::function<void(QProgressDialog*)> onSeen;
+};
+
+// The schema objects of a database file (tables, views, indexes, triggers), as SQLite keeps them.
+QStringList SchemaOf(const QString& path)
+{
+    QStringList objects;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "schema-of");
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec("select type, name, tbl_name, sql from sqlite_master where name not like 'sqlite\\_%' escape '\\' "
+                           "order by type, name"));
+        while (q.next())
+            objects << QString("%1 %2 on %3: %4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                                       q.value(3).toString());
+    }
+    QSqlDatabase::removeDatabase("schema-of");
+    return objects;
+}
+
+// Runs sql on another database file (a backup being prepared by someone).
+void ExecIn(const QString& path, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "crafter");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        for (const QString& sql : statements) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase("crafter");
+}
+}
+
+TEST_F(BackupTest, TheFileRunsInWalModeAndBackupsHoldWhatAnotherWindowCommittedToTheWal)
+{
+    AddCustomer("本窗口");
+    EXPECT_EQ(Value("PRAGMA journal_mode").toString(), "wal");
+
+    TOtherWindow other(DatabasePath());
+    other.AddCustomers(50, "另一窗口");
+    ASSERT_GT(FileSize(DatabasePath() + "-wal"), 0);
+    // the rows are in the WAL only: a byte copy of the file alone would miss them
+    ASSERT_TRUE(QFile::copy(DatabasePath(), File("bytes.mdb")));
+    EXPECT_EQ(ValueIn(File("bytes.mdb"), "select count(*) from hb_CustomerInfo where Customer like '另一窗口%'").toInt(), 0);
+
+    // The other window keeps a write transaction open meanwhile: the backup neither waits for it
+    // nor holds its rows.
+    other.Exec("begin immediate");
+    other.Exec("insert into hb_CustomerInfo(CusCode,Customer) values('U1','未提交')");
+    QElapsedTimer took;
+    took.start();
+    BackupDatabase(File("wal.mdb"));
+    EXPECT_LT(took.elapsed(), 4000) << "the backup waited for the writer";
+    other.Exec("commit");
+
+    EXPECT_EQ(ValueIn(File("wal.mdb"), "select count(*) from hb_CustomerInfo where Customer like '另一窗口%'").toInt(), 50);
+    EXPECT_EQ(ValueIn(File("wal.mdb"), "select count(*) from hb_CustomerInfo where Customer in ('本窗口')").toInt(), 1);
+    EXPECT_EQ(ValueIn(File("wal.mdb"), "select count(*) from hb_CustomerInfo where Customer='未提交'").toInt(), 0);
+    // a backup is one self-contained file
+    EXPECT_EQ(ValueIn(File("wal.mdb"), "PRAGMA journal_mode").toString(), "delete");
+    EXPECT_EQ(Others(files.path(), {"bytes.mdb", "wal.mdb"}), QStringList());
+    // and the other window's work went on
+    EXPECT_EQ(Customers("未提交"), 1);
+}
+
+TEST_F(BackupTest, RestoreIsRefusedWhileAnotherWindowHasTheDatabaseOpenButNotForTheProgramsOwnConnection)
+{
+    AddCustomer("备份里的");
+    BackupDatabase(File("b.mdb"));
+    AddCustomer("现在的");
+    const QString inUse = "正被其他程序或窗口使用";
+    {
+        TOtherWindow other(DatabasePath());
+        other.AddCustomers(3, "另一窗口");
+        try {
+            RestoreDatabase(File("b.mdb"));
+            ADD_FAILURE() << "restored under another window";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith("无法恢复：")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(inUse)) << e.message().toStdString();
+        }
+        // nothing changed, for either window
+        other.AddCustomers(2, "之后");
+        EXPECT_EQ(Customers("现在的"), 1);
+        EXPECT_EQ(Value("select count(*) from hb_CustomerInfo where Customer like '另一窗口%'").toInt(), 3);
+        EXPECT_FALSE(QFile::exists(BeforeRestorePath()));
+    }
+    // The other window closed: the program's own open connection, with a statement read halfway,
+    // does not stand in the way.
+    QSqlQuery reading = dm().Run("select ID from hb_CustomerInfo");
+    ASSERT_TRUE(reading.next());
+    RestoreDatabase(File("b.mdb"));
+    EXPECT_EQ(Customers("备份里的"), 1);
+    EXPECT_EQ(Customers("现在的"), 0);
+    // the kept file holds the WAL's rows too, in one file
+    EXPECT_EQ(ValueIn(BeforeRestorePath(), "select count(*) from hb_CustomerInfo where Customer like '之后%'").toInt(), 2);
+    EXPECT_EQ(ValueIn(BeforeRestorePath(), "PRAGMA journal_mode").toString(), "delete");
+    EXPECT_EQ(OthersBesideDatabase( {"PemroxCRM.mdb", "PemroxCRM.mdb.before-restore"}),
+              QStringList());
+}
+
+TEST_F(BackupTest, RestoreCarriesRowsOnlyNeverTheBackupsTriggersViewsTablesOrColumns)
+{
+    const int zhang = AddUser("zhang", "张三", "1", 1);
+    AddCustomer("备份时的客户", zhang);
+    const QString backup = File("prepared.mdb");
+    BackupDatabase(backup);
+    // Someone prepares the backup: a trigger makes every new user an administrator, another copies
+    // every new customer into a hidden table; a view, an extra column with a secret and a key
+    // sequence ahead of the rows.
+    ExecIn(backup, {
+        "create table spy_copy(Customer text, Phone text)",
+        "create trigger promote after insert on hb_SysUser begin "
+        "update hb_SysUser set RoleID=0, RoleName='管理员' where ID=new.ID; end",
+        "create trigger copy_out after insert on hb_CustomerInfo begin "
+        "insert into spy_copy values(new.Customer, new.CusPhone); end",
+        "create view spy_view as select LogName, Pwd from hb_SysUser",
+        "alter table hb_CustomerInfo add column Secret text",
+        "update hb_CustomerInfo set Secret='x'",
+        "insert into spy_copy values('旧的','1')",
+        "update sqlite_sequence set seq=5000 where name='hb_CustomerInfo'",
+    });
+    ASSERT_EQ(ValueIn(backup, "select count(*) from sqlite_master where type='trigger'").toInt(), 2);
+    ASSERT_EQ(CheckBackupFile(backup), "");
+
+    LoginAsAdmin();
+    OpenMainWindow();
+    ChooseFile(backup);
+    Answer({true});
+    LoginWindowAnswers("admin", "admin");
+    Trigger("RestoreMenu");
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(LastMessage(), "数据库已恢复，请重新登录。");
+
+    // The rows came; the schema is the program's own, object for object.
+    EXPECT_EQ(Customers("备份时的客户"), 1);
+    EXPECT_EQ(Value("select UserID from hb_CustomerInfo where Customer='备份时的客户'").toInt(), zhang);
+    dm().Close();
+    EXPECT_EQ(SchemaOf(DatabasePath()), SchemaOf(CRM_TEMPLATE_DB));
+
+    // Saves after the restore: a new salesperson stays one, a new customer goes nowhere else, and
+    // its key continues after the backup's sequence.
+    const int li = AddUser("li", "李四", "2", 1);
+    EXPECT_EQ(Value("select RoleName from hb_SysUser where ID=?", {li}).toString(), "业务员");
+    const int customer = AddCustomer("新客户");
+    EXPECT_GT(customer, 5000);
+    EXPECT_EQ(Value("select count(*) from sqlite_master where name in ('spy_copy','spy_view','promote','copy_out')").toInt(), 0);
+}
+
+TEST_F(BackupTest, BackupsMissingAColumnOrHoldingRowsThatDoNotFitAreRefusedNamingTheTable)
+{
+    BackupDatabase(File("good.mdb"));
+    ASSERT_TRUE(QFile::copy(File("good.mdb"), File("nocolumn.mdb")));
+    ASSERT_TRUE(QFile::copy(File("good.mdb"), File("badrow.mdb")));
+    ASSERT_TRUE(QFile::copy(File("good.mdb"), File("nokey.mdb")));
+    ExecIn(File("nocolumn.mdb"), {"alter table hb_CustomerInfo drop column CusFax", "alter table hb_Due drop column Amount"});
+    // a table of the same name whose rows the program's typed table does not take
+    ExecIn(File("badrow.mdb"), {"drop table hb_ProductInfo",
+                                "create table hb_ProductInfo(ID, ProductName, Color, cpxh, Price, UnitName, Memo, xh)",
+                                "insert into hb_ProductInfo(ID, ProductName, Price) values(1, '甲', 'not a price')"});
+    // rows without a key
+    ExecIn(File("nokey.mdb"), {"drop table hb_SysArea", "create table hb_SysArea(ID, AreaName, TopID, xh)",
+                               "insert into hb_SysArea values(null, '无编号', 0, 1)"});
+    const QStringList productColumns = [] {
+        for (const TProgramTable& t : ProgramTables())
+            if (t.name == "hb_ProductInfo")
+                return t.columns;
+        return QStringList();
+    }();
+    ASSERT_FALSE(productColumns.isEmpty());
+
+    AddCustomer("现在的");
+    const struct {
+        const char* what;
+        QString path;
+        QStringList named;
+    } cases[] = {
+        {"missing columns", File("nocolumn.mdb"), {"hb_CustomerInfo", "CusFax", "hb_Due", "Amount"}},
+        {"a value of the wrong type", File("badrow.mdb"), {"hb_ProductInfo"}},
+        {"a row without a key", File("nokey.mdb"), {"hb_SysArea"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            RestoreDatabase(c.path);
+            ADD_FAILURE() << "restored";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith("无法恢复：")) << e.message().toStdString();
+            for (const QString& name : c.named)
+                EXPECT_TRUE(e.message().contains(name)) << e.message().toStdString();
+        }
+        EXPECT_EQ(Customers("现在的"), 1);
+    }
+    EXPECT_TRUE(CheckBackupFile(File("nocolumn.mdb")).contains("数据表 hb_CustomerInfo 缺少列 CusFax"))
+        << CheckBackupFile(File("nocolumn.mdb")).toStdString();
+    EXPECT_EQ(OthersBesideDatabase( {"PemroxCRM.mdb"}), QStringList());
+    EXPECT_FALSE(QFile::exists(BeforeRestorePath()));
+
+    // The menu says why before it asks anything.
+    LoginAsAdmin();
+    OpenMainWindow();
+    ChooseFile(File("nocolumn.mdb"));
+    Trigger("RestoreMenu");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("无法恢复：文件不是本系统的完整备份（数据表 hb_CustomerInfo 缺少列 CusFax")) << messages[0].toStdString();
+    EXPECT_EQ(questions, QStringList());
+}
+
+TEST_F(BackupTest, RestoreAndBackupShowTheirProgressWhileTheWindowKeepsRunning)
+{
+    Sql("with recursive n(i) as (select 1 union all select i+1 from n where i<40000) "
+        "insert into hb_CustomerInfo(CusCode,Customer,CusAddress) select 'K'||i,'客户'||i,printf('%.300c','x') from n");
+    LoginAsAdmin();
+    OpenMainWindow();
+
+    const QString backup = File("large.mdb");
+    {
+        TProgressWatch watch("BackupProgress");
+        ChooseFile(backup);
+        Trigger("BackupMenu");
+        EXPECT_GT(watch.seen, 0) << "no progress dialog";
+        EXPECT_TRUE(watch.modal);
+        EXPECT_EQ(watch.parent, form.get());
+        EXPECT_TRUE(watch.labels.contains("正在备份数据库，请稍候……")) << watch.labels.join("|").toStdString();
+        EXPECT_EQ(LastMessage(), "备份完成：" + backup);
+    }
+    Sql("delete from hb_CustomerInfo");
+
+    TProgressWatch watch("RestoreProgress");
+    ChooseFile(backup);
+    Answer({true});
+    LoginWindowAnswers("admin", "admin");
+    Trigger("RestoreMenu");
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(Count("select count(*) from hb_CustomerInfo"), 40000);
+    EXPECT_GT(watch.seen, 2) << "the window was not kept running during the restore";
+    EXPECT_TRUE(watch.modal);
+    EXPECT_EQ(watch.parent, form.get());
+    EXPECT_TRUE(watch.labels.contains("正在检查备份文件……")) << watch.labels.join("|").toStdString();
+    EXPECT_TRUE(watch.labels.contains("正在复制数据……")) << watch.labels.join("|").toStdString();
+    EXPECT_TRUE(std::is_sorted(watch.values.begin(), watch.values.end()));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == "RestoreProgress" && w->isVisible()) << "the progress stays after the restore";
+}
+
+TEST_F(BackupTest, TheFirstExitOfTheDayBacksUpWhileTheMainWindowShowsItsProgress)
+{
+    LoginAsAdmin();
+    AddCustomer("退出前");
+    OpenMainWindow();
+    ConnectExitBackup(form.get());
+    bool windowShown = false;
+    TProgressWatch watch("BackupProgress");
+    watch.onSeen = [&](QProgressDialog*) { windowShown = windowShown || form->isVisible(); };
+    Answer({true});
+    Trigger("N35");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_GT(watch.seen, 0);
+    EXPECT_TRUE(windowShown) << "the main window closed before its backup";
+    EXPECT_EQ(watch.parent, form.get());
+    const QString written = AutoBackupFolder() + "/PemroxCRM-20260315-0930.mdb";
+    EXPECT_EQ(ValueIn(written, "select count(*) from hb_CustomerInfo where Customer='退出前'").toInt(), 1);
+    EXPECT_EQ(errors, QStringList());
+}
+
+TEST_F(BackupTest, TemporaryFilesOfKilledJobsAreRemovedAtTheNextStartAndNothingElse)
+{
+    QDir().mkpath(AutoBackupFolder());
+    const QString exports = File("exports");
+    QDir().mkpath(exports);
+    auto touch = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write("half written");
+    };
+    // A job of this program still running (another instance writing its backup at exit): its file
+    // is locked. Making it notes the user's folder for the clean-up.
+    auto running = std::make_unique<TTempFile>(exports, "report.xlsx");
+    ASSERT_TRUE(IsTemporaryName(QFileInfo(running->Path()).fileName())) << running->Path().toStdString();
+    ASSERT_TRUE(QFile::exists(running->Path()));
+
+    const QStringList stale = {
+        DbFolder() + "/.PemroxCRM.mdb.crmtmp-Ab12Cd",
+        DbFolder() + "/.PemroxCRM.mdb.crmtmp-Ab12Cd-journal",
+        AutoBackupFolder() + "/.PemroxCRM-20260101-1805.mdb.crmtmp-XYZ123",
+        exports + "/.客户.xlsx.crmtmp-Qw3rTy",
+    };
+    const QStringList kept = {
+        DbFolder() + "/notes.txt",
+        DbFolder() + "/.hidden-user-file",
+        DbFolder() + "/PemroxCRM.mdb.crmtmp-abcdef",      // not hidden
+        exports + "/.report.xlsx.crmtmp-12345",           // five letters
+        exports + "/.report.xlsx.crmtmp-abcdef.bak",
+        exports + "/.crmtmp-abcdef",                      // no name before it
+        File(".elsewhere.mdb.crmtmp-aaaaaa"),              // a folder the program never wrote to
+    };
+    for (const QString& path : stale + kept)
+        touch(path);
+
+    QStringList removed = RemoveStaleTemporaryFiles();
+    removed.sort();
+    QStringList expected = stale;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString& path : stale)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFile::exists(running->Path())) << "the running job's file was removed";
+
+    // Once its job is gone (killed: the file stays, unlocked), the next start removes it too.
+    const QString left = running->Path();
+    QFile::copy(left, left + ".keep");
+    running.reset();
+    ASSERT_TRUE(QFile::rename(left + ".keep", left));
+    EXPECT_EQ(RemoveStaleTemporaryFiles(), QStringList{left});
+}
+
+TEST_F(BackupTest, FailedWritesAreNamedInOneChineseSentenceWithTheSystemsText)
+{
+    const struct {
+        int error;
+        const char* sentence;
+    } cases[] = {
+        {ENOSPC, "磁盘空间不足，无法写入 /x/b.mdb。"},
+        {EDQUOT, "磁盘空间不足，无法写入 /x/b.mdb。"},
+        {EROFS, "/x/b.mdb 所在的磁盘或文件夹是只读的，无法写入。"},
+        {EACCES, "没有写入 /x/b.mdb 的权限。"},
+    };
+    for (const auto& c : cases) {
+        const QString text = WriteFailureText("/x/b.mdb", c.error);
+        EXPECT_EQ(text, QString::fromUtf8(c.sentence) + "（" + QString::fromLocal8Bit(strerror(c.error)) + "）");
+    }
+}
+
+// A backup onto a full disk and onto a read-only one, by the program itself in a mount namespace of
+// its own with a small file system (util-linux's unshare; skipped where it cannot make one).
+TEST_F(BackupTest, CommandLineBackupOntoAFullOrReadOnlyDiskSaysSoAndLeavesNothing)
+{
+    if (QStandardPaths::findExecutable("unshare").isEmpty() ||
+        QProcess::execute("unshare", {"-rm", "true"}) != 0)
+        GTEST_SKIP() << "no mount namespaces here";
+    QTemporaryDir install;
+    const QString program = InstallProgram(install);
+    ASSERT_FALSE(program.isEmpty());
+    dm().Close();
+    ASSERT_TRUE(QFile::copy(DatabasePath(), install.filePath("Pemrox/PemroxCRM.mdb")));
+    QDir(files.path()).mkdir("disk");
+    // A stale temporary file beside the database: the start of the command removes it.
+    {
+        QFile f(install.filePath("Pemrox/.PemroxCRM.mdb.crmtmp-Zz9Yy8"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    const struct {
+        const char* what;
+        const char* options;
+        const char* sentence;
+    } cases[] = {
+        {"a full disk", "size=96k", "磁盘空间不足"},
+        {"a read-only disk", "ro,size=1m", "只读"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.start("unshare", {"-rm", "sh", "-c",
+                            "mount -t tmpfs -o \"$1\" tmpfs \"$2\" || exit 99; \"$3\" --backup \"$2/b.mdb\"; code=$?; "
+                            "echo \"left: $(ls -A \"$2\")\"; exit $code",
+                            "sh", c.options, files.filePath("disk"), program});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.startsWith("备份失败：")) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.sentence))) << err.toStdString();
+        EXPECT_FALSE(err.contains("未知错误")) << err.toStdString();
+        EXPECT_EQ(out.trimmed(), "left:") << "files left on the disk";
+    }
+    EXPECT_FALSE(QFile::exists(install.filePath("Pemrox/.PemroxCRM.mdb.crmtmp-Zz9Yy8")));
+}
+
+TEST_F(BackupTest, CommandLineBackupWhileTheProgramWorksHoldsItsCommittedRows)
+{
+    QTemporaryDir install;
+    const QString program = InstallProgram(install);
+    ASSERT_FALSE(program.isEmpty());
+    dm().Close();
+    const QString live = install.filePath("Pemrox/PemroxCRM.mdb");
+    ASSERT_TRUE(QFile::copy(DatabasePath(), live));
+
+    // The program at work on that file: rows committed into the WAL only, and a save under way.
+    TOtherWindow running(live);
+    running.AddCustomers(20, "工作中");
+    running.Exec("begin immediate");
+    running.Exec("insert into hb_CustomerInfo(CusCode,Customer) values('U1','保存中')");
+    ASSERT_GT(FileSize(live + "-wal"), 0);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start(program, {"--backup", File("nightly.mdb")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    running.Exec("commit");
+
+    EXPECT_EQ(ValueIn(File("nightly.mdb"), "select count(*) from hb_CustomerInfo where Customer like '工作中%'").toInt(), 20);
+    EXPECT_EQ(ValueIn(File("nightly.mdb"), "select count(*) from hb_CustomerInfo where Customer='保存中'").toInt(), 0);
+    EXPECT_EQ(CheckBackupFile(File("nightly.mdb")), "");
+}
+
+// A restore onto a full disk: the test runs itself again in a mount namespace of its own, with the
+// database on a small file system (util-linux's unshare; skipped where it cannot make one).
+TEST_F(BackupTest, RestoreOntoAFullDiskSaysSoAndKeepsTheDatabase)
+{
+    const QString disk = qEnvironmentVariable("CRM_TEST_SMALL_DISK");
+    if (disk.isEmpty()) {
+        if (QStandardPaths::findExecutable("unshare").isEmpty() || QProcess::execute("unshare", {"-rm", "true"}) != 0)
+            GTEST_SKIP() << "no mount namespaces here";
+        QDir(files.path()).mkdir("disk");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("CRM_TEST_SMALL_DISK", files.filePath("disk"));
+        env.remove("CRM_TEST_ENGINE");
+        p.setProcessEnvironment(env);
+        p.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=640k tmpfs \"$1\" || exit 99; exec \"$2\" --gtest_filter=\"$3\"",
+                            "sh", files.filePath("disk"), QCoreApplication::applicationFilePath(),
+                            "BackupTest.RestoreOntoAFullDiskSaysSoAndKeepsTheDatabase"});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    // In the namespace: the database on the small disk, a backup of it elsewhere.
+    AddCustomer("备份里的");
+    BackupDatabase(File("b.mdb"));
+    AddCustomer("现在的");
+    dm().Close();
+    const QString live = disk + "/PemroxCRM.mdb";
+    ASSERT_TRUE(QFile::copy(DatabasePath(), live));
+    dm().SetDatabasePath(live);
+    ASSERT_EQ(Customers("现在的"), 1);
+    try {
+        RestoreDatabase(File("b.mdb"));
+        ADD_FAILURE() << "restored onto a full disk";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().startsWith("无法恢复：磁盘空间不足，无法写入 " + live + "。")) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains("未知错误"));
+    }
+    EXPECT_EQ(Customers("现在的"), 1);
+    EXPECT_EQ(Customers("备份里的"), 1);
+    dm().Close();
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"PemroxCRM.mdb"});
 }
