@@ -4,6 +4,7 @@
 #include "ListsFixture.h"
 
 #include "lists/DetailLists.h"
+#include "ui/Texts.h"
 
 #include <QApplication>
 
@@ -39,9 +40,21 @@ protected:
         QTest::keyClick(input, Qt::Key_Tab);
         EXPECT_FALSE(input->hasFocus()) << "Tab leaves " << name.toStdString();
     }
-    static QPair<QDate, QDate> Range(QDialog* dialog)
+    // The range a dialog shows, and a range, as texts (readable in failure messages).
+    static QStringList Range(QDialog* dialog)
     {
-        return {Child<TDateEdit>(dialog, "startDate")->date(), Child<TDateEdit>(dialog, "endDate")->date()};
+        return {ui::DateText(Child<TDateEdit>(dialog, "startDate")->date()),
+                ui::DateText(Child<TDateEdit>(dialog, "endDate")->date())};
+    }
+    static QStringList Dates(const QDate& start, const QDate& end) { return {ui::DateText(start), ui::DateText(end)}; }
+    // The next dialog must open with this range and this text of its UserName filter; it is cancelled.
+    void ExpectOpening(const QDate& start, const QDate& end, const QString& userName)
+    {
+        OnModal([=](QDialog* dialog) {
+            EXPECT_EQ(Range(dialog), Dates(start, end));
+            EXPECT_EQ(TextOf(dialog, "UserName"), userName);
+            Cancel(dialog);
+        });
     }
 
     const TDetailListConfig& days = DetailListConfig(TDetailKind::DayWork);
@@ -107,7 +120,7 @@ TEST_F(TypedRangeTest, QuickRangesSetBothDatesWithWeeksFromMonday)
             Child<TDateEdit>(dialog, "startDate")->setDate(QDate(2001, 2, 3));
             Child<TDateEdit>(dialog, "endDate")->setDate(QDate(2001, 2, 4));
             Click(button);
-            EXPECT_EQ(Range(dialog), qMakePair(c.start, c.end)) << c.caption;
+            EXPECT_EQ(Range(dialog), Dates(c.start, c.end)) << c.caption;
             Confirm(dialog);
         });
         if (first)
@@ -133,7 +146,7 @@ TEST_F(TypedRangeTest, AllRangesFromTheEarliestDateTheRoleMaySeeAndFromTodayOnAn
     TDetailListForm* list = Make("TLDayWorkForm");
     OnModal([&](QDialog* dialog) {
         Click(Child<QToolButton>(dialog, "RangeAll"));
-        EXPECT_EQ(Range(dialog), qMakePair(QDate(2026, 10, 5), QDate(2026, 12, 13))) << "to today, the later end";
+        EXPECT_EQ(Range(dialog), Dates(QDate(2026, 10, 5), QDate(2026, 12, 13))) << "to today, the later end";
         Confirm(dialog);
     });
     Show(list);
@@ -144,7 +157,7 @@ TEST_F(TypedRangeTest, AllRangesFromTheEarliestDateTheRoleMaySeeAndFromTodayOnAn
     OnModal([&](QDialog* dialog) {
         Child<TDateEdit>(dialog, "startDate")->setDate(QDate(2001, 2, 3));
         Click(Child<QToolButton>(dialog, "RangeAll"));
-        EXPECT_EQ(Range(dialog), qMakePair(QDate(2026, 12, 13), QDate(2026, 12, 13)));
+        EXPECT_EQ(Range(dialog), Dates(QDate(2026, 12, 13), QDate(2026, 12, 13)));
         Cancel(dialog);
     });
     Show(weeks);
@@ -155,7 +168,7 @@ TEST_F(TypedRangeTest, EachListOpensItsDialogWithTheRangeAndFiltersItLastConfirm
     AddItems();
     TDetailListForm* list = Make("TLDayWorkForm");
     OnModal([&](QDialog* dialog) {
-        EXPECT_EQ(Range(dialog), qMakePair(QDate(2026, 12, 13), QDate(2026, 12, 13))) << "the first time: today";
+        EXPECT_EQ(Range(dialog), Dates(QDate(2026, 12, 13), QDate(2026, 12, 13))) << "the first time: today";
         Activate(dialog);
         TypeDate(dialog, "startDate", "2026-12-01");
         TypeDate(dialog, "endDate", "2026-12-31");
@@ -167,7 +180,7 @@ TEST_F(TypedRangeTest, EachListOpensItsDialogWithTheRangeAndFiltersItLastConfirm
 
     // Cancelled after changes: the changes are not kept, the confirmed inputs are.
     OnModal([&](QDialog* dialog) {
-        EXPECT_EQ(Range(dialog), qMakePair(QDate(2026, 12, 1), QDate(2026, 12, 31)));
+        EXPECT_EQ(Range(dialog), Dates(QDate(2026, 12, 1), QDate(2026, 12, 31)));
         EXPECT_EQ(TextOf(dialog, "UserName"), "张");
         Click(Child<QToolButton>(dialog, "RangeYear"));
         Child<QLineEdit>(dialog, "UserName")->clear();
@@ -178,11 +191,7 @@ TEST_F(TypedRangeTest, EachListOpensItsDialogWithTheRangeAndFiltersItLastConfirm
 
     // Showing the screen again asks with the same inputs.
     list->hide();
-    OnModal([&](QDialog* dialog) {
-        EXPECT_EQ(Range(dialog), qMakePair(QDate(2026, 12, 1), QDate(2026, 12, 31)));
-        EXPECT_EQ(TextOf(dialog, "UserName"), "张");
-        Cancel(dialog);
-    });
+    ExpectOpening(QDate(2026, 12, 1), QDate(2026, 12, 31), "张");
     Show(list);
 
     // The week and the month plans share a dialog class, not its inputs.
@@ -191,17 +200,9 @@ TEST_F(TypedRangeTest, EachListOpensItsDialogWithTheRangeAndFiltersItLastConfirm
     TDetailListForm* months = Make("TLMonthWorkForm");
     ConfirmNext(weekConfig, QDate(2026, 1, 1), QDate(2026, 6, 30), {{"UserName", "李"}});
     Show(weeks);
-    OnModal([&](QDialog* dialog) {
-        EXPECT_EQ(Range(dialog), qMakePair(QDate(2026, 12, 13), QDate(2026, 12, 13)));
-        EXPECT_EQ(TextOf(dialog, "UserName"), "");
-        Cancel(dialog);
-    });
+    ExpectOpening(QDate(2026, 12, 13), QDate(2026, 12, 13), "");
     Show(months);
-    OnModal([&](QDialog* dialog) {
-        EXPECT_EQ(Range(dialog), qMakePair(QDate(2026, 1, 1), QDate(2026, 6, 30)));
-        EXPECT_EQ(TextOf(dialog, "UserName"), "李");
-        Cancel(dialog);
-    });
+    ExpectOpening(QDate(2026, 1, 1), QDate(2026, 6, 30), "李");
     Find(weeks);
 }
 
