@@ -304,13 +304,6 @@ TTimeEdit::TTimeEdit(QWidget* parent, const QString& name) : QLineEdit(parent)
     if (!name.isEmpty())
         setObjectName(name);
     setValidator(new TTimeValidator(this));
-    connect(this, &QLineEdit::textChanged, this, [this] {
-        const QTime now = time();
-        if (now.isValid() && now != last) {
-            last = now;
-            emit TimeChanged(now);
-        }
-    });
     connect(this, &QLineEdit::editingFinished, this, [this] { Normalise(); });
     setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 24);
     setTime(QTime(0, 0, 0));

@@ -116,13 +116,9 @@ public:
     void setTime(const QTime& time);
     bool IsComplete() const { return time().isValid(); }
 
-signals:
-    void TimeChanged(const QTime& time);
-
 protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void Normalise();
-    QTime last;
 };
