@@ -17,6 +17,7 @@
 #include "core/DbError.h"
 #include "core/ServerUnit.h"
 #include "core/dmUnit.h"
+#include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/HostedScreen.h"
 
@@ -24,7 +25,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -124,7 +124,7 @@ QString exportPath;
 
 bool ConfirmConditionDialog(QDialog* dialog)
 {
-    const auto dates = dialog->findChildren<QDateEdit*>();
+    const auto dates = dialog->findChildren<TDateEdit*>();
     if (dates.size() >= 2) {
         dates[0]->setDate(rangeFrom);
         dates[1]->setDate(rangeTo);

@@ -6,12 +6,12 @@
 #include "core/SunUnit.h"
 #include "core/SqlDialect.h"
 #include "core/dmUnit.h"
+#include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
 #include "ui/Texts.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -24,8 +24,6 @@
 
 namespace {
 const QDate NewDialogBirthday(2011, 3, 10);
-// The earliest date the picker offers stands for "no birth date" and shows empty.
-const QDate NoBirthday(1900, 1, 1);
 const qlonglong AdministratorRole = 0;
 
 // A choose-only list whose items carry the keys of their rows.
@@ -57,7 +55,7 @@ TSysUserInfoForm::TSysUserInfoForm(QWidget* parent)
     : TEditorDialog(parent), LogName(ui::Text(this, QStringLiteral("LogName"))),
       UseName(ui::Text(this, QStringLiteral("UseName"))), Pwd(ui::Text(this, QStringLiteral("Pwd"))),
       DeptName(KeyedChoice(this, QStringLiteral("DeptName"))), RoleName(KeyedChoice(this, QStringLiteral("RoleName"))),
-      Birthday(new QDateEdit(this)), Phone(ui::Text(this, QStringLiteral("Phone"))),
+      Birthday(new TDateInput(this, QStringLiteral("Birthday"))), Phone(ui::Text(this, QStringLiteral("Phone"))),
       MovePhone(ui::Text(this, QStringLiteral("MovePhone"))), eMail(ui::Text(this, QStringLiteral("eMail"))),
       QQ(ui::Text(this, QStringLiteral("QQ"))), Address(ui::Text(this, QStringLiteral("Address"))),
       State(KeyedChoice(this, QStringLiteral("State"))), btnSave(ui::Button(this, QStringLiteral("btnSave"), QStringLiteral("保存"))),
@@ -67,23 +65,9 @@ TSysUserInfoForm::TSysUserInfoForm(QWidget* parent)
     setWindowTitle(QStringLiteral("用户信息"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    Birthday->setObjectName(QStringLiteral("Birthday"));
-    Birthday->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    Birthday->setCalendarPopup(true);
-    Birthday->setMinimumDate(NoBirthday);
-    Birthday->setSpecialValueText(QStringLiteral(" "));
-    Birthday->setDate(NewDialogBirthday);
-    auto* clearBirthday = new QToolButton(this);
-    clearBirthday->setObjectName(QStringLiteral("ClearBirthday"));
-    clearBirthday->setText(QStringLiteral("×"));
-    clearBirthday->setToolTip(QStringLiteral("清空出生日期"));
-    clearBirthday->setFocusPolicy(Qt::NoFocus);
-    connect(clearBirthday, &QToolButton::clicked, this, [this] { Birthday->setDate(NoBirthday); });
-    auto* birthday = new QWidget(this);
-    auto* birthdayRow = new QHBoxLayout(birthday);
-    birthdayRow->setContentsMargins(0, 0, 0, 0);
-    birthdayRow->addWidget(Birthday, 1);
-    birthdayRow->addWidget(clearBirthday);
+    // A birth date may stay empty (its input's own button clears it); its calendar opens decades back.
+    Birthday->SetYearsBack(30);
+    Birthday->SetDate(NewDialogBirthday);
 
     State->addItems({QStringLiteral("在职"), QStringLiteral("离职")});
     State->setCurrentIndex(0);
@@ -93,7 +77,7 @@ TSysUserInfoForm::TSysUserInfoForm(QWidget* parent)
     ui::Row(grid, r, 0, QStringLiteral("登录名称："), LogName, true);
     ui::Row(grid, r++, 1, QStringLiteral("用户名称："), UseName, true);
     ui::Row(grid, r, 0, QStringLiteral("用户密码："), Pwd);
-    ui::Row(grid, r++, 1, QStringLiteral("出生日期："), birthday);
+    ui::Row(grid, r++, 1, QStringLiteral("出生日期："), Birthday);
     ui::Row(grid, r, 0, QStringLiteral("所属部门："), DeptName, true);
     ui::Row(grid, r++, 1, QStringLiteral("所属角色："), RoleName, true);
     ui::Row(grid, r, 0, QStringLiteral("联系电话："), Phone);
@@ -134,9 +118,8 @@ void TSysUserInfoForm::FormShow()
         btnClose->hide();
         for (QLineEdit* e : findChildren<QLineEdit*>())
             e->setReadOnly(true);
-        for (QWidget* w : std::initializer_list<QWidget*>{DeptName, RoleName, Birthday, State})
+        for (QWidget* w : std::initializer_list<QWidget*>{DeptName, RoleName, State})
             w->setEnabled(false);
-        findChild<QToolButton*>(QStringLiteral("ClearBirthday"))->setEnabled(false);
         // Nothing to save here: the frame's close command leaves.
         setWindowFlags(windowFlags() | Qt::WindowCloseButtonHint);
     }
@@ -153,7 +136,7 @@ void TSysUserInfoForm::ShowRecord()
     SelectKey(DeptName, q.value(QStringLiteral("DeptID")));
     SelectKey(RoleName, q.value(QStringLiteral("RoleID")));
     const QDate birthday = ui::StoredDate(q.value(QStringLiteral("Birthday")));
-    Birthday->setDate(birthday.isValid() ? birthday : NoBirthday);
+    Birthday->SetDate(birthday);
     Phone->setText(q.value(QStringLiteral("Phone")).toString());
     MovePhone->setText(q.value(QStringLiteral("MovePhone")).toString());
     eMail->setText(q.value(QStringLiteral("eMail")).toString());
@@ -211,8 +194,7 @@ QStringList TSysUserInfoForm::StoredColumns() const
 
 QVariantList TSysUserInfoForm::StoredValues() const
 {
-    const QVariant birthday =
-        Birthday->date() == NoBirthday ? QVariant(QMetaType::fromType<QString>()) : QVariant(ui::DateText(Birthday->date()));
+    const QVariant birthday = Birthday->StoredValue();
     return {LogName->text(),        UseName->text(), ChosenKey(DeptName), DeptName->currentText(),
             ChosenKey(RoleName),    RoleName->currentText(), birthday,    Phone->text(),
             MovePhone->text(),      eMail->text(),   QQ->text(),          Address->text(),

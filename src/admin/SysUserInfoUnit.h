@@ -2,7 +2,7 @@
 #include "ui/EditorDialog.h"
 
 class QComboBox;
-class QDateEdit;
+class TDateInput;
 class QLineEdit;
 class QPushButton;
 
@@ -36,7 +36,7 @@ private:
     QLineEdit* Pwd;
     QComboBox* DeptName;
     QComboBox* RoleName;
-    QDateEdit* Birthday;
+    TDateInput* Birthday;
     QLineEdit* Phone;
     QLineEdit* MovePhone;
     QLineEdit* eMail;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -20,6 +21,9 @@ public:
     THostedScreen* CreateHosted(const QString& className, QWidget* parent) const;
     TEditorDialog* CreateEditor(const QString& className, QWidget* parent) const;
     bool Has(const QString& className) const { return hosted.contains(className) || editors.contains(className); }
+    // The class names registered, in alphabetical order.
+    QStringList HostedNames() const { return hosted.keys(); }
+    QStringList EditorNames() const { return editors.keys(); }
 
 private:
     QMap<QString, HostedFactory> hosted;

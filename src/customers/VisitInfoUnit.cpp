@@ -6,27 +6,22 @@
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "ui/FormParts.h"
+#include "ui/InputRules.h"
 #include "ui/Dialogs.h"
 #include "ui/DateInput.h"
 #include "ui/Texts.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-QDateEdit* DatePicker(QWidget* parent, const QString& name) { return new TDateEdit(parent, name); }
-
-QTimeEdit* TimePicker(QWidget* parent, const QString& name) { return new TTimeEdit(parent, name); }
-
 QWidget* Pair(QWidget* parent, QWidget* left, QWidget* right)
 {
     auto* box = new QWidget(parent);
@@ -52,10 +47,14 @@ TVisitInfoForm::TVisitInfoForm(QWidget* parent) : TEditorDialog(parent)
     bsSkinSpeedButton1->setText("...");
     VisPerson = Text(this, "VisPerson");
     VisState = Choice(this, "VisState");
-    VisDate = DatePicker(this, "VisDate");
-    VisTime = TimePicker(this, "VisTime");
-    NextDate = DatePicker(this, "NextDate");
-    NextTime = TimePicker(this, "NextTime");
+    VisDate = new TDateEdit(this, "VisDate");
+    VisTime = new TTimeEdit(this, "VisTime");
+    NextDate = new TDateEdit(this, "NextDate");
+    NextTime = new TTimeEdit(this, "NextTime");
+    SetCaption(VisDate, "拜访日期");
+    SetCaption(VisTime, "拜访时间");
+    SetCaption(NextDate, "下次回访日期");
+    SetCaption(NextTime, "下次回访时间");
     // A new visit starts at the moment it is entered.
     const QDateTime now = Clock::now();
     VisDate->setDate(now.date());

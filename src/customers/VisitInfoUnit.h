@@ -3,11 +3,11 @@
 #include "ui/EditorDialog.h"
 
 class QComboBox;
-class QDateEdit;
+class TDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTimeEdit;
+class TTimeEdit;
 class QToolButton;
 
 // The visit editor (caption "拜访情况"): records visits of a customer one after another, or changes
@@ -40,8 +40,8 @@ private:
 
     QLineEdit *VisCode, *CusName, *VisPerson;
     QComboBox *VisType, *VisState;
-    QDateEdit *VisDate, *NextDate;
-    QTimeEdit *VisTime, *NextTime;
+    TDateEdit *VisDate, *NextDate;
+    TTimeEdit *VisTime, *NextTime;
     QPlainTextEdit *GTMB, *GTNR;
     QToolButton* bsSkinSpeedButton1;
     QPushButton* bsSkinButton1;

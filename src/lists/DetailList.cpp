@@ -3,13 +3,15 @@
 #include "core/Clock.h"
 #include "core/CurrentUser.h"
 #include "core/SqlDialect.h"
+#include "core/dmUnit.h"
+#include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
+#include "ui/InputRules.h"
 #include "ui/Texts.h"
 #include "ui/XlsExport.h"
 
 #include <QColor>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -43,13 +46,29 @@ TListConfig listConfig(const TDetailListConfig& detail)
     return config;
 }
 
-QDateEdit* datePicker(QWidget* parent, const QString& name)
+// The quick range buttons: name, caption, range.
+struct TQuickButton {
+    const char* name;
+    const char* caption;
+    TQuickRange range;
+};
+const TQuickButton QuickButtons[] = {{"RangeToday", "今天", TQuickRange::Today},
+                                     {"RangeWeek", "本周", TQuickRange::Week},
+                                     {"RangeMonth", "本月", TQuickRange::Month},
+                                     {"RangeYear", "本年", TQuickRange::Year},
+                                     {"RangeAll", "全部", TQuickRange::All}};
+
+// The first or last date stored in column of table among the rows the role may see (invalid when
+// none holds a date). Two statements, so that each can be answered from the column's index.
+QDate StoredEnd(const TDetailListConfig& config, const char* aggregate)
 {
-    auto* picker = new QDateEdit(Clock::today(), parent);
-    picker->setObjectName(name);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setCalendarPopup(true);
-    return picker;
+    const TSqlCondition scope = DataScopeAnd(CurrentUser);
+    QVariantList params{ui::DateText(QDate(1, 1, 1))};   // a bound date: also passes over empty texts
+    params += scope.params;
+    QSqlQuery q = dm().Run(QStringLiteral("select %1(%2) from %3 where %2>=?%4")
+                               .arg(QLatin1String(aggregate), config.dateColumn, config.table, scope.sql),
+                           params);
+    return q.next() ? ui::StoredDate(q.value(0)) : QDate();
 }
 }
 
@@ -64,17 +83,37 @@ TDetailConditionForm::TDetailConditionForm(const TDetailListConfig& cfg, QWidget
 
     auto* grid = new QGridLayout;
     grid->addWidget(ui::Caption(this, config.dateLabel), 0, 0);
-    startDate = datePicker(this, config.startDateName);
-    endDate = datePicker(this, config.endDateName);
+    startDate = new TDateEdit(this, config.startDateName);
+    endDate = new TDateEdit(this, config.endDateName);
+    ui::SetCaption(startDate, QStringLiteral("起始日期"));
+    ui::SetCaption(endDate, QStringLiteral("截止日期"));
     grid->addWidget(startDate, 0, 1);
     grid->addWidget(ui::Caption(this, QStringLiteral("至")), 0, 2, Qt::AlignCenter);
     grid->addWidget(endDate, 0, 3);
+
+    // The quick ranges, right under the dates they set.
+    auto* quick = new QHBoxLayout;
+    quick->setContentsMargins(0, 0, 0, 0);
+    quick->setSpacing(4);
+    for (const TQuickButton& b : QuickButtons) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QLatin1String(b.name));
+        button->setText(QString::fromUtf8(b.caption));
+        button->setFocusPolicy(Qt::NoFocus);   // Tab goes from the dates to the filters
+        button->setAutoRaise(false);
+        quick->addWidget(button);
+        const TQuickRange range = b.range;
+        connect(button, &QToolButton::clicked, this, ui::guarded([this, range] { ChooseRange(range); }));
+    }
+    quick->addStretch(1);
+    grid->addLayout(quick, 1, 1, 1, 3);
+
     for (int i = 0; i < config.filters.size(); ++i) {
         const TDetailFilter& filter = config.filters[i];
         QLineEdit* edit = ui::Text(this, filter.edit);
         edits << edit;
-        grid->addWidget(ui::Caption(this, filter.label), i + 1, 0);
-        grid->addWidget(edit, i + 1, 1, 1, 3);
+        grid->addWidget(ui::Caption(this, filter.label), i + 2, 0);
+        grid->addWidget(edit, i + 2, 1, 1, 3);
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
@@ -96,8 +135,59 @@ TDetailConditionForm::TDetailConditionForm(const TDetailListConfig& cfg, QWidget
     connect(bsSkinButton2, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton2Click(); }));
 }
 
+TDetailConditionInputs TDetailConditionForm::Inputs() const
+{
+    TDetailConditionInputs inputs{startDate->date(), endDate->date(), {}};
+    for (const QLineEdit* edit : edits)
+        inputs.texts << edit->text();
+    return inputs;
+}
+
+void TDetailConditionForm::SetInputs(const TDetailConditionInputs& inputs)
+{
+    startDate->setDate(inputs.start);
+    endDate->setDate(inputs.end);
+    for (int i = 0; i < edits.size() && i < inputs.texts.size(); ++i)
+        edits[i]->setText(inputs.texts[i]);
+}
+
+void TDetailConditionForm::ChooseRange(TQuickRange range)
+{
+    const QDate today = Clock::today();
+    QDate start = today, end = today;
+    switch (range) {
+    case TQuickRange::Today:
+        break;
+    case TQuickRange::Week:   // Monday to Sunday
+        start = today.addDays(1 - today.dayOfWeek());
+        end = start.addDays(6);
+        break;
+    case TQuickRange::Month:
+        start = QDate(today.year(), today.month(), 1);
+        end = start.addMonths(1).addDays(-1);
+        break;
+    case TQuickRange::Year:
+        start = QDate(today.year(), 1, 1);
+        end = QDate(today.year(), 12, 31);
+        break;
+    case TQuickRange::All: {
+        const QDate first = StoredEnd(config, "min");
+        if (first.isValid()) {
+            start = std::min(first, today);
+            end = std::max(StoredEnd(config, "max"), today);
+        }
+        break;
+    }
+    }
+    startDate->setDate(start);
+    endDate->setDate(end);
+}
+
 void TDetailConditionForm::bsSkinButton1Click()
 {
+    // Both dates must be whole dates: an unfinished one is named and nothing is searched.
+    if (!ui::CheckInputs(this))
+        return;
     // The date range: whole days from the start day to the end day. "Before the day after the
     // end" also holds a value stored with a time of day; a start after the end finds nothing.
     const QString column = config.dateColumn;
@@ -175,7 +265,10 @@ TDetailConditionForm* TDetailListForm::NewConditionDialog() { return new TDetail
 void TDetailListForm::AskCondition()
 {
     const std::unique_ptr<TDetailConditionForm> dialog(NewConditionDialog());
+    if (lastInputs)
+        dialog->SetInputs(*lastInputs);
     if (ui::RunModal(dialog.get()) == QDialog::Accepted) {
+        lastInputs = dialog->Inputs();
         ApplyCondition(dialog->Condition);
         return;
     }

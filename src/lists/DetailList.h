@@ -5,11 +5,15 @@
 #include "core/SunUnit.h"
 #include "ui/ListScreen.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-class QDateEdit;
+#include <optional>
+
+class TDateEdit;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
@@ -47,12 +51,31 @@ struct TDetailListConfig {
 enum class TDetailKind { Customer, CusPerson, Visit, Order, Due, DayWork, WeekWork, MonthWork };
 const TDetailListConfig& DetailListConfig(TDetailKind kind);
 
-// The condition dialog: a date range starting and ending today and the list's text filters.
-// Confirming builds the condition; 关闭 leaves it unset.
+// What a condition dialog held when it was confirmed: the range and the texts of its filters,
+// in the order of the list's filters. A list opens its next dialog with them.
+struct TDetailConditionInputs {
+    QDate start;
+    QDate end;
+    QStringList texts;
+};
+
+// The quick ranges offered beside the dates.
+enum class TQuickRange { Today, Week, Month, Year, All };
+
+// The condition dialog: a date range (starting and ending today unless the list gives the inputs
+// it last confirmed) with the quick ranges 今天, 本周, 本月, 本年, 全部, and the list's text
+// filters. Confirming checks the dates and builds the condition; 关闭 leaves it unset.
 class TDetailConditionForm : public QDialog {
     Q_OBJECT
 public:
     TDetailConditionForm(const TDetailListConfig& config, QWidget* parent = nullptr);
+
+    TDetailConditionInputs Inputs() const;
+    void SetInputs(const TDetailConditionInputs& inputs);
+    // Sets both dates to range: today; Monday to Sunday of this week; this month; this year; or
+    // from the earliest date stored in the list's date column (among the rows the role may see)
+    // to the latest or today, whichever is later; with no dated row, today.
+    void ChooseRange(TQuickRange range);
 
     // The condition confirmed: the date range (start and end day inclusive), the role's data
     // scope, then each filled text filter, every value bound.
@@ -63,8 +86,8 @@ public:
 
 protected:
     const TDetailListConfig& config;
-    QDateEdit* startDate;
-    QDateEdit* endDate;
+    TDateEdit* startDate;
+    TDateEdit* endDate;
     QList<QLineEdit*> edits;
     QPushButton* bsSkinButton1;
     QPushButton* bsSkinButton2;
@@ -100,9 +123,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     // A fresh condition dialog of this list, owned by it.
     virtual TDetailConditionForm* NewConditionDialog();
-    // Shows the condition dialog and runs what it leaves.
+    // Shows the condition dialog, with the inputs this list last confirmed, and runs what it leaves.
     void AskCondition();
 
 private:
     const TDetailListConfig& detail;
+    std::optional<TDetailConditionInputs> lastInputs;   // for this run of the program
 };

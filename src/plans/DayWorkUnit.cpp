@@ -4,19 +4,19 @@
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "plans/PlanParts.h"
+#include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
+#include "ui/InputRules.h"
 #include "ui/Texts.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 TDayWorkForm::TDayWorkForm(QWidget* parent) : TEditorDialog(parent)
@@ -28,8 +28,10 @@ TDayWorkForm::TDayWorkForm(QWidget* parent) : TEditorDialog(parent)
     Title = Text(this, "Title");
     Memo1 = Memo(this, "Memo1");
     Memo1->setFixedHeight(140);
-    PlantDate = plans::DatePicker(this, "PlantDate");
-    PlantTime = plans::TimePicker(this, "PlantTime");
+    PlantDate = new TDateEdit(this, "PlantDate");
+    PlantTime = new TTimeEdit(this, "PlantTime");
+    SetCaption(PlantDate, "安排日期");
+    SetCaption(PlantTime, "安排时间");
     bsSkinButton1 = Button(this, "bsSkinButton1", "保存");
     bsSkinButton2 = Button(this, "bsSkinButton2", "关闭");
 

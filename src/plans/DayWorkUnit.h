@@ -2,11 +2,11 @@
 #include "ui/EditorDialog.h"
 
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTimeEdit;
+class TDateEdit;
+class TTimeEdit;
 
 // The day schedule editor (caption "日程安排"): enters items one after another, or changes the item
 // the list had selected.
@@ -32,8 +32,8 @@ private:
     QComboBox* State;
     QLineEdit* Title;
     QPlainTextEdit* Memo1;
-    QDateEdit* PlantDate;
-    QTimeEdit* PlantTime;
+    TDateEdit* PlantDate;
+    TTimeEdit* PlantTime;
     QPushButton* bsSkinButton1;
     QPushButton* bsSkinButton2;
 };

@@ -9,30 +9,11 @@
 #include "ui/Texts.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QSqlQuery>
-#include <QTimeEdit>
 #include <QToolButton>
 
 namespace plans {
-QDateEdit* DatePicker(QWidget* parent, const QString& name)
-{
-    auto* edit = new QDateEdit(parent);
-    edit->setObjectName(name);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return edit;
-}
-
-QTimeEdit* TimePicker(QWidget* parent, const QString& name)
-{
-    auto* edit = new QTimeEdit(parent);
-    edit->setObjectName(name);
-    edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    return edit;
-}
-
 namespace {
 QVariant Key(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text.toLongLong()); }
 }

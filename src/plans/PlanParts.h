@@ -1,18 +1,13 @@
 #pragma once
 // What the three plan lists (day schedule, week plans, month plans) share: the list screen with
-// its bottom tool bar of five buttons, and the date and time pickers of their editors.
+// its bottom tool bar of five buttons, and the storing of their items.
 #include "ui/ListScreen.h"
 
 #include <memory>
 
-class QDateEdit;
-class QTimeEdit;
 class TEditorDialog;
 
 namespace plans {
-QDateEdit* DatePicker(QWidget* parent, const QString& name);   // yyyy-MM-dd, calendar pop-up
-QTimeEdit* TimePicker(QWidget* parent, const QString& name);   // HH:mm:ss
-
 // The owner's columns and the entry date, as a new row stores them.
 QStringList OwnerColumns();
 QVariantList OwnerValues();

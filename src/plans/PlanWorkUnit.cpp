@@ -2,12 +2,12 @@
 
 #include "core/Clock.h"
 #include "core/dmUnit.h"
+#include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
 #include "ui/Texts.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -92,8 +92,8 @@ TPlanWorkForm::TPlanWorkForm(const TPlanKind& planKind, QWidget* parent) : TEdit
     setWindowTitle(kind.caption);
     PlanCode = Text(this, "PlanCode");
     PlanTitle = Text(this, "PlanTitle");
-    StartDate = plans::DatePicker(this, "StartDate");
-    EndDate = plans::DatePicker(this, "EndDate");
+    StartDate = new TDateEdit(this, "StartDate");
+    EndDate = new TDateEdit(this, "EndDate");
     PlanMemo = Memo(this, "PlanMemo");
     PlanFlag = Memo(this, "PlanFlag");
     PlanReason = Memo(this, "PlanReason");

@@ -5,7 +5,7 @@
 #include "ui/EditorDialog.h"
 
 class QComboBox;
-class QDateEdit;
+class TDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -60,7 +60,7 @@ private:
 
     const TPlanKind& kind;
     QLineEdit *PlanCode, *PlanTitle;
-    QDateEdit *StartDate, *EndDate;
+    TDateEdit *StartDate, *EndDate;
     QPlainTextEdit *PlanMemo, *PlanFlag, *PlanReason, *PlanJY;
     QPushButton* bsSkinButton1;
     QPushButton* bsSkinButton2;

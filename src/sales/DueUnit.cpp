@@ -12,7 +12,6 @@
 #include "ui/Texts.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QHBoxLayout>
@@ -67,8 +66,7 @@ TDueForm::TDueForm(QWidget* parent)
     DueUser->setObjectName(QStringLiteral("DueUser"));
     DueUser->setEditable(false);
     DueDate->setObjectName(QStringLiteral("DueDate"));
-    DueDate->setCalendarPopup(true);
-    DueDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    ui::SetCaption(DueDate, QStringLiteral("回款日期"));
     // A new payment is dated today; the date then stays from one save to the next.
     DueDate->setDate(Clock::today());
     Remarks->setObjectName(QStringLiteral("Remarks"));

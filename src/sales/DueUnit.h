@@ -4,7 +4,7 @@
 #include "ui/EditorDialog.h"
 
 class QComboBox;
-class QDateEdit;
+class TDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -52,7 +52,7 @@ private:
     QComboBox* MethordName;
     QLineEdit* Amount;
     QComboBox* DueUser;
-    QDateEdit* DueDate;
+    TDateEdit* DueDate;
     QPlainTextEdit* Remarks;
     QPushButton* btnSave;
     QPushButton* btnClose;

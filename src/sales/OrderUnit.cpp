@@ -8,10 +8,10 @@
 #include "ui/FormParts.h"
 #include "ui/Dialogs.h"
 #include "ui/DateInput.h"
+#include "ui/InputRules.h"
 #include "ui/Texts.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -121,6 +121,7 @@ TOrderForm::TOrderForm(QWidget* parent)
     bsSkinSpeedButton1->setObjectName(QStringLiteral("bsSkinSpeedButton1"));
     bsSkinSpeedButton1->setText(QStringLiteral("..."));
     TumoverDate->setObjectName(QStringLiteral("TumoverDate"));
+    ui::SetCaption(TumoverDate, QStringLiteral("促成日期"));
     htMoney->setObjectName(QStringLiteral("htMoney"));
     htMoney->setReadOnly(true);
     yfMoney->setObjectName(QStringLiteral("yfMoney"));
@@ -373,6 +374,8 @@ bool TOrderForm::ComputeTotal()
 
 void TOrderForm::btnSaveClick()
 {
+    if (!ui::CheckInputs(this))   // a deal date that is not a whole date is named first
+        return;
     if (OrderID->text().isEmpty()) {
         ui::ShowMessage(QStringLiteral("订单编号不能为空！"));
         return;

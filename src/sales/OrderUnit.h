@@ -3,7 +3,7 @@
 #include "ui/EditorDialog.h"
 
 class QComboBox;
-class QDateEdit;
+class TDateEdit;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -74,7 +74,7 @@ private:
     QToolButton* bsSkinSpeedButton1;
     QComboBox* PayType;
     QComboBox* OrderState;
-    QDateEdit* TumoverDate;
+    TDateEdit* TumoverDate;
     QLineEdit* htMoney;
     QLineEdit* yfMoney;
     QTableWidget* OrderInfo;

@@ -98,19 +98,7 @@ QValidator::State TDateValidator::validate(QString& input, int&) const
     return day.size() == 1 ? Intermediate : Invalid;
 }
 
-QDate TDateValidator::DateOf(const QString& input)
-{
-    const QString text = Unified(input);
-    if (text.size() == 8 && Digits(text))
-        return QDate(text.left(4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
-    const QStringList parts = text.split(QLatin1Char('-'));
-    if (parts.size() != 3 || parts[0].size() != 4)
-        return {};
-    for (const QString& part : parts)
-        if (part.isEmpty() || part.size() > 4 || !Digits(part))
-            return {};
-    return QDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
-}
+QDate TDateValidator::DateOf(const QString& input) { return ui::ParseUserDate(Unified(input)).value_or(QDate()); }
 
 TDateInput::TDateInput(QWidget* parent, const QString& name) : QLineEdit(parent)
 {
@@ -166,11 +154,17 @@ void TDateInput::Normalise()
         setText(ui::DateText(date));
 }
 
+void TDateInput::SetRequired(bool on)
+{
+    required = on;
+    UpdateActions();
+}
+
 void TDateInput::UpdateActions()
 {
     const bool editable = !isReadOnly() && isEnabled();
     calendarAction->setVisible(editable);
-    clearAction->setVisible(editable && !text().isEmpty());
+    clearAction->setVisible(editable && !required && !text().isEmpty());
 }
 
 bool TDateInput::event(QEvent* e)
@@ -246,23 +240,97 @@ void TDateInput::Choose(const QDate& date)
     setFocus(Qt::PopupFocusReason);
 }
 
-TDateEdit::TDateEdit(QWidget* parent, const QString& name) : QDateEdit(parent)
+TDateEdit::TDateEdit(QWidget* parent, const QString& name) : TDateInput(parent, name)
+{
+    SetRequired(true);
+    SetDate(Clock::today());
+}
+
+// --- times ------------------------------------------------------------------------------------------
+
+namespace {
+// A part of a time typed so far (hours, minutes or seconds) that can still become one: at most two
+// digits, not above top; a first digit above top's first digit is refused unless the part may end
+// with it (a lone hour digit).
+bool TimePartPossible(const QString& part, int top, bool lonePossible)
+{
+    if (part.size() > 2 || !Digits(part))
+        return false;
+    if (part.size() == 2)
+        return part.toInt() <= top;
+    if (part.size() == 1)
+        return lonePossible || part.toInt() <= top / 10;
+    return true;
+}
+
+// Digits alone that are a time or can still become one by more digits (at most six).
+bool TimeDigitsPossible(const QString& digits)
+{
+    if (digits.size() > 6)
+        return false;
+    if (ui::ParseUserTime(digits))
+        return true;
+    if (digits.size() == 6)
+        return false;
+    for (char d = '0'; d <= '9'; ++d)
+        if (TimeDigitsPossible(digits + QLatin1Char(d)))
+            return true;
+    return false;
+}
+}
+
+QValidator::State TTimeValidator::validate(QString& input, int&) const
+{
+    QString text = input.trimmed();
+    text.replace(QChar(0xFF1A), QLatin1Char(':'));   // ：
+    if (text.isEmpty())
+        return Intermediate;
+    if (!text.contains(QLatin1Char(':'))) {
+        if (!Digits(text) || !TimeDigitsPossible(text))
+            return Invalid;
+        return ui::ParseUserTime(text) ? Acceptable : Intermediate;
+    }
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() > 3 || parts[0].isEmpty() || !TimePartPossible(parts[0], 23, true))
+        return Invalid;
+    for (int i = 1; i < parts.size(); ++i)
+        if (!TimePartPossible(parts[i], 59, false))
+            return Invalid;
+    return ui::ParseUserTime(text) ? Acceptable : Intermediate;
+}
+
+TTimeEdit::TTimeEdit(QWidget* parent, const QString& name) : QLineEdit(parent)
 {
     if (!name.isEmpty())
         setObjectName(name);
-    setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    setValidator(new TTimeValidator(this));
+    connect(this, &QLineEdit::editingFinished, this, [this] { Normalise(); });
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 24);
+    setTime(QTime(0, 0, 0));
 }
 
-// Tab and Shift+Tab go to the next or previous input, as from a text box; the arrow keys still
-// move between year, month and day.
-bool TDateEdit::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
-
-TTimeEdit::TTimeEdit(QWidget* parent, const QString& name) : QTimeEdit(parent)
+QTime TTimeEdit::time() const
 {
-    if (!name.isEmpty())
-        setObjectName(name);
-    setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    QString typed = text();
+    typed.replace(QChar(0xFF1A), QLatin1Char(':'));
+    return ui::ParseUserTime(typed).value_or(QTime());
 }
 
-bool TTimeEdit::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+void TTimeEdit::setTime(const QTime& time)
+{
+    // To the second, as stored.
+    setText(time.isValid() ? ui::TimeText(QTime(time.hour(), time.minute(), time.second())) : QString());
+}
+
+void TTimeEdit::Normalise()
+{
+    const QTime t = time();
+    if (t.isValid() && text() != ui::TimeText(t))
+        setText(ui::TimeText(t));
+}
+
+void TTimeEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    Normalise();
+}

@@ -1,7 +1,6 @@
 #pragma once
 #include <QDate>
-#include <QDateEdit>
-#include <QTimeEdit>
+#include <QTime>
 #include <QLineEdit>
 #include <QValidator>
 #include <QVariant>
@@ -22,7 +21,8 @@ public:
     static QDate DateOf(const QString& text);
 };
 
-// The one input for a date that may stay empty (a birthday, a reminder date). It is a line edit:
+// The one input for a date, the whole program's: a date that may stay empty (a birthday, a reminder
+// date) is a TDateInput, one that must be set a TDateEdit (below). It is a line edit:
 // Tab and Shift+Tab move on as from any text box, only a date can be typed, the small "x" at its
 // right clears it and the arrow beside it (or Alt+Down, F4) opens a calendar, in which a typed
 // year turns the calendar to that year. While empty, the calendar opens at EmptyPage().
@@ -37,8 +37,11 @@ public:
     void SetDate(const QDate& date);
     void Clear() { SetDate(QDate()); }
     bool IsEmpty() const { return text().trimmed().isEmpty(); }
-    // Empty, or a whole valid date: what can be stored.
-    bool IsComplete() const { return IsEmpty() || Date().isValid(); }
+    // A whole valid date, or empty where the date may stay empty: what can be stored.
+    bool IsComplete() const { return Date().isValid() || (IsEmpty() && !required); }
+    // A date that must be set offers no clear button, and an empty text is not complete.
+    void SetRequired(bool on);
+    bool IsRequired() const { return required; }
     // The value to store: the date as yyyy-MM-dd text, or a null text while empty.
     QVariant StoredValue() const;
 
@@ -73,26 +76,49 @@ private:
     QFrame* popup = nullptr;
     QCalendarWidget* calendar = nullptr;
     int yearsBack = 0;
+    bool required = false;
     QDate last;   // the date last reported by DateChanged
 };
 
-// A date picker for a date that must be set (visit date, conclusion date): a QDateEdit whose Tab
-// leaves the input at once instead of walking through year, month and day first.
-class TDateEdit : public QDateEdit {
+// A date that must be set (a visit date, a conclusion date, the ends of a search range): the same
+// input without the clear button. It starts at today; an emptied or unfinished text is named by
+// ui::CheckInputs before anything is saved or searched ("拜访日期不能为空！"). date() and setDate()
+// read and write it as a date picker would be.
+class TDateEdit : public TDateInput {
     Q_OBJECT
 public:
     explicit TDateEdit(QWidget* parent = nullptr, const QString& name = QString());
 
-protected:
-    bool focusNextPrevChild(bool next) override;
+    QDate date() const { return Date(); }
+    void setDate(const QDate& date) { SetDate(date); }
 };
 
-// The same for a time (HH:mm:ss): Tab leaves it at once.
-class TTimeEdit : public QTimeEdit {
+// What a time input accepts while the user types: hours, minutes and seconds with ":" between
+// them (14:30, 9:05, 14:30:15) or the digits alone (1430, 930, 143015); a lone hour (9, 14) is the
+// whole hour. Anything that can no longer become a time is refused, keystroke by keystroke.
+class TTimeValidator : public QValidator {
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// The one input for a time of day (HH:mm:ss), a time that must be set. A line edit like the date
+// inputs: Tab and Shift+Tab move on at once, the whole text is read when it is committed and shown
+// again as HH:mm:ss (seconds 00 unless typed). time() and setTime() read and write it.
+class TTimeEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TTimeEdit(QWidget* parent = nullptr, const QString& name = QString());
 
+    // The time shown, to the second; invalid while the text is empty or not yet a whole time.
+    QTime time() const;
+    void setTime(const QTime& time);
+    bool IsComplete() const { return time().isValid(); }
+
 protected:
-    bool focusNextPrevChild(bool next) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void Normalise();
 };

@@ -15,6 +15,7 @@
 namespace {
 const char* const SavedPolicy = "crmWritableFocusPolicy";
 const char* const NumberCaption = "crmNumberCaption";
+const char* const InputCaptionName = "crmInputCaption";
 
 bool IsReadOnly(const QWidget* w)
 {
@@ -116,11 +117,15 @@ void MarkNumber(QLineEdit* edit, const QString& caption)
     edit->setProperty(NumberCaption, caption.isEmpty() ? QStringLiteral("") : caption);
 }
 
+void SetCaption(QWidget* input, const QString& caption) { input->setProperty(InputCaptionName, caption); }
+
 QString InputCaption(const QWidget* input)
 {
-    const QVariant marked = input->property(NumberCaption);
-    if (marked.isValid() && !marked.toString().isEmpty())
-        return marked.toString();
+    for (const char* property : {NumberCaption, InputCaptionName}) {
+        const QVariant marked = input->property(property);
+        if (marked.isValid() && !marked.toString().isEmpty())
+            return marked.toString();
+    }
     if (const QWidget* window = input->window()) {
         for (const QLabel* label : window->findChildren<QLabel*>()) {
             if (label->buddy() != input)
@@ -142,8 +147,15 @@ bool CheckInputs(QWidget* form)
     for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
         QString message;
         if (auto* date = qobject_cast<TDateInput*>(edit)) {
-            if (!date->IsComplete())
+            if (date->IsRequired() && date->IsEmpty())
+                message = QStringLiteral("%1不能为空！").arg(InputCaption(date));
+            else if (!date->IsComplete())
                 message = QStringLiteral("%1不是有效的日期！").arg(InputCaption(date));
+        } else if (auto* time = qobject_cast<TTimeEdit*>(edit)) {
+            if (time->text().trimmed().isEmpty())
+                message = QStringLiteral("%1不能为空！").arg(InputCaption(time));
+            else if (!time->IsComplete())
+                message = QStringLiteral("%1不是有效的时间！").arg(InputCaption(time));
         } else if (edit->property(NumberCaption).isValid()) {
             if (!edit->text().trimmed().isEmpty() && !ParseNumber(edit->text()))
                 message = QStringLiteral("%1不是有效的数字！").arg(InputCaption(edit));

@@ -17,12 +17,17 @@ void InstallInputRules();
 
 // Marks edit as a number input; caption names it in messages (default: its label's text).
 void MarkNumber(QLineEdit* edit, const QString& caption = QString());
-// The name of an input in messages: the marked caption, else the text of the label whose buddy
-// it is (without the trailing colon), else its objectName.
+// Names input in messages by caption (a date or time input that shares its label with another,
+// such as a date and the time beside it).
+void SetCaption(QWidget* input, const QString& caption);
+// The name of an input in messages: the caption given to MarkNumber or SetCaption, else the text
+// of the label whose buddy it is (without the trailing colon), else its objectName.
 QString InputCaption(const QWidget* input);
-// Checks every number input and date input inside form: a number input that is not empty must
-// hold a number, a date input a whole date. The first that does not is named in a message
-// ("成本价格不是有效的数字！", "出生日期不是有效的日期！"), gets the focus, and false is returned.
+// Checks every number, date and time input inside form: a number input that is not empty must
+// hold a number, a date input a whole date (a date that must be set must not be empty), a time
+// input a whole time. The first that does not is named in a message ("成本价格不是有效的数字！",
+// "出生日期不是有效的日期！", "拜访日期不能为空！", "安排时间不是有效的时间！"), gets the focus,
+// and false is returned.
 bool CheckInputs(QWidget* form);
 // The typed number of a marked input: a number, or a null value when the input is empty.
 // Call after CheckInputs.

@@ -22,13 +22,42 @@ QString DateTimeText(const QDateTime& moment)
 std::optional<QDate> ParseUserDate(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{4})\\s*[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?\\s*$"));
-    const QRegularExpressionMatch m = pattern.match(text);
+    static const QRegularExpression digits(QStringLiteral("^\\s*(\\d{4})(\\d{2})(\\d{2})\\s*$"));
+    QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        m = digits.match(text);
     if (!m.hasMatch())
         return std::nullopt;
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     if (!date.isValid())
         return std::nullopt;
     return date;
+}
+
+std::optional<QTime> ParseUserTime(const QString& text)
+{
+    // With colons: hour of one or two digits, minutes and seconds of two.
+    static const QRegularExpression colons(QStringLiteral("^\\s*(\\d{1,2})[:：](\\d{2})(?:[:：](\\d{2}))?\\s*$"));
+    // Digits alone: H, HH, Hmm, HHmm, Hmmss, HHmmss.
+    static const QRegularExpression digits(QStringLiteral("^\\s*(\\d{1,6})\\s*$"));
+    int h = 0, m = 0, s = 0;
+    if (const QRegularExpressionMatch c = colons.match(text); c.hasMatch()) {
+        h = c.captured(1).toInt();
+        m = c.captured(2).toInt();
+        s = c.captured(3).isEmpty() ? 0 : c.captured(3).toInt();
+    } else if (const QRegularExpressionMatch d = digits.match(text); d.hasMatch()) {
+        const QString n = d.captured(1);
+        const int hourDigits = n.size() <= 2 ? n.size() : 2 - n.size() % 2;   // 3 and 5 digits: one hour digit
+        h = n.left(hourDigits).toInt();
+        const QString rest = n.mid(hourDigits);
+        m = rest.left(2).toInt();
+        s = rest.mid(2, 2).toInt();
+    } else {
+        return std::nullopt;
+    }
+    if (!QTime::isValid(h, m, s))
+        return std::nullopt;
+    return QTime(h, m, s);
 }
 
 QDate StoredDate(const QVariant& value)

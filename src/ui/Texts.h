@@ -13,8 +13,12 @@ QString DateText(const QDate& date);       // yyyy-MM-dd (empty for an invalid d
 QString TimeText(const QTime& time);       // HH:mm:ss
 QString DateTimeText(const QDateTime& moment);  // yyyy-MM-dd HH:mm:ss
 
-// A date typed by a user, read leniently: 2011-3-28, 2011-03-28, 2011/3/28, 2011.3.28.
+// A date typed by a user, read leniently: 2011-3-28, 2011-03-28, 2011/3/28, 2011.3.28, 20110328,
+// 2011年3月28日. The one reading of typed dates: the date inputs and the date searches use it.
 std::optional<QDate> ParseUserDate(const QString& text);
+// A time of day typed by a user: 14:30, 9:05, 14:30:15, 1430, 930, 143015, a lone hour 9 or 14
+// (the whole hour); seconds are 00 unless typed. Nothing for any other text.
+std::optional<QTime> ParseUserTime(const QString& text);
 // A stored date or date-time text (or a date-time value) read back as a date.
 QDate StoredDate(const QVariant& value);
 QTime StoredTime(const QVariant& value);

@@ -5,8 +5,8 @@
 #include "core/PasswordHash.h"
 #include "admin/SysUserInfoUnit.h"
 #include "admin/SysUserUnit.h"
+#include "ui/DateInput.h"
 
-#include <QDateEdit>
 #include <QPushButton>
 
 namespace {
@@ -92,7 +92,7 @@ TEST_F(UserTest, AddStoresTheUserAndStaysOpenForTheNext)
         EXPECT_EQ(Items(dlg, "DeptName"), (QStringList{"总公司", "销售部", "市场部", "行政部"}));
         EXPECT_EQ(TextOf(dlg, "RoleName"), "") << "no role is chosen for a new user";
         EXPECT_EQ(TextOf(dlg, "State"), "在职");
-        EXPECT_EQ(Child<QDateEdit>(dlg, "Birthday")->date(), QDate(2011, 3, 10));
+        EXPECT_EQ(Child<TDateInput>(dlg, "Birthday")->Date(), QDate(2011, 3, 10));
 
         SetText(dlg, "LogName", "zhang");
         SetText(dlg, "UseName", "张三");

@@ -5,10 +5,9 @@
 #include "customers/VisitInfoUnit.h"
 #include "customers/VisitListUnit.h"
 #include "ui/Texts.h"
+#include "ui/DateInput.h"
 
-#include <QDateEdit>
 #include <QLabel>
-#include <QTimeEdit>
 
 namespace {
 class VisitTest : public CustomersTest {
@@ -39,10 +38,10 @@ TEST_F(VisitTest, EditorStartsAtTodayAndNowWithItsDictionaryLists)
 {
     OpenEditor("add", 0, [&](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), "拜访情况");
-        EXPECT_EQ(Child<QDateEdit>(dlg, "VisDate")->date(), QDate(2026, 3, 15));
-        EXPECT_EQ(Child<QDateEdit>(dlg, "NextDate")->date(), QDate(2026, 3, 15));
-        EXPECT_EQ(Child<QTimeEdit>(dlg, "VisTime")->time(), QTime(10, 20, 30));
-        EXPECT_EQ(Child<QTimeEdit>(dlg, "NextTime")->time(), QTime(10, 20, 30));
+        EXPECT_EQ(Child<TDateEdit>(dlg, "VisDate")->date(), QDate(2026, 3, 15));
+        EXPECT_EQ(Child<TDateEdit>(dlg, "NextDate")->date(), QDate(2026, 3, 15));
+        EXPECT_EQ(Child<TTimeEdit>(dlg, "VisTime")->time(), QTime(10, 20, 30));
+        EXPECT_EQ(Child<TTimeEdit>(dlg, "NextTime")->time(), QTime(10, 20, 30));
         EXPECT_EQ(Items(dlg, "VisType"), (QStringList{"----", "电话拜访", "上门拜访", "邮件", "即时通讯"}));
         EXPECT_EQ(Items(dlg, "VisState").value(1), "初次接触");
         EXPECT_EQ(TextOf(dlg, "VisState"), "");
@@ -72,10 +71,10 @@ TEST_F(VisitTest, TwoVisitsInOneDialogStampTheCustomer)
         auto* state = Child<QComboBox>(dlg, "VisState");
         state->setCurrentIndex(state->findText("需求确认"));
         SetText(dlg, "VisType", "上门拜访");
-        Child<QDateEdit>(dlg, "VisDate")->setDate(QDate(2026, 3, 10));
-        Child<QTimeEdit>(dlg, "VisTime")->setTime(QTime(9, 5, 7));
-        Child<QDateEdit>(dlg, "NextDate")->setDate(QDate(2026, 4, 1));
-        Child<QTimeEdit>(dlg, "NextTime")->setTime(QTime(14, 0, 0));
+        Child<TDateEdit>(dlg, "VisDate")->setDate(QDate(2026, 3, 10));
+        Child<TTimeEdit>(dlg, "VisTime")->setTime(QTime(9, 5, 7));
+        Child<TDateEdit>(dlg, "NextDate")->setDate(QDate(2026, 4, 1));
+        Child<TTimeEdit>(dlg, "NextTime")->setTime(QTime(14, 0, 0));
         SetText(dlg, "GTMB", "目标");
         SetText(dlg, "GTNR", "内容 50%");
         Save(dlg);
@@ -85,12 +84,12 @@ TEST_F(VisitTest, TwoVisitsInOneDialogStampTheCustomer)
             EXPECT_EQ(TextOf(dlg, cleared), "") << cleared;
         EXPECT_EQ(TextOf(dlg, "CusName"), "拜访对象公司");
         EXPECT_EQ(TextOf(dlg, "VisState"), "需求确认");
-        EXPECT_EQ(Child<QDateEdit>(dlg, "VisDate")->date(), QDate(2026, 3, 10));
+        EXPECT_EQ(Child<TDateEdit>(dlg, "VisDate")->date(), QDate(2026, 3, 10));
         EXPECT_EQ(Stamp(cus), "需求确认|2026-03-10");
 
         SetText(dlg, "VisCode", "V2");
         SetText(dlg, "VisState", "方案报价");
-        Child<QDateEdit>(dlg, "VisDate")->setDate(QDate(2026, 3, 1));   // an earlier date, saved last
+        Child<TDateEdit>(dlg, "VisDate")->setDate(QDate(2026, 3, 1));   // an earlier date, saved last
         Save(dlg);
     });
     EXPECT_EQ(messages, (QStringList{"记录保存成功！", "记录保存成功！"}));
@@ -132,10 +131,10 @@ TEST_F(VisitTest, EditingAnOlderVisitRestampsTheCustomerWithItsValues)
         EXPECT_EQ(TextOf(dlg, "CusName"), "公司");
         EXPECT_EQ(TextOf(dlg, "VisState"), "初次接触");
         EXPECT_EQ(TextOf(dlg, "GTMB"), "旧目标");
-        EXPECT_EQ(Child<QDateEdit>(dlg, "VisDate")->date(), QDate(2025, 12, 1));
-        EXPECT_EQ(Child<QTimeEdit>(dlg, "VisTime")->time(), QTime(8, 30, 0));
-        EXPECT_EQ(Child<QDateEdit>(dlg, "NextDate")->date(), QDate(2025, 12, 20));
-        EXPECT_EQ(Child<QTimeEdit>(dlg, "NextTime")->time(), QTime(16, 45, 10));
+        EXPECT_EQ(Child<TDateEdit>(dlg, "VisDate")->date(), QDate(2025, 12, 1));
+        EXPECT_EQ(Child<TTimeEdit>(dlg, "VisTime")->time(), QTime(8, 30, 0));
+        EXPECT_EQ(Child<TDateEdit>(dlg, "NextDate")->date(), QDate(2025, 12, 20));
+        EXPECT_EQ(Child<TTimeEdit>(dlg, "NextTime")->time(), QTime(16, 45, 10));
         SetText(dlg, "VisPerson", "改过");
         Save(dlg);
     });

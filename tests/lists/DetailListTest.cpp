@@ -6,6 +6,7 @@
 #include "core/dmUnit.h"
 #include "lists/DetailLists.h"
 #include "ui/Texts.h"
+#include "ui/DateInput.h"
 
 #include <QMenu>
 #include <QSqlField>
@@ -175,14 +176,14 @@ TEST_F(DetailListTest, EachListAsItsTableDescribesIt)
                 expectedLabels << label;
             EXPECT_EQ(labels, expectedLabels);
             for (const QString& name : {c.startName, c.endName}) {
-                auto* picker = Child<QDateEdit>(dialog, name);
+                auto* picker = Child<TDateEdit>(dialog, name);
                 ASSERT_NE(picker, nullptr);
                 EXPECT_EQ(picker->date(), today);
-                EXPECT_EQ(picker->displayFormat(), "yyyy-MM-dd");
+                EXPECT_EQ(picker->text(), ui::DateText(today)) << "shown as yyyy-MM-dd";
             }
             QStringList edits;
             for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
-                if (!qobject_cast<QDateEdit*>(edit->parentWidget()))
+                if (!qobject_cast<TDateInput*>(edit))
                     edits << edit->objectName();
             QStringList expectedEdits;
             for (const auto& [label, edit] : c.filters)
@@ -191,7 +192,7 @@ TEST_F(DetailListTest, EachListAsItsTableDescribesIt)
             EXPECT_EQ(Child<QPushButton>(dialog, "bsSkinButton1")->text(), c.confirm);
             EXPECT_EQ(Child<QPushButton>(dialog, "bsSkinButton2")->text(), "关闭");
 
-            Child<QDateEdit>(dialog, c.startName)->setDate(today.addDays(-1));
+            Child<TDateEdit>(dialog, c.startName)->setDate(today.addDays(-1));
             for (const auto& [label, edit] : c.filters)
                 Child<QLineEdit>(dialog, edit)->setText(QStringLiteral("甲%_'"));
             Confirm(dialog);

@@ -6,8 +6,8 @@
 #include "core/Clock.h"
 #include "core/ScreenCatalog.h"
 #include "lists/DetailList.h"
+#include "ui/DateInput.h"
 
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,8 +66,8 @@ protected:
     // Drivers of the condition dialog.
     static void SetRange(QDialog* dialog, const TDetailListConfig& list, const QDate& start, const QDate& end)
     {
-        Child<QDateEdit>(dialog, list.startDateName)->setDate(start);
-        Child<QDateEdit>(dialog, list.endDateName)->setDate(end);
+        Child<TDateEdit>(dialog, list.startDateName)->setDate(start);
+        Child<TDateEdit>(dialog, list.endDateName)->setDate(end);
     }
     static void Confirm(QDialog* dialog) { Click(Child<QPushButton>(dialog, "bsSkinButton1")); }
     static void Cancel(QDialog* dialog) { Click(Child<QPushButton>(dialog, "bsSkinButton2")); }

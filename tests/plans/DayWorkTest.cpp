@@ -5,6 +5,7 @@
 #include "plans/DayWorkListUnit.h"
 #include "plans/DayWorkUnit.h"
 #include "ui/Texts.h"
+#include "ui/DateInput.h"
 
 namespace {
 class DayWorkTest : public PlansTest {
@@ -37,7 +38,7 @@ TEST_F(DayWorkTest, EditorStartsAtTodayAndNowWithTheUrgencyList)
         EXPECT_EQ(Items(dlg, "State"), (QStringList{"----", "一般", "紧急", "非常紧急"}));
         EXPECT_EQ(TextOf(dlg, "State"), "");
         EXPECT_EQ(DateOf(dlg, "PlantDate"), QDate(2026, 3, 15));
-        EXPECT_EQ(Child<QTimeEdit>(dlg, "PlantTime")->time(), QTime(10, 20, 30));
+        EXPECT_EQ(Child<TTimeEdit>(dlg, "PlantTime")->time(), QTime(10, 20, 30));
         EXPECT_EQ(Caption(dlg, Child(dlg, "Title")), "日程主题：");
         EXPECT_EQ(Caption(dlg, Child(dlg, "Memo1")), "安排内容：");
         EXPECT_EQ(Caption(dlg, Child(dlg, "State")), "紧急程度：");
@@ -62,7 +63,7 @@ TEST_F(DayWorkTest, SeveralItemsOfOneDayInOneDialog)
         SetText(dlg, "Title", "O'Brien 的'报价'");
         SetText(dlg, "Memo1", "第一行\n第二行 100%");
         SetDate(dlg, "PlantDate", QDate(2026, 3, 20));
-        Child<QTimeEdit>(dlg, "PlantTime")->setTime(QTime(8, 5, 9));
+        Child<TTimeEdit>(dlg, "PlantTime")->setTime(QTime(8, 5, 9));
         Save(dlg);
         EXPECT_EQ(LastMessage(), "记录保存成功！");
         EXPECT_TRUE(dlg->isVisible()) << "the dialog stays open for the next item";
@@ -70,7 +71,7 @@ TEST_F(DayWorkTest, SeveralItemsOfOneDayInOneDialog)
         EXPECT_EQ(TextOf(dlg, "Memo1"), "");
         EXPECT_EQ(TextOf(dlg, "State"), "紧急");
         EXPECT_EQ(DateOf(dlg, "PlantDate"), QDate(2026, 3, 20));
-        EXPECT_EQ(Child<QTimeEdit>(dlg, "PlantTime")->time(), QTime(8, 5, 9));
+        EXPECT_EQ(Child<TTimeEdit>(dlg, "PlantTime")->time(), QTime(8, 5, 9));
         SetText(dlg, "Title", "第二项");
         SetText(dlg, "Memo1", "x");
         Save(dlg);
@@ -119,7 +120,7 @@ TEST_F(DayWorkTest, EditShowsTheItemAndKeepsOwnerAndEntryDate)
         EXPECT_EQ(TextOf(dlg, "Memo1"), "一\n二");
         EXPECT_EQ(TextOf(dlg, "State"), "非常紧急");
         EXPECT_EQ(DateOf(dlg, "PlantDate"), QDate(2026, 2, 1));
-        EXPECT_EQ(Child<QTimeEdit>(dlg, "PlantTime")->time(), QTime(16, 45, 10));
+        EXPECT_EQ(Child<TTimeEdit>(dlg, "PlantTime")->time(), QTime(16, 45, 10));
         SetText(dlg, "Title", "新'主题");
         SetDate(dlg, "PlantDate", QDate(2026, 2, 2));
         Save(dlg);

@@ -5,15 +5,14 @@
 
 #include "core/Clock.h"
 #include "ui/QueryModel.h"
+#include "ui/DateInput.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimeEdit>
 #include <QToolButton>
 
 class PlansTest : public TCrmTest {
@@ -38,10 +37,10 @@ protected:
                 fields << model->record().fieldName(c);
         return fields;
     }
-    static QDate DateOf(QObject* dialog, const QString& name) { return Child<QDateEdit>(dialog, name)->date(); }
+    static QDate DateOf(QObject* dialog, const QString& name) { return Child<TDateEdit>(dialog, name)->date(); }
     static void SetDate(QObject* dialog, const QString& name, const QDate& date)
     {
-        Child<QDateEdit>(dialog, name)->setDate(date);
+        Child<TDateEdit>(dialog, name)->setDate(date);
     }
     static QString Caption(QObject* dialog, QWidget* input)
     {

@@ -3,10 +3,10 @@
 
 #include "sales/OrderUnit.h"
 #include "ui/Texts.h"
+#include "ui/DateInput.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -63,7 +63,7 @@ TEST_F(OrderEditorTest, ShowingPreparesAnEmptyOrderWithNumberedLinesForToday)
         EXPECT_EQ(Text(form, "OrderID"), "");
         EXPECT_EQ(Text(form, "htMoney"), "");
         EXPECT_EQ(Text(form, "yfMoney"), "0");
-        EXPECT_EQ(Child<QDateEdit>(form, "TumoverDate")->date(), QDate(2024, 5, 20));
+        EXPECT_EQ(Child<TDateEdit>(form, "TumoverDate")->date(), QDate(2024, 5, 20));
         auto* source = Child<QComboBox>(form, "OrderType");
         EXPECT_EQ(source->currentText(), "");
         EXPECT_EQ(source->itemText(0), "----");
@@ -215,7 +215,7 @@ TEST_F(OrderEditorTest, SavingStoresHeaderAndFilledLinesInRowOrderThenClearsAllB
         Child<QLineEdit>(form, "OrderID")->setText("SO-2024-001");
         Child<QComboBox>(form, "OrderType")->setCurrentText("网站");
         Child<QComboBox>(form, "PayType")->setCurrentIndex(0);   // "----" is stored as chosen
-        Child<QDateEdit>(form, "TumoverDate")->setDate(QDate(2024, 5, 18));
+        Child<TDateEdit>(form, "TumoverDate")->setDate(QDate(2024, 5, 18));
         EnterLine(form, 2, "扫描仪", "3");
         EnterLine(form, 5, "打印纸", "4");
         ChooseWarnDate(form, 5, QDate(2024, 6, 1));
@@ -380,7 +380,7 @@ TEST_F(OrderEditorTest, SeeModeShowsTheStoredOrderReadOnlyAndClosesByEscape)
             EXPECT_EQ(Text(form, "htMoney"), "1500");
             EXPECT_EQ(Text(form, "yfMoney"), "300");
             EXPECT_EQ(Child<QComboBox>(form, "OrderType")->currentText(), "网站");
-            EXPECT_EQ(Child<QDateEdit>(form, "TumoverDate")->date(), QDate(2024, 5, 1));
+            EXPECT_EQ(Child<TDateEdit>(form, "TumoverDate")->date(), QDate(2024, 5, 1));
             EXPECT_EQ(form->CellText(1, TOrderForm::ColProduct), "打印纸");
             EXPECT_EQ(form->CellText(1, TOrderForm::ColPrice), "10");
             EXPECT_EQ(form->CellText(1, TOrderForm::ColQty), "30");

@@ -3,10 +3,10 @@
 
 #include "sales/DueListUnit.h"
 #include "sales/DueUnit.h"
+#include "ui/DateInput.h"
 
 #include <QColor>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -80,7 +80,7 @@ TEST_F(PaymentTest, ThePickedOrderProposesWhatItStillOwesAndTheSaveRaisesItsPaid
     Clock::setFixed(QDateTime(QDate(2024, 5, 21), QTime(8, 0)));
     WithEditor([&](TDueForm* form) {
         EXPECT_EQ(form->windowTitle(), "回款记录");
-        EXPECT_EQ(Child<QDateEdit>(form, "DueDate")->date(), QDate(2024, 5, 21));
+        EXPECT_EQ(Child<TDateEdit>(form, "DueDate")->date(), QDate(2024, 5, 21));
         auto* payers = Child<QComboBox>(form, "DueUser");
         EXPECT_FALSE(payers->isEditable());
         ASSERT_EQ(payers->count(), 3) << "an empty item, then the serving users";
@@ -100,7 +100,7 @@ TEST_F(PaymentTest, ThePickedOrderProposesWhatItStillOwesAndTheSaveRaisesItsPaid
         Set(form, "DueNum", "D-001");
         ChoosePayer(form, "王五");
         Child<QComboBox>(form, "MethordName")->setCurrentText("银行转账");
-        Child<QDateEdit>(form, "DueDate")->setDate(QDate(2024, 5, 19));
+        Child<TDateEdit>(form, "DueDate")->setDate(QDate(2024, 5, 19));
         Child<QPlainTextEdit>(form, "Remarks")->setPlainText("尾款");
         Save(form);
         EXPECT_EQ(messages, QStringList{"记录已保存！"});
@@ -111,7 +111,7 @@ TEST_F(PaymentTest, ThePickedOrderProposesWhatItStillOwesAndTheSaveRaisesItsPaid
         EXPECT_EQ(Child<QComboBox>(form, "DueUser")->currentText(), "");
         EXPECT_EQ(Child<QComboBox>(form, "MethordName")->currentText(), "");
         EXPECT_EQ(Child<QPlainTextEdit>(form, "Remarks")->toPlainText(), "");
-        EXPECT_EQ(Child<QDateEdit>(form, "DueDate")->date(), QDate(2024, 5, 19));
+        EXPECT_EQ(Child<TDateEdit>(form, "DueDate")->date(), QDate(2024, 5, 19));
         EXPECT_TRUE(form->isVisible());
     });
     EXPECT_EQ(Paid("SO-1"), 1000.0);
@@ -392,7 +392,7 @@ TEST_F(PaymentTest, DoubleClickShowsTheStoredPaymentReadOnlyAndEscapeClosesIt)
         EXPECT_EQ(Text(form, "Amount"), "50.5");
         EXPECT_EQ(Child<QComboBox>(form, "MethordName")->currentText(), "现金");
         EXPECT_EQ(Child<QComboBox>(form, "DueUser")->currentText(), "");
-        EXPECT_EQ(Child<QDateEdit>(form, "DueDate")->date(), QDate(2024, 5, 2));
+        EXPECT_EQ(Child<TDateEdit>(form, "DueDate")->date(), QDate(2024, 5, 2));
         EXPECT_TRUE(Child<QPushButton>(form, "btnSave")->isHidden());
         EXPECT_TRUE(Child<QPushButton>(form, "btnClose")->isHidden());
         EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);

@@ -11,7 +11,6 @@
 #include "ui/DateInput.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QTableWidget>
 
 #include <QAbstractItemView>

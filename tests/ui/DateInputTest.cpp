@@ -1,8 +1,9 @@
-// The shared input for a date that may stay empty, driven by keys and clicks as a user would.
+// The shared date and time inputs, driven by keys and clicks as a user would.
 #include "TestSupport.h"
 
 #include "core/Clock.h"
 #include "ui/DateInput.h"
+#include "ui/InputRules.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -32,9 +33,10 @@ protected:
     }
 
     // The button the line edit shows for one of its actions.
-    QToolButton* ButtonOf(QAction* action)
+    QToolButton* ButtonOf(QAction* action) { return ButtonOf(input, action); }
+    static QToolButton* ButtonOf(QLineEdit* edit, QAction* action)
     {
-        for (QToolButton* b : input->findChildren<QToolButton*>())
+        for (QToolButton* b : edit->findChildren<QToolButton*>())
             if (b->defaultAction() == action)
                 return b;
         return nullptr;
@@ -163,4 +165,93 @@ TEST_F(DateInputTest, RequiredDatePickersLeaveOnTabToo)
     EXPECT_TRUE(last->hasFocus());
     QTest::keyClick(last, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(time->hasFocus());
+}
+
+TEST_F(DateInputTest, TimesAreReadWholeWhenCommittedAndOnlyTimesCanBeTyped)
+{
+    auto* time = new TTimeEdit(&window, "PlantTime");
+    window.layout()->addWidget(time);
+    time->show();
+    time->setTime(QTime(16, 47, 12));
+    struct Case {
+        const char* typed;
+        const char* shown;   // the text after leaving the input
+        QTime time;          // invalid: nothing storable
+    };
+    const Case cases[] = {
+        {"14:30", "14:30:00", QTime(14, 30, 0)},      // the colon does not skip the minutes
+        {"1430", "14:30:00", QTime(14, 30, 0)},
+        {"0930", "09:30:00", QTime(9, 30, 0)},        // the old seconds are not kept
+        {"9:05", "09:05:00", QTime(9, 5, 0)},
+        {"14:30:15", "14:30:15", QTime(14, 30, 15)},
+        {"143015", "14:30:15", QTime(14, 30, 15)},
+        {"930", "09:30:00", QTime(9, 30, 0)},
+        {"9", "09:00:00", QTime(9, 0, 0)},            // a lone hour is the whole hour
+        {"9:5", "9:5", QTime()},                      // minutes have two digits: unfinished
+        {"9:7", "9:", QTime()},                       // no minute 70 or above: the 7 is refused
+        {"14:3", "14:3", QTime()},
+        {"24:00", "2400", QTime()},                   // no hour 24: the colon is refused
+        {"12:60", "12:0", QTime()},                   // no minute 60 or above: the 6 is refused
+        {"1a2:b3c0", "12:30:00", QTime(12, 30, 0)},   // letters are refused
+        {"1234567", "12:34:56", QTime(12, 34, 56)},   // a seventh digit is refused
+        {"99", "09:00:00", QTime(9, 0, 0)},           // 99 can become no time: the second 9 is refused
+    };
+    for (const Case& c : cases) {
+        time->setFocus();
+        QTest::keyClick(time, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(time, QString::fromUtf8(c.typed));
+        QTest::keyClick(time, Qt::Key_Tab);
+        EXPECT_EQ(time->text(), QString::fromUtf8(c.shown)) << c.typed;
+        EXPECT_EQ(time->time(), c.time) << c.typed;
+        EXPECT_FALSE(time->hasFocus()) << "Tab leaves the input: " << c.typed;
+    }
+}
+
+TEST_F(DateInputTest, ADateThatMustBeSetHasNoClearButtonAndIsNamedWhenEmptiedOrUnfinished)
+{
+    auto* date = new TDateEdit(&window, "PlantDate");
+    auto* time = new TTimeEdit(&window, "PlantTime");
+    ui::SetCaption(date, "安排日期");
+    ui::SetCaption(time, "安排时间");
+    window.layout()->addWidget(date);
+    window.layout()->addWidget(time);
+    date->show();
+    time->show();
+    EXPECT_EQ(date->date(), QDate(2026, 3, 15)) << "starts at today";
+    EXPECT_FALSE(ButtonOf(date, date->ClearAction())->isVisible());
+    EXPECT_TRUE(ButtonOf(date, date->CalendarAction())->isVisible());
+    input->SetDate(QDate(1980, 7, 9));   // the optional input beside it is complete throughout
+
+    struct Case {
+        const char* dateText;
+        const char* timeText;
+        const char* message;   // empty: the inputs pass
+        QWidget* focus;
+    };
+    const Case cases[] = {
+        {"", "10:00", "安排日期不能为空！", date},
+        {"2026-12", "10:00", "安排日期不是有效的日期！", date},
+        {"2026-12-15", "", "安排时间不能为空！", time},
+        {"2026-12-15", "10:0", "安排时间不是有效的时间！", time},
+        {"2026-12-15", "10:00", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        date->setText(c.dateText);
+        time->setText(c.timeText);
+        after->setFocus();
+        messages.clear();
+        const bool passed = ui::CheckInputs(&window);
+        EXPECT_EQ(passed, QString(c.message).isEmpty()) << c.dateText << " " << c.timeText;
+        EXPECT_EQ(LastMessage(), QString::fromUtf8(c.message)) << c.dateText << " " << c.timeText;
+        if (c.focus)
+            EXPECT_TRUE(c.focus->hasFocus()) << "the input named gets the focus";
+    }
+
+    // F4 opens its calendar too; a day chosen there is the date.
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_F4);
+    ASSERT_TRUE(date->CalendarVisible());
+    date->Calendar()->setSelectedDate(QDate(2026, 12, 24));
+    QTest::keyClick(date->Calendar()->findChild<QAbstractItemView*>(), Qt::Key_Return);
+    EXPECT_EQ(date->date(), QDate(2026, 12, 24));
 }
