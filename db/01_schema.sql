@@ -322,5 +322,6 @@ CREATE TABLE hb_MailBody (
     SendFail    TEXT,                     -- failed recipients, each preceded by ','
     SendState   INTEGER DEFAULT 1,
     UserID      INTEGER,
-    UserName    TEXT
+    UserName    TEXT,
+    SendTime    TEXT                      -- HH:mm:ss, the time of sending on Date1
 ) STRICT;

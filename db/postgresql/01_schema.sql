@@ -322,5 +322,6 @@ CREATE TABLE hb_MailBody (
     SendFail    text,                     -- failed recipients, each preceded by ','
     SendState   bigint DEFAULT 1,
     UserID      bigint,
-    UserName    text
+    UserName    text,
+    SendTime    time(0)                   -- HH:mm:ss, the time of sending on Date1
 );

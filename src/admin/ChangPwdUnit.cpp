@@ -1,5 +1,6 @@
 #include "admin/ChangPwdUnit.h"
 
+#include "admin/EditorKeys.h"
 #include "core/PasswordHash.h"
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
@@ -49,6 +50,9 @@ TChangPwdForm::TChangPwdForm(QWidget* parent)
 
     connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
     connect(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
+    keys::TabChain({OldPwd, NewPwd, NewPwd1, bsSkinButton1, bsSkinButton2});
+    savedValues = keys::Snapshot(this);
+    keys::DialogKeys(this, [this] { bsSkinButton1Click(); }, [this] { return keys::Snapshot(this) != savedValues; });
 }
 
 void TChangPwdForm::showEvent(QShowEvent* event)
@@ -60,16 +64,21 @@ void TChangPwdForm::showEvent(QShowEvent* event)
 
 void TChangPwdForm::bsSkinButton1Click()
 {
+    // A password may hold blanks: only a box with nothing in it is empty.
     if (OldPwd->text().isEmpty()) {
         ui::ShowMessage(QStringLiteral("旧密码不能为空！"));
+        OldPwd->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (NewPwd->text().isEmpty()) {
         ui::ShowMessage(QStringLiteral("新密码不能为空！"));
+        NewPwd->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (NewPwd->text() != NewPwd1->text()) {
         ui::ShowMessage(QStringLiteral("密码不一至，请重新录入！"));
+        NewPwd1->setFocus(Qt::OtherFocusReason);
+        NewPwd1->selectAll();
         return;
     }
     // The old password of the logged-in user only; a failed read counts as a wrong password.
@@ -82,14 +91,17 @@ void TChangPwdForm::bsSkinButton1Click()
     }
     if (!oldMatches) {
         ui::ShowMessage(QStringLiteral("旧密码不对，请重新录入！"));
+        OldPwd->setFocus(Qt::OtherFocusReason);
+        OldPwd->selectAll();
         return;
     }
-    ui::Stored(
+    if (ui::Stored(
         [&] {
             dm().UpdateRow(QStringLiteral("hb_SysUser"), {QStringLiteral("Pwd")}, {HashLoginPassword(NewPwd->text())},
                            CurrentUser.UserID.toLongLong());
         },
-        QStringLiteral("密码修改成功，下次请用新密码登录系统！"), QStringLiteral("无法修改密码"));
+        QStringLiteral("密码修改成功，下次请用新密码登录系统！"), QStringLiteral("无法修改密码")))
+        savedValues = keys::Snapshot(this);   // stored: nothing left to discard
 }
 
 void TChangPwdForm::bsSkinButton2Click() { reject(); }

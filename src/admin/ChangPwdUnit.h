@@ -1,6 +1,8 @@
 #pragma once
 #include "ui/EditorDialog.h"
 
+#include <QStringList>
+
 class QLineEdit;
 class QPushButton;
 
@@ -23,4 +25,7 @@ private:
     QLineEdit* NewPwd1;
     QPushButton* bsSkinButton1;
     QPushButton* bsSkinButton2;
+    // The boxes as they were at the start or at the last stored change (Esc asks before it
+    // discards anything else).
+    QStringList savedValues;
 };

@@ -1,5 +1,6 @@
 #include "admin/ChangeWorkUnit.h"
 
+#include "admin/EditorKeys.h"
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
 #include "core/SunUnit.h"
@@ -96,6 +97,9 @@ TChangeWorkForm::TChangeWorkForm(QWidget* parent)
     connect(bsSkinButton2, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton2Click(); }));
     connect(bsSkinButton3, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton3Click(); }));
     connect(OldPerson->lineEdit(), &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinButton1Click(); }));
+    bsSkinDBGrid1->setTabKeyNavigation(false);   // arrows move in the grid, Tab moves on
+    // Reading order: the strip above the grid, the grid, the two strips under it.
+    keys::TabChain({OldPerson, bsSkinButton1, bsSkinDBGrid1, NewPerson, bsSkinButton2, NewPerson1, bsSkinButton3});
 }
 
 void TChangeWorkForm::FormShow()
@@ -152,11 +156,19 @@ bool TChangeWorkForm::HandOver(const User& to, const QString& customerWhere, con
 {
     try {
         TTransaction transaction;
-        QSqlQuery customers =
-            dm().Run(QStringLiteral("update hb_CustomerInfo set UserID=?,UserName=? where ") + customerWhere, {to.id, to.name, key});
+        // The records go to the receiver's department with him: department-scoped lists find
+        // them there. His department as stored now, read where the transaction holds it.
+        QSqlQuery receiver = dm().Run(QStringLiteral("select DeptID,DeptName from hb_SysUser where ID=? and State='在职'"), {to.id});
+        if (!receiver.next())
+            throw DbError(DbError::Kind::Gone, QStringLiteral("接收人已被删除或已离职！"), QStringLiteral("hb_SysUser ID=%1").arg(to.id));
+        const QVariant deptId = receiver.value(0), deptName = receiver.value(1);
+        const QVariantList owner{to.id, to.name, deptId, deptName, key};
+        QSqlQuery customers = dm().Run(
+            QStringLiteral("update hb_CustomerInfo set UserID=?,UserName=?,DeptID=?,DeptName=? where ") + customerWhere, owner);
         if (customerMustExist && customers.numRowsAffected() < 1)
             throw DbError(DbError::Kind::Gone, QStringLiteral("customer"));
-        dm().Run(QStringLiteral("update hb_CustomerPerson set UserID=?,UserName=? where ") + contactWhere, {to.id, to.name, key});
+        dm().Run(QStringLiteral("update hb_CustomerPerson set UserID=?,UserName=?,DeptID=?,DeptName=? where ") + contactWhere,
+                 owner);
         return transaction.commit();
     } catch (const DbError& e) {
         ui::ShowFailure(QStringLiteral("无法移交工作"), e);
@@ -166,19 +178,16 @@ bool TChangeWorkForm::HandOver(const User& to, const QString& customerWhere, con
 
 void TChangeWorkForm::TransferAll()
 {
-    if (NewPerson->currentText().trimmed().isEmpty()) {
-        ui::ShowMessage(QStringLiteral("接收人不能为空！"));
+    if (!keys::Required(NewPerson, NewPerson->currentText(), QStringLiteral("接收人不能为空！")) ||
+        !keys::Required(OldPerson, OldPerson->currentText(), QStringLiteral("移交人不能为空！")))
         return;
-    }
-    if (OldPerson->currentText().trimmed().isEmpty()) {
-        ui::ShowMessage(QStringLiteral("移交人不能为空！"));
-        return;
-    }
     const auto oldUser = ChosenUser(OldPerson, QStringLiteral("移交人不存在，请从列表中选择！"));
     if (!oldUser)
         return;
     const auto newUser = ChosenUser(NewPerson, QStringLiteral("接收人不存在，请从列表中选择！"));
     if (!newUser)
+        return;
+    if (!ui::AskQuestion(QStringLiteral("确定要移交全部工作吗？")))
         return;
     // Every customer of the old owner, and every contact he owns.
     const bool done = HandOver(*newUser, QStringLiteral("UserID=?"), QStringLiteral("UserID=?"), oldUser->id, false);
@@ -190,10 +199,8 @@ void TChangeWorkForm::TransferAll()
 
 void TChangeWorkForm::TransferSelected()
 {
-    if (NewPerson1->currentText().trimmed().isEmpty()) {
-        ui::ShowMessage(QStringLiteral("接收人不能为空！"));
+    if (!keys::Required(NewPerson1, NewPerson1->currentText(), QStringLiteral("接收人不能为空！")))
         return;
-    }
     const int row = ui::CurrentRow(bsSkinDBGrid1);
     if (row < 0)
         return;

@@ -1,5 +1,6 @@
 #include "admin/ProductUnit.h"
 
+#include "admin/EditorKeys.h"
 #include "core/DbError.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
@@ -93,6 +94,11 @@ TProductForm::TProductForm(QWidget* parent)
     connect(bsSkinSpeedButton3, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
     connect(bsSkinSpeedButton4, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton4Click(); }));
     connect(bsSkinDBGrid1, &QTableView::doubleClicked, this, ui::guarded([this] { bsSkinDBGrid1DblClick(); }));
+    keys::OnDelete(bsSkinDBGrid1, [this] { bsSkinSpeedButton3Click(); });
+    bsSkinDBGrid1->setTabKeyNavigation(false);   // arrows move in the grid, Tab moves on
+    // Reading order: the list on the left, the inputs beside it, the tool bar under both.
+    keys::TabChain({bsSkinDBGrid1, ProductCode, ProductName, Type1, Colors, cpxh, BuyPrice, SalePrice, Units,
+                    bsSkinSpeedButton1, bsSkinSpeedButton2, bsSkinSpeedButton3, bsSkinSpeedButton4});
     EditMode = QStringLiteral("add");
 }
 
@@ -173,18 +179,10 @@ void TProductForm::bsSkinSpeedButton1Click()
 
 void TProductForm::bsSkinSpeedButton2Click()
 {
-    if (ProductCode->text().isEmpty()) {
-        ui::ShowMessage(QStringLiteral("产品编号不能为空！"));
+    if (!keys::Required(ProductCode, ProductCode->text(), QStringLiteral("产品编号不能为空！")) ||
+        !keys::Required(ProductName, ProductName->text(), QStringLiteral("产品名称不能为空！")) ||
+        !keys::Required(SalePrice, SalePrice->text(), QStringLiteral("销售价格不能为空！")))
         return;
-    }
-    if (ProductName->text().isEmpty()) {
-        ui::ShowMessage(QStringLiteral("产品名称不能为空！"));
-        return;
-    }
-    if (SalePrice->text().isEmpty()) {
-        ui::ShowMessage(QStringLiteral("销售价格不能为空！"));
-        return;
-    }
     if (!ui::CheckInputs(this))   // a price that is not a number is named before anything is written
         return;
     if (EditMode == QLatin1String("add"))

@@ -55,22 +55,14 @@ void TSysAreaForm::NodeClick()
 
 void TSysAreaForm::SelectNode()
 {
-    QSqlQuery Query1 = dm().Run(QStringLiteral("select ID,AreaName,TopID,xh from hb_SysArea where ID=?"),
-                                {tree::NodeKey(CurrentNode()).toLongLong()});
-    if (!Query1.next())
-        return;
-    SelectedID = Query1.value(0).toString();
-    ParentID = SelectedID;
-    NameBox->setText(Query1.value(1).toString());
-    xh->setText(Query1.value(3).toString());
+    if (LoadNodeRow(QStringLiteral("hb_SysArea"), QStringLiteral("AreaName"), tree::NodeKey(CurrentNode()).toLongLong()))
+        ParentID = SelectedID;
 }
 
 void TSysAreaForm::SaveClick()
 {
-    if (NameBox->text().isEmpty()) {
-        ui::ShowMessage(QStringLiteral("地区名称不能为空！"));
+    if (TypedName(QStringLiteral("地区名称不能为空！")).isEmpty())
         return;
-    }
     if (EditMode == QLatin1String("add"))
         SaveRecord();
     else if (EditMode == QLatin1String("edit"))
@@ -79,11 +71,15 @@ void TSysAreaForm::SaveClick()
 
 void TSysAreaForm::SaveRecord()
 {
+    // Names are unique among siblings: the customer editor finds a province's cities, and a
+    // city's counties, by the parent's name.
+    const QString name = NameBox->text().trimmed();
     const auto order = OrderValue();
     if (!order)
         return;
     if (!StoreNew(QStringLiteral("insert into hb_SysArea(AreaName,TopID,xh) values(?,?,?)"),
-                 {NameBox->text(), ParentID.toLongLong(), *order}))
+                  {name, ParentID.toLongLong(), *order}, QStringLiteral("hb_SysArea"), QStringLiteral("AreaName"), name,
+                  ParentID.toLongLong(), QStringLiteral("此地区名称已存在！")))
         return;
     ui::ShowMessage(QStringLiteral("记录保存成功！"));
     LoadTree();
@@ -92,10 +88,12 @@ void TSysAreaForm::SaveRecord()
 
 void TSysAreaForm::EditRecord()
 {
+    const QString name = NameBox->text().trimmed();
     const auto order = OrderValue();
     if (!order)
         return;
-    if (!UpdateLoadedRow(QStringLiteral("hb_SysArea"), QStringLiteral("AreaName"), *order))
+    if (!UpdateLoadedRow(QStringLiteral("hb_SysArea"), QStringLiteral("AreaName"), name, *order,
+                         QStringLiteral("此地区名称已存在！")))
         return;
     LoadTree();
     ui::ShowMessage(QStringLiteral("记录修改成功！"));

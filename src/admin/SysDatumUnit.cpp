@@ -1,5 +1,6 @@
 #include "admin/SysDatumUnit.h"
 
+#include "admin/EditorKeys.h"
 #include "core/DbError.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
@@ -30,6 +31,9 @@ TSysDatumForm::TSysDatumForm(QWidget* parent)
     EntryFilter = AllEntries;
     connect(bsSkinDBGrid1, &QTableView::doubleClicked, this, ui::guarded([this] { bsSkinDBGrid1DblClick(); }));
     connect(bsSkinDBGrid1, &QTableView::activated, this, ui::guarded([this] { bsSkinDBGrid1DblClick(); }));
+    keys::OnDelete(bsSkinDBGrid1, [this] { DeleteClick(); });
+    bsSkinDBGrid1->setTabKeyNavigation(false);   // arrows move in the grid, Tab moves on
+    keys::TabChain({Tree, NameBox, xh, bsSkinDBGrid1});
 }
 
 void TSysDatumForm::FormShow()
@@ -67,6 +71,11 @@ void TSysDatumForm::NodeClick()
     if (!node)
         return;
     if (node->parent()) {
+        // Another category starts a new entry there: the entry loaded before keeps what it holds.
+        if (EditMode == QLatin1String("edit") || !SelectedID.isEmpty()) {
+            EditMode = QStringLiteral("add");
+            ClearInputs();
+        }
         CurrentCode = tree::NodeKey(node).toString();
         EntryFilter = QStringLiteral("a.CodeNum=?");
         EntryParams = {CurrentCode};
@@ -89,18 +98,20 @@ void TSysDatumForm::bsSkinDBGrid1DblClick()
 void TSysDatumForm::SelectEntry()
 {
     const int row = ui::CurrentRow(bsSkinDBGrid1);
-    SelectedID = xxQuery->FieldValue(row, QStringLiteral("ID")).toString();
-    CurrentCode = xxQuery->FieldValue(row, QStringLiteral("CodeNum")).toString();
-    NameBox->setText(xxQuery->FieldValue(row, QStringLiteral("Datum")).toString());
-    xh->setText(xxQuery->FieldValue(row, QStringLiteral("xh")).toString());
+    if (!LoadNodeRow(QStringLiteral("hb_SysCodeChild"), QStringLiteral("Datum"),
+                     xxQuery->FieldValue(row, QStringLiteral("ID")).toLongLong())) {
+        EditMode = QStringLiteral("add");
+        ui::ShowMessage(DbError::SentenceOf(DbError::Kind::Gone));
+        LoadEntries();
+        return;
+    }
+    CurrentCode = Loaded.value(QStringLiteral("CodeNum")).toString();
 }
 
 void TSysDatumForm::SaveClick()
 {
-    if (NameBox->text().isEmpty()) {
-        ui::ShowMessage(QStringLiteral("名称不能为空！"));
+    if (TypedName(QStringLiteral("名称不能为空！")).isEmpty())
         return;
-    }
     if (EditMode == QLatin1String("add"))
         SaveRecord();
     else if (EditMode == QLatin1String("edit"))
@@ -117,7 +128,7 @@ void TSysDatumForm::SaveRecord()
     if (!order)
         return;
     if (!StoreNew(QStringLiteral("insert into hb_SysCodeChild(Datum,CodeNum,xh) values(?,?,?)"),
-                 {NameBox->text(), CurrentCode, *order}))
+                  {NameBox->text().trimmed(), CurrentCode, *order}))
         return;
     LoadEntries();
     ClearInputs();
@@ -129,7 +140,9 @@ void TSysDatumForm::EditRecord()
     const auto order = OrderValue();
     if (!order)
         return;
-    if (!UpdateLoadedRow(QStringLiteral("hb_SysCodeChild"), QStringLiteral("Datum"), *order))
+    // Only the entry loaded, as it was loaded: its category (CodeNum) is part of what must still
+    // hold, and the update never sets it.
+    if (!UpdateLoadedRow(QStringLiteral("hb_SysCodeChild"), QStringLiteral("Datum"), NameBox->text().trimmed(), *order, {}))
         return;
     LoadEntries();
     ui::ShowMessage(QStringLiteral("记录修改成功！"));

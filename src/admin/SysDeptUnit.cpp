@@ -1,12 +1,15 @@
 #include "admin/SysDeptUnit.h"
 
 #include "core/Clock.h"
+#include "core/CurrentUser.h"
 #include "core/DbError.h"
+#include "core/MainUnit.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/Texts.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTreeWidget>
@@ -50,24 +53,14 @@ void TSysDeptForm::NodeClick()
 
 void TSysDeptForm::SelectNode()
 {
-    QSqlQuery Query1 = dm().Run(QStringLiteral("select ID,DeptName,TopID,xh from hb_SysDept where ID=?"),
-                                {tree::NodeKey(CurrentNode()).toLongLong()});
-    if (!Query1.next()) {
-        ClearInputs();
-        return;
-    }
-    SelectedID = Query1.value(0).toString();
+    LoadNodeRow(QStringLiteral("hb_SysDept"), QStringLiteral("DeptName"), tree::NodeKey(CurrentNode()).toLongLong());
     ParentID = CompanyID;
-    NameBox->setText(Query1.value(1).toString());
-    xh->setText(Query1.value(3).toString());
 }
 
 void TSysDeptForm::SaveClick()
 {
-    if (NameBox->text().isEmpty()) {
-        ui::ShowMessage(QStringLiteral("部门名称不能为空！"));
+    if (TypedName(QStringLiteral("部门名称不能为空！")).isEmpty())
         return;
-    }
     if (EditMode == QLatin1String("add"))
         SaveRecord();
     else if (EditMode == QLatin1String("edit"))
@@ -76,11 +69,13 @@ void TSysDeptForm::SaveClick()
 
 void TSysDeptForm::SaveRecord()
 {
+    const QString name = NameBox->text().trimmed();
     const auto order = OrderValue();
     if (!order)
         return;
     if (!StoreNew(QStringLiteral("insert into hb_SysDept(DeptName,TopID,Date1,xh) values(?,?,?,?)"),
-                 {NameBox->text(), ParentID.toLongLong(), ui::DateText(Clock::today()), *order}))
+                  {name, ParentID.toLongLong(), ui::DateText(Clock::today()), *order}, QStringLiteral("hb_SysDept"),
+                  QStringLiteral("DeptName"), name, ParentID.toLongLong(), QStringLiteral("此部门名称已存在！")))
         return;
     ui::ShowMessage(QStringLiteral("记录保存成功！"));
     LoadTree();
@@ -89,11 +84,25 @@ void TSysDeptForm::SaveRecord()
 
 void TSysDeptForm::EditRecord()
 {
+    const QString name = NameBox->text().trimmed();
     const auto order = OrderValue();
     if (!order)
         return;
-    if (!UpdateLoadedRow(QStringLiteral("hb_SysDept"), QStringLiteral("DeptName"), *order))
+    // The users of the department (or of the company itself) carry its name beside its key: a
+    // rename rewrites their copies with it, so lists, the status bar and the records they save
+    // from now on show the new name.
+    const qlonglong id = SelectedID.toLongLong();
+    if (!UpdateLoadedRow(QStringLiteral("hb_SysDept"), QStringLiteral("DeptName"), name, *order,
+                         QStringLiteral("此部门名称已存在！"), [&] {
+                             dm().Run(QStringLiteral("update hb_SysUser set DeptName=? where DeptID=?"), {name, id});
+                         }))
         return;
+    if (CurrentUser.DeptID == SelectedID) {
+        CurrentUser.DeptName = name;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<TMainForm*>(window))
+                main->ShowCurrentUser();
+    }
     LoadTree();
     ui::ShowMessage(QStringLiteral("记录保存成功！"));
 }

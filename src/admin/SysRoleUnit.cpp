@@ -1,5 +1,6 @@
 #include "admin/SysRoleUnit.h"
 
+#include "admin/EditorKeys.h"
 #include "core/DbError.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
@@ -35,6 +36,9 @@ struct CommandGroup {
 // The commands a role can be granted, grouped as the main menu groups them (without 修改密码 and
 // 退出系统, which every user has, and without the top-level menus and separators, which the main
 // window shows with their commands).
+// The commands every role has, whatever is ticked: 修改密码 and 退出系统.
+const char* const EveryRole[] = {"N23", "N35"};
+
 const CommandGroup Groups[] = {
     {"bsSkinCheckGroup1", "工作计划",
      {{"DayMenu", "新增日程"}, {"DayLMenu", "日程管理"}, {"WeekMenu", "新增周计划"}, {"WeekLMenu", "周计划管理"},
@@ -132,6 +136,8 @@ TSysRoleForm::TSysRoleForm(QWidget* parent)
     connect(close, &QToolButton::clicked, this, [this] { bsSkinSpeedButton4Click(); });
     connect(bsSkinDBGrid1, &QTableView::clicked, this, ui::guarded([this] { bsSkinDBGrid1CellClick(); }));
     connect(bsSkinDBGrid1, &QTableView::activated, this, ui::guarded([this] { bsSkinDBGrid1CellClick(); }));
+    keys::OnDelete(bsSkinDBGrid1, [this] { bsSkinSpeedButton3Click(); });
+    bsSkinDBGrid1->setTabKeyNavigation(false);   // arrows move in the grid, Tab moves on
     SetRoleMode(QStringLiteral("add"));
 }
 
@@ -211,19 +217,37 @@ void TSysRoleForm::InsertPowers(const QString& roleName)
 {
     for (const QString& code : GrantedCommands())
         dm().Run(QStringLiteral("insert into hb_SysPower(RoleName,MenuName) values(?,?)"), {roleName, code});
+    for (const char* code : EveryRole)
+        if (GetSqlCount(QStringLiteral("select count(1) from hb_SysPower where RoleName=? and MenuName=?"),
+                        {roleName, QLatin1String(code)}) == 0)
+            dm().Run(QStringLiteral("insert into hb_SysPower(RoleName,MenuName) values(?,?)"),
+                     {roleName, QLatin1String(code)});
+}
+
+void TSysRoleForm::DeleteOfferedPowers(const QString& roleName)
+{
+    // Only the rows of the commands this screen offers: the rows of 修改密码 and 退出系统, of the
+    // menus themselves and of their separators are not the screen's to take away.
+    QStringList marks;
+    QVariantList values{roleName};
+    for (QCheckBox* check : commands) {
+        marks << QStringLiteral("?");
+        values << check->objectName();
+    }
+    dm().Run(QStringLiteral("delete from hb_SysPower where RoleName=? and MenuName in (%1)").arg(marks.join(QLatin1Char(','))),
+             values);
 }
 
 void TSysRoleForm::bsSkinSpeedButton2Click()
 {
     const QString name = RoleName->text();
-    if (name.isEmpty()) {
-        ui::ShowMessage(QStringLiteral("角色名称不能为空！"));
-    } else if (RoleMode == QLatin1String("add")) {
+    const bool named = keys::Required(RoleName, name, QStringLiteral("角色名称不能为空！"));
+    if (named && RoleMode == QLatin1String("add")) {
         if (GetSqlCount(QStringLiteral("select count(1) from hb_SysRole where RoleName=?"), {name}) <= 0)
             SaveNewRole();
         else
             ui::ShowMessage(QStringLiteral("此角色已存在！"));
-    } else if (RoleMode == QLatin1String("edit")) {
+    } else if (named && RoleMode == QLatin1String("edit")) {
         SaveRole();
     }
     LoadRoles();
@@ -242,12 +266,13 @@ void TSysRoleForm::SaveNewRole()
         ui::ShowFailure(QStringLiteral("无法保存记录"), e);
         return;
     }
+    ui::ShowMessage(QStringLiteral("权限保存成功！"));
     ClearRoleEditor();
 }
 
 void TSysRoleForm::SaveRole()
 {
-    // The permissions are replaced as a whole.
+    // The offered commands are replaced as a whole.
     const QString name = RoleName->text();
     try {
         TTransaction transaction;
@@ -255,12 +280,14 @@ void TSysRoleForm::SaveRole()
                                {QString::number(FindRolePosition()), loadedRoleID, name});
         if (q.numRowsAffected() < 1)
             throw DbError(DbError::Kind::Gone, QStringLiteral("role"));
-        dm().Run(QStringLiteral("delete from hb_SysPower where RoleName=?"), {name});
+        DeleteOfferedPowers(name);
         InsertPowers(name);
         transaction.commit();
     } catch (const DbError& e) {
         ui::ShowFailure(QStringLiteral("无法保存记录"), e);
+        return;
     }
+    ui::ShowMessage(QStringLiteral("权限保存成功！"));
 }
 
 void TSysRoleForm::bsSkinSpeedButton3Click()

@@ -41,7 +41,9 @@ private:
     int FindRolePosition() const;
     // The component names of the ticked commands.
     QStringList GrantedCommands() const;
+    // The ticked commands' rows, and those of the commands every role has where missing.
     void InsertPowers(const QString& roleName);
+    void DeleteOfferedPowers(const QString& roleName);
 
     QTableView* bsSkinDBGrid1;
     TQueryModel* xxQuery;

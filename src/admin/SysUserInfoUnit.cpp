@@ -1,5 +1,6 @@
 #include "admin/SysUserInfoUnit.h"
 
+#include "admin/EditorKeys.h"
 #include "core/PasswordHash.h"
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
@@ -95,6 +96,17 @@ TSysUserInfoForm::TSysUserInfoForm(QWidget* parent)
 
     connect(btnSave, &QPushButton::clicked, this, ui::guarded([this] { btnSaveClick(); }));
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+
+    // Reading order: left column, then right column, row by row.
+    keys::TabChain({LogName, UseName, Pwd, Birthday, DeptName, RoleName, Phone, MovePhone, eMail, QQ, Address, State,
+                    btnSave, btnClose});
+    keys::DialogKeys(
+        this,
+        [this] {
+            if (!btnSave->isHidden())
+                btnSaveClick();
+        },
+        [this] { return keys::Snapshot(this) != shownValues; });
 }
 
 void TSysUserInfoForm::showEvent(QShowEvent* event)
@@ -123,6 +135,7 @@ void TSysUserInfoForm::FormShow()
         // Nothing to save here: the frame's close command leaves.
         setWindowFlags(windowFlags() | Qt::WindowCloseButtonHint);
     }
+    shownValues = keys::Snapshot(this);
 }
 
 void TSysUserInfoForm::ShowRecord()
@@ -147,11 +160,12 @@ void TSysUserInfoForm::ShowRecord()
 
 void TSysUserInfoForm::btnSaveClick()
 {
-    if (!CheckRequired({{LogName->text(), QStringLiteral("登录名称不能为空！")},
-                        {UseName->text(), QStringLiteral("用户名称不能为空！")},
-                        {RoleName->currentIndex() < 0 ? QString() : RoleName->currentText(), QStringLiteral("所属角色不能为空！")},
-                        {DeptName->currentIndex() < 0 ? QString() : DeptName->currentText(), QStringLiteral("所属部门不能为空！")},
-                        {State->currentText(), QStringLiteral("状态不能为空！")}}))
+    auto chosen = [](const QComboBox* box) { return box->currentIndex() < 0 ? QString() : box->currentText(); };
+    if (!keys::Required(LogName, LogName->text(), QStringLiteral("登录名称不能为空！")) ||
+        !keys::Required(UseName, UseName->text(), QStringLiteral("用户名称不能为空！")) ||
+        !keys::Required(RoleName, chosen(RoleName), QStringLiteral("所属角色不能为空！")) ||
+        !keys::Required(DeptName, chosen(DeptName), QStringLiteral("所属部门不能为空！")) ||
+        !keys::Required(State, State->currentText(), QStringLiteral("状态不能为空！")))
         return;
     if (!CheckAccount())
         return;
@@ -215,6 +229,8 @@ void TSysUserInfoForm::SaveRecord()
     }
     ui::ShowMessage(QStringLiteral("记录保存成功！"));
     ClearRecord();
+    shownValues = keys::Snapshot(this);
+    LogName->setFocus(Qt::OtherFocusReason);   // ready for the next user
 }
 
 void TSysUserInfoForm::ClearRecord()

@@ -45,4 +45,7 @@ private:
     QComboBox* State;
     QPushButton* btnSave;
     QPushButton* btnClose;
+    // What the inputs held when the dialog was filled (or after the last add): Esc asks before it
+    // discards anything typed since.
+    QStringList shownValues;
 };

@@ -1,12 +1,16 @@
 #include "admin/SysUserUnit.h"
 
+#include "admin/EditorKeys.h"
 #include "admin/SysUserInfoUnit.h"
 #include "admin/TreeEditor.h"
 #include "core/CurrentUser.h"
+#include "core/DbError.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
 
+#include <QSqlQuery>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -47,6 +51,34 @@ TSysUserForm::TSysUserForm(QWidget* parent) : TListScreen(UserListConfig(), pare
     connect(edit, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
     connect(del, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
     connect(close, &QToolButton::clicked, this, [this] { bsSkinSpeedButton4Click(); });
+    keys::OnDelete(Grid(), [this] { bsSkinSpeedButton3Click(); });
+}
+
+namespace {
+// What a user still owns, as "3个客户、1个订单" (empty when nothing): his records would belong to
+// nobody once he is gone, and he could no longer be chosen to hand them over.
+QString OwnedWork(qlonglong id)
+{
+    struct Kind {
+        const char* table;
+        const char* counted;   // "%1个客户"
+    };
+    static const Kind kinds[] = {
+        {"hb_CustomerInfo", "%1个客户"},  {"hb_CustomerPerson", "%1个联系人"}, {"hb_VisitInfo", "%1条拜访记录"},
+        {"hb_OrderInfo", "%1个订单"},     {"hb_Due", "%1条回款记录"},          {"hb_DayWork", "%1条日程"},
+        {"hb_WeekWork", "%1个周计划"},    {"hb_MonthWork", "%1个月计划"},
+    };
+    QStringList parts;
+    for (const Kind& kind : kinds) {
+        QSqlQuery q = dm().Run(QStringLiteral("select count(*) from %1 where UserID=?").arg(QLatin1String(kind.table)), {id});
+        const qlonglong n = q.next() ? q.value(0).toLongLong() : 0;
+        if (n > 0)
+            parts << QString::fromUtf8(kind.counted).arg(n);
+    }
+    return parts.join(QStringLiteral("、"));
+}
+
+QString StillOwns(const QString& work) { return QStringLiteral("此用户还有%1，请先移交工作或设为离职！").arg(work); }
 }
 
 void TSysUserForm::FormShow()
@@ -104,9 +136,20 @@ void TSysUserForm::bsSkinSpeedButton3Click()
         ui::ShowMessage(QStringLiteral("不能删除当前登录用户！"));
         return;
     }
+    if (const QString work = OwnedWork(id); !work.isEmpty()) {
+        ui::ShowMessage(StillOwns(work));
+        return;
+    }
     if (!ui::AskQuestion(QStringLiteral("是否删除当前记录？")))
         return;
-    ui::RunGuarded([&] { dm().DeleteRow(QStringLiteral("hb_SysUser"), id); });
+    ui::RunGuarded([&] {
+        // Asked again where the delete holds the write lock: work given to him meanwhile keeps him.
+        TTransaction transaction;
+        if (const QString work = OwnedWork(id); !work.isEmpty())
+            throw DbError(StillOwns(work));
+        dm().DeleteRow(QStringLiteral("hb_SysUser"), id);
+        transaction.commit();
+    });
     RefreshList();
 }
 

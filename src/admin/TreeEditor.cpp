@@ -1,5 +1,6 @@
 #include "admin/TreeEditor.h"
 
+#include "admin/EditorKeys.h"
 #include "core/DbError.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
@@ -132,6 +133,10 @@ TTreeEditorForm::TTreeEditorForm(const TTreeEditorNames& names, QWidget* parent)
     connect(SaveButton, &QToolButton::clicked, this, ui::guarded([this] { SaveClick(); }));
     connect(DeleteButton, &QToolButton::clicked, this, ui::guarded([this] { DeleteClick(); }));
     connect(CloseButton, &QToolButton::clicked, this, [this] { close(); });
+    // Enter in either box saves; Delete on the tree deletes as 删除 does.
+    keys::OnEnter({NameBox, xh}, [this] { SaveClick(); });
+    keys::OnDelete(Tree, [this] { DeleteClick(); });
+    keys::TabChain({Tree, NameBox, xh});
     EditMode = QStringLiteral("add");
 }
 
@@ -148,23 +153,77 @@ void TTreeEditorForm::AddClick()
     ClearInputs();
 }
 
-bool TTreeEditorForm::UpdateLoadedRow(const QString& table, const QString& nameColumn, qlonglong order)
+QString TTreeEditorForm::TypedName(const QString& emptyMessage)
 {
-    if (SelectedID.isEmpty())
-        return false;
+    const QString name = NameBox->text().trimmed();
+    keys::Required(NameBox, name, emptyMessage);
+    return name;
+}
+
+bool TTreeEditorForm::LoadNodeRow(const QString& table, const QString& nameColumn, const QVariant& id)
+{
     try {
-        dm().UpdateRow(table, {nameColumn, QStringLiteral("xh")}, {NameBox->text(), order}, SelectedID.toLongLong());
+        Loaded = dm().LoadRow(table, id);
+    } catch (const DbError& e) {
+        if (e.kind() != DbError::Kind::Gone)
+            throw;
+        ClearInputs();
+        return false;
+    }
+    SelectedID = Loaded.value(QStringLiteral("ID")).toString();
+    NameBox->setText(Loaded.value(nameColumn).toString());
+    xh->setText(Loaded.value(QStringLiteral("xh")).toString());
+    return true;
+}
+
+bool TTreeEditorForm::NameTaken(const QString& table, const QString& nameColumn, const QString& name,
+                                const QVariant& parentId, const QVariant& exceptId, const QString& duplicate)
+{
+    const int same = GetSqlCount(QStringLiteral("select count(1) from %1 where TopID=? and %2=? and ID<>?").arg(table, nameColumn),
+                                 {parentId, name, exceptId});
+    if (same == 0)
+        return false;
+    ui::ShowMessage(duplicate);
+    NameBox->setFocus(Qt::OtherFocusReason);
+    NameBox->selectAll();
+    return true;
+}
+
+bool TTreeEditorForm::UpdateLoadedRow(const QString& table, const QString& nameColumn, const QString& name,
+                                      qlonglong order, const QString& duplicate, const std::function<void()>& alongside)
+{
+    if (SelectedID.isEmpty() || Loaded.isEmpty())
+        return false;
+    const QVariant id = Loaded.value(QStringLiteral("ID"));
+    try {
+        TTransaction transaction;
+        if (!duplicate.isEmpty() &&
+            NameTaken(table, nameColumn, name, Loaded.value(QStringLiteral("TopID")), id, duplicate))
+            return false;
+        dm().UpdateLoaded(table, {nameColumn, QStringLiteral("xh")}, {name, order}, Loaded);
+        if (alongside)
+            alongside();
+        transaction.commit();
     } catch (const DbError& e) {
         ui::ShowFailure(QStringLiteral("无法修改记录"), e);
         return false;
     }
+    // The next save of the same row compares with what is stored now.
+    Loaded = dm().LoadRow(table, id);
+    NameBox->setText(name);
     return true;
 }
 
-bool TTreeEditorForm::StoreNew(const QString& sql, const QVariantList& params)
+bool TTreeEditorForm::StoreNew(const QString& sql, const QVariantList& params, const QString& table,
+                               const QString& nameColumn, const QString& name, const QVariant& parentId,
+                               const QString& duplicate)
 {
     try {
+        TTransaction transaction;
+        if (!duplicate.isEmpty() && NameTaken(table, nameColumn, name, parentId, qlonglong(-1), duplicate))
+            return false;
         dm().Run(sql, params);
+        transaction.commit();
     } catch (const DbError& e) {
         ui::ShowFailure(QStringLiteral("无法保存记录"), e);
         return false;
@@ -181,6 +240,8 @@ std::optional<qlonglong> TTreeEditorForm::OrderValue() const
     const qlonglong value = text.toLongLong(&ok);
     if (!ok) {
         ui::ShowMessage(QStringLiteral("显示顺序必须是整数！"));
+        xh->setFocus(Qt::OtherFocusReason);
+        xh->selectAll();
         return std::nullopt;
     }
     return value;
@@ -191,6 +252,7 @@ void TTreeEditorForm::ClearInputs()
     NameBox->clear();
     xh->clear();
     SelectedID.clear();
+    Loaded = QSqlRecord();
 }
 
 void TTreeEditorForm::ReadyForNext()

@@ -5,8 +5,10 @@
 // bar 新增 / 保存 / 删除 / 关闭 along the bottom edge.
 #include "ui/HostedScreen.h"
 
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -66,11 +68,24 @@ protected:
     // The display order typed into xh: empty counts as 0; a text that is not a whole number shows
     // a message naming 显示顺序 and gives nothing.
     std::optional<qlonglong> OrderValue() const;
-    // Writes the name box and order into the loaded row (SelectedID) of table; false when no row is
-    // loaded, it no longer exists or the database refuses the change (the last two are told).
-    bool UpdateLoadedRow(const QString& table, const QString& nameColumn, qlonglong order);
-    // Runs the insert of a new row; false when the database refuses it (and the user is told why).
-    bool StoreNew(const QString& sql, const QVariantList& params);
+    // The name typed, without blanks around it; empty (after "<caption>不能为空！", the cursor in
+    // the box) when nothing but blanks was typed.
+    QString TypedName(const QString& emptyMessage);
+    // Reads the row of table whose key is id into Loaded and the two boxes; false (boxes empty,
+    // nothing loaded) when there is no such row any more.
+    bool LoadNodeRow(const QString& table, const QString& nameColumn, const QVariant& id);
+    // Writes name and order into the loaded row of table, together with alongside in one
+    // transaction; the row is written only while it still holds what was loaded, so a row changed
+    // or deleted meanwhile is told and nothing is written. False when nothing is loaded, when
+    // another row under the same parent (TopID) already has the name ("<duplicate>") or when the
+    // database refuses (told).
+    bool UpdateLoadedRow(const QString& table, const QString& nameColumn, const QString& name, qlonglong order,
+                         const QString& duplicate, const std::function<void()>& alongside = {});
+    // Runs the insert of a new row; false when another row under parentId already has the name
+    // ("<duplicate>", checked when duplicate is not empty) or the database refuses it (told).
+    bool StoreNew(const QString& sql, const QVariantList& params, const QString& table = {},
+                  const QString& nameColumn = {}, const QString& name = {}, const QVariant& parentId = {},
+                  const QString& duplicate = {});
     void ClearInputs();      // both boxes empty, no row loaded
     void ReadyForNext();     // after an add: name empty, xh "0"
     // Marks the node carrying key as the current one without loading it.
@@ -84,7 +99,14 @@ protected:
     QToolButton* SaveButton;
     QToolButton* DeleteButton;
     QToolButton* CloseButton;
+    // The row loaded by the last click, as it was read: an edit is written only while it still
+    // holds these values.
+    QSqlRecord Loaded;
 
 private:
+    // True when another row of table under parentId (other than exceptId) is called name; tells
+    // the user (message, cursor in the name box).
+    bool NameTaken(const QString& table, const QString& nameColumn, const QString& name, const QVariant& parentId,
+                   const QVariant& exceptId, const QString& duplicate);
     QVBoxLayout* right;
 };

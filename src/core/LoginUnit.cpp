@@ -91,7 +91,21 @@ TLoginForm::TLoginForm(QWidget* parent)
 
 QString TLoginForm::HintText()
 {
-    return QStringLiteral("提示：系统管理员 用户名称 admin，用户密码 admin");
+    // The delivered administrator's password is named only while it is still the delivered one;
+    // once it has been changed the hint names the login name alone, and nothing once no serving
+    // user has that name. Checking takes as long as one login (about a tenth of a second).
+    try {
+        QSqlQuery q = dm().Run(QStringLiteral("select Pwd from hb_SysUser where State='在职' and ") +
+                                   SqlDialect::SameName(QStringLiteral("LogName")) + QStringLiteral(" order by ID"),
+                               {QStringLiteral("admin")});
+        if (!q.next())
+            return QStringLiteral("提示：请输入用户名称和用户密码");
+        if (CheckLoginPassword(QStringLiteral("admin"), q.value(0).toString()))
+            return QStringLiteral("提示：系统管理员 用户名称 admin，用户密码 admin");
+    } catch (const std::exception&) {
+        // The database is not reachable yet: the login itself reports that.
+    }
+    return QStringLiteral("提示：系统管理员 用户名称 admin");
 }
 
 void TLoginForm::showEvent(QShowEvent* event)
@@ -118,10 +132,12 @@ void TLoginForm::SpeedButton2Click()
 {
     if (txtName->text().isEmpty()) {
         ui::ShowMessage(QStringLiteral("用户名称不能为空！"));
+        txtName->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (txtPwd->text().isEmpty()) {
         ui::ShowMessage(QStringLiteral("用户密码不能为空！"));
+        txtPwd->setFocus(Qt::OtherFocusReason);
         return;
     }
     CheckLogin();

@@ -16,6 +16,8 @@ public:
     // CurrentUser and closes the window (accepted).
     void CheckLogin();
 
+    // The hint under the password: the delivered administrator account, with its password only
+    // while that is still the delivered one.
     static QString HintText();
 
 protected:

@@ -332,11 +332,17 @@ void TMainForm::FormShow()
     if (!CurrentUser.isAdministrator())
         ApplyPermissions();
     customerPanel->setText(VendorLine());
-    userPanel->setText(QStringLiteral("  所属部门：") + CurrentUser.DeptName + QStringLiteral("      当前操作员：") +
-                       CurrentUser.UserName + QStringLiteral("     登录日期：") +
-                       Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    loginTime = Clock::now();
+    ShowCurrentUser();
     databasePanel->setText(dm().DatabaseLabel());
     ApplyDatabaseKind(MenuAction(QStringLiteral("BackupMenu")), MenuAction(QStringLiteral("RestoreMenu")), dm().SysConn());
+}
+
+void TMainForm::ShowCurrentUser()
+{
+    userPanel->setText(QStringLiteral("  所属部门：") + CurrentUser.DeptName + QStringLiteral("      当前操作员：") +
+                       CurrentUser.UserName + QStringLiteral("     登录日期：") +
+                       loginTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 void TMainForm::N35Click()

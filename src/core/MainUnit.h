@@ -1,6 +1,7 @@
 #pragma once
 #include "core/CurrentUser.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QMap>
 #include <QSet>
@@ -41,6 +42,10 @@ public:
     // when the login is cancelled.
     void ReturnToLogin();
 
+    // The status bar's department, operator and login time of CurrentUser (again after the
+    // user's department was renamed).
+    void ShowCurrentUser();
+
     static QString Caption() { return QStringLiteral("Vorlin客户关系管理V1.10"); }
 
     static QString VendorLine();
@@ -66,6 +71,7 @@ private:
     QLabel* customerPanel = nullptr;
     QLabel* databasePanel = nullptr;
     QLabel* userPanel = nullptr;
+    QDateTime loginTime;
     THostedScreen* currentScreen = nullptr;
     QMap<QString, THostedScreen*> hosted;
     QMap<QString, QAction*> actions;

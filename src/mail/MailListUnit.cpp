@@ -1,9 +1,12 @@
 #include "mail/MailListUnit.h"
 
+#include "mail/sendMailUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
 
 #include <QLabel>
+
+#include <algorithm>
 #include <QToolButton>
 
 namespace {
@@ -35,6 +38,19 @@ void TMailListForm::FormShow() { LoadMails(); }
 
 void TMailListForm::LoadMails()
 {
+    // The time of sending beside its day, where the log keeps it.
+    const bool timed = MailLogHasTime();
+    const bool shown = std::any_of(config.columns.cbegin(), config.columns.cend(),
+                                   [](const TGridColumn& c) { return c.field == QLatin1String("SendTime"); });
+    if (timed && !shown) {
+        for (qsizetype i = 0; i < config.columns.size(); ++i)
+            if (config.columns[i].field == QLatin1String("Date1")) {
+                config.columns.insert(i + 1, {"SendTime", "发送时间"});
+                break;
+            }
+    } else if (!timed && shown) {
+        config.columns.removeIf([](const TGridColumn& c) { return c.field == QLatin1String("SendTime"); });
+    }
     FilterText = "1=1";
     FilterParams.clear();
     RefreshList();

@@ -216,6 +216,8 @@ TSmtpResult SmtpSend(const TSmtpAccount& account, const TMailMessage& message, c
         result.outcome = TSmtpResult::Sent;
     else if (code == CURLE_ABORTED_BY_CALLBACK && watch.cancelled)
         result.outcome = TSmtpResult::Cancelled;
+    else if (code == CURLE_LOGIN_DENIED)
+        result.outcome = TSmtpResult::LoginRefused;
     result.error = code == CURLE_OK ? QString()
                    : errorText[0] ? QString::fromUtf8(errorText)
                                   : QString::fromUtf8(curl_easy_strerror(code));

@@ -32,7 +32,9 @@ struct TSmtpLimits {
 TSmtpLimits& SmtpLimits();
 
 struct TSmtpResult {
-    enum Outcome { Sent, Failed, Cancelled };
+    // LoginRefused: the server refused the account's name or password; every other recipient
+    // would be refused alike.
+    enum Outcome { Sent, Failed, Cancelled, LoginRefused };
     Outcome outcome = Failed;
     QString error;   // libcurl's description; never holds the account's password
 };

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/CurrentUser.h"
+#include "core/DbError.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "mail/getReadMailUnit.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -183,6 +185,8 @@ void TSendMailForm::bsSkinSpeedButton1Click()
     }
 
     FailedList.clear();
+    int sent = 0;
+    bool loginRefused = false;
     sending = true;
     cancel = false;
     bsSkinSpeedButton1->setEnabled(false);
@@ -200,14 +204,19 @@ void TSendMailForm::bsSkinSpeedButton1Click()
         progress.show();
         for (int i = 0; i < recipients.size(); ++i) {
             const QString& recipient = recipients[i];
-            if (cancel) {
-                MarkFailed(recipient);   // not tried after 取消
+            if (cancel || loginRefused) {
+                MarkFailed(recipient);   // not tried after 取消, nor with an account the server refused
                 continue;
             }
             progress.setLabelText(QStringLiteral("正在发送给 %1（%2/%3）").arg(recipient).arg(i + 1).arg(recipients.size()));
             progress.setValue(i);
             switch (SendOne(recipient)) {
             case TSmtpResult::Sent:
+                ++sent;
+                break;
+            case TSmtpResult::LoginRefused:
+                MarkFailed(recipient);
+                loginRefused = true;
                 break;
             case TSmtpResult::Failed:
                 MarkFailed(recipient);
@@ -223,10 +232,18 @@ void TSendMailForm::bsSkinSpeedButton1Click()
     bsSkinSpeedButton1->setEnabled(true);
     sending = false;
 
-    if (!FailedList.isEmpty())
-        ui::ShowMessage(FailedList + QStringLiteral("的邮件发送失败，其余邮件发送成功！"));
-    else
+    if (loginRefused && sent == 0) {
+        // Nothing went out: one message that says why, and the log row without further boxes.
+        ui::ShowMessage(QStringLiteral("邮箱账号或密码错误，邮件未发送！"));
+        SaveSentMail(false);
+        return;
+    }
+    if (FailedList.isEmpty())
         ui::ShowMessage(QStringLiteral("邮件发送成功！"));
+    else if (sent == 0)
+        ui::ShowMessage(FailedList + QStringLiteral("的邮件发送失败！"));
+    else
+        ui::ShowMessage(FailedList + QStringLiteral("的邮件发送失败，其余邮件发送成功！"));
     SaveSentMail();
 }
 
@@ -254,24 +271,44 @@ TSmtpResult::Outcome TSendMailForm::SendOne(const QString& recipient)
     return result.outcome;
 }
 
-void TSendMailForm::SaveSentMail()
+void TSendMailForm::SaveSentMail(bool tell)
 {
-    if (!FailedList.isEmpty())
+    if (tell && !FailedList.isEmpty())
         ui::ShowMessage(QStringLiteral("发送给:") + FailedList + QStringLiteral("的邮件未发送成功！"));
     QString body = MailBody->toPlainText();
     if (!body.isEmpty() && !body.endsWith(QLatin1Char('\n')))
         body += QLatin1Char('\n');   // every line ended by a line break
-    ui::Stored(
-        [&] {
-            dm().Run(QStringLiteral("insert into hb_MailBody(SendMail,ReadMail,MailTitle,MailBody,Date1,SendFail,SendState,"
-                                    "UserID,UserName) values(?,?,?,?,?,?,1,?,?)"),
-                     {SendMail->text(), ReadMail->toPlainText(), MailTitle->text(), body, ui::DateText(Clock::today()),
-                      FailedList, CurrentUser.UserID.toLongLong(), CurrentUser.UserName});
-        },
-        QStringLiteral("记录保存成功"), QStringLiteral("无保存记录"));
+    // The day and the time of sending (a database from before the time column keeps the day).
+    const QDateTime now = Clock::now();
+    QStringList columns{"SendMail", "ReadMail", "MailTitle", "MailBody", "Date1", "SendFail", "SendState", "UserID", "UserName"};
+    QVariantList values{SendMail->text(), ReadMail->toPlainText(), MailTitle->text(), body, ui::DateText(now.date()),
+                        FailedList, 1, CurrentUser.UserID.toLongLong(), CurrentUser.UserName};
+    if (MailLogHasTime()) {
+        columns << QStringLiteral("SendTime");
+        values << ui::TimeText(now.time());
+    }
+    const auto store = [&] {
+        dm().Run(QStringLiteral("insert into hb_MailBody(%1) values(%2)")
+                     .arg(columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                 values);
+    };
+    if (tell) {
+        ui::Stored(store, QStringLiteral("记录保存成功"), QStringLiteral("无保存记录"));
+        return;
+    }
+    try {
+        store();
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无保存记录"), e);
+    }
 }
 
 void TSendMailForm::bsSkinSpeedButton3Click() { close(); }
+
+bool MailLogHasTime()
+{
+    return dm().SysConn().record(QStringLiteral("hb_mailbody")).contains(QStringLiteral("SendTime"));
+}
 
 void TSendMailForm::bsSkinSpeedButton5Click()
 {

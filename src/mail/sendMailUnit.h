@@ -11,6 +11,10 @@ class QPlainTextEdit;
 class QProgressDialog;
 class QToolButton;
 
+// Whether the mail log keeps the time of sending (SendTime) beside its day: databases made before
+// it have the day alone.
+bool MailLogHasTime();
+
 // The compose screen: one plain-text message sent over SMTP, as a message of its own, to every
 // address picked from the contacts, with the user's account of hb_MailServer; every send is
 // logged in hb_MailBody with the addresses that failed.
@@ -31,7 +35,9 @@ public:
     void bsSkinSpeedButton5Click();   // "...": the recipient picker
 
     bool LoadServer();
-    void SaveSentMail();
+    // Logs the send; tell: first name the failed recipients, then say whether the log was stored
+    // (a send refused for its account has said all and tells only a failure of the log).
+    void SaveSentMail(bool tell = true);
 
 protected:
     void FormShow() override;

@@ -44,6 +44,17 @@ protected:
         screen.show();
     }
 
+    // The sentences of the error boxes shown so far (without the engine's detail), taken away so
+    // that the test's end finds none left.
+    QStringList TakeErrors()
+    {
+        QStringList sentences;
+        for (const QString& error : errors)
+            sentences << error.section(QLatin1Char('\n'), 0, 0);
+        errors.clear();
+        return sentences;
+    }
+
     static void Press(QObject* screen, const QString& button) { Click(Child<QAbstractButton>(screen, button)); }
 
     // The tree as indented lines ("  " per level), to compare whole shapes.

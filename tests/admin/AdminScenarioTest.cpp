@@ -100,7 +100,7 @@ TEST_F(AdminScenarioTest, AdministratorSetsUpAUserWhoWorksAndHandsOver)
         Click(Child<QPushButton>(dlg, "btnClose"));
     });
     Command("UserMenu");
-    EXPECT_EQ(messages, QStringList(4, "记录保存成功！"));
+    EXPECT_EQ(messages, (QStringList{"记录保存成功！", "记录保存成功！", "记录保存成功！", "权限保存成功！", "记录保存成功！"}));
     const int kf = Value("select ID from hb_SysUser where LogName='kf'").toInt();
     ASSERT_GT(kf, 0);
     EXPECT_EQ(Value("select DeptName from hb_SysUser where ID=?", {kf}).toString(), "客服部");
@@ -111,7 +111,8 @@ TEST_F(AdminScenarioTest, AdministratorSetsUpAUserWhoWorksAndHandsOver)
 
     // The new user sees exactly his commands, and changes his password from the tool bar.
     LogIn("kf", "first");
-    EXPECT_EQ(VisibleCommands(), (QStringList{"CustomerMenu", "CustomerLMenu", "CusPersonLMenu"}));
+    // His commands, and 修改密码 and 退出系统, which every role has.
+    EXPECT_EQ(VisibleCommands(), (QStringList{"CustomerMenu", "CustomerLMenu", "CusPersonLMenu", "N23", "N35"}));
     messages.clear();
     OnModal([&](QDialog* dlg) {
         EXPECT_EQ(dlg->objectName(), "ChangPwdForm");
@@ -148,6 +149,7 @@ TEST_F(AdminScenarioTest, AdministratorSetsUpAUserWhoWorksAndHandsOver)
     auto* newPerson = Child<QComboBox>(transfer, "NewPerson");
     newPerson->setCurrentIndex(newPerson->findText("李四"));
     messages.clear();
+    Answer({true});
     Press(transfer, "bsSkinButton2");
     EXPECT_EQ(messages, QStringList{"工作已移交完毕！"});
     EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where UserID=? and UserName='李四'", {colleague}), 2);

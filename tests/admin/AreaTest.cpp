@@ -140,3 +140,31 @@ TEST_F(AreaTest, DeleteGuardsAndChecks)
     EXPECT_EQ(messages, (QStringList{"地区名称不能为空！", "显示顺序必须是整数！"}));
     EXPECT_EQ(Value("select AreaName from hb_SysArea where ID=13").toString(), "姑苏区");
 }
+
+TEST_F(AreaTest, NamesAreUniqueAmongSiblingsOnly)
+{
+    // Another 苏州市 under 江苏省 would make the customer editor's cascade ambiguous; one under
+    // another province is a different place.
+    ClickNode(tree, "江苏省");
+    Add();
+    Type("苏州市 ", "9");
+    Save();
+    Type("", "9");
+    Save();
+    EXPECT_EQ(messages, (QStringList{"此地区名称已存在！", "地区名称不能为空！"}));
+    EXPECT_EQ(form->focusWidget(), Child<QWidget>(form.get(), "AreaName"));
+    ClickNode(tree, "广东省");
+    Add();
+    Type("苏州市", "9");
+    Save();
+    EXPECT_EQ(LastMessage(), "记录保存成功！");
+    EXPECT_EQ(Count("select count(*) from hb_SysArea where AreaName='苏州市'"), 2);
+
+    // Renaming 广州市 to its sibling's name is refused; nothing changes.
+    messages.clear();
+    ClickNode(tree, "广州市");
+    Type("苏州市");
+    Save();
+    EXPECT_EQ(messages, QStringList{"此地区名称已存在！"});
+    EXPECT_EQ(Count("select count(*) from hb_SysArea where AreaName='广州市'"), 1);
+}

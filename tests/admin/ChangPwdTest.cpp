@@ -5,6 +5,7 @@
 #include "core/PasswordHash.h"
 #include "core/LoginUnit.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -88,6 +89,29 @@ TEST_F(ChangPwdTest, FailedUpdateIsReported)
 {
     Refuse("keep_pwd", "update of Pwd", "hb_SysUser", {}, "locked");
     Change({{"Old1", "x", "x"}});
-    EXPECT_EQ(messages, QStringList{"无法修改密码！"});
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(TakeErrors(), QStringList{"无法修改密码：数据库拒绝了这次操作，请把详细信息告诉系统管理员。"});
     EXPECT_TRUE(CheckLoginPassword("Old1", Stored(me)));
+}
+
+TEST_F(ChangPwdTest, LoginHintNamesTheDeliveredPasswordOnlyWhileItIsUnchanged)
+{
+    auto hint = [] {
+        TLoginForm form;
+        form.show();
+        return Child<QLabel>(&form, "Label3")->text();
+    };
+    EXPECT_EQ(hint(), "提示：系统管理员 用户名称 admin，用户密码 admin");
+
+    LoginAsAdmin();
+    Change({{"admin", "S3cret!", "S3cret!"}});
+    ASSERT_EQ(LastMessage(), "密码修改成功，下次请用新密码登录系统！");
+    EXPECT_EQ(hint(), "提示：系统管理员 用户名称 admin");
+    EXPECT_EQ(Login("admin", "S3cret!"), "ok");
+
+    // Set back to the delivered one, the hint names it again; with no serving admin it names nobody.
+    Sql("update hb_SysUser set Pwd=? where ID=1", {TestPasswordHash("admin")});
+    EXPECT_EQ(hint(), "提示：系统管理员 用户名称 admin，用户密码 admin");
+    Sql("update hb_SysUser set State='离职' where ID=1");
+    EXPECT_EQ(hint(), "提示：请输入用户名称和用户密码");
 }

@@ -135,12 +135,13 @@ TEST_F(ChangeWorkTest, TransferAllMovesEveryCustomerAndContactOfTheOldOwner)
     Query();
     Choose("OldPerson", "张三");
     Choose("NewPerson", "李四");
+    Answer({true});
     TransferAll();
+    EXPECT_EQ(questions, QStringList{"提示|确定要移交全部工作吗？"});
     EXPECT_EQ(messages, QStringList{"工作已移交完毕！"});
     EXPECT_EQ(Customers(), (QStringList{"甲公司:3/李四", "乙公司:3/李四", "丙公司:3/李四", "丁公司:4/王五"}));
     EXPECT_EQ(Contacts(), (QStringList{"甲一:3/李四", "甲二:3/李四", "乙一:3/李四", "丙一:3/李四", "丁一:4/王五"}));
     EXPECT_EQ(Value("select UserID from hb_OrderInfo where OrderID='D1'").toInt(), zhang) << "orders keep their owner";
-    EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where DeptID=1"), 3) << "departments are not rewritten";
     EXPECT_EQ(Column(grid, "UserName"), (QStringList{"李四", "李四", "李四", "王五"})) << "the grid is reloaded";
 
     EXPECT_EQ(ListsOf(zhang), qMakePair(0, 0));
@@ -169,6 +170,7 @@ TEST_F(ChangeWorkTest, LeaverHandsOverToAServingUser)
     Open();
     Choose("OldPerson", "赵六（离职）");
     Choose("NewPerson", "张三");
+    Answer({true});
     TransferAll();
     EXPECT_EQ(messages, QStringList{"工作已移交完毕！"});
     EXPECT_EQ(Value("select UserName from hb_CustomerInfo where ID=?", {left}).toString(), "张三");
@@ -227,6 +229,7 @@ TEST_F(ChangeWorkTest, UsersOfTheSameNameAreToldApartByKey)
     TransferAll();
     EXPECT_EQ(messages, QStringList{"有多个用户名为“张伟”，请从列表中选择！"});
     Choose("NewPerson", "张伟（zw2）");
+    Answer({true});
     TransferAll();
     EXPECT_EQ(LastMessage(), "工作已移交完毕！");
     EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where UserID=?", {second}), 2);
@@ -241,11 +244,53 @@ TEST_F(ChangeWorkTest, FailedSecondUpdateUndoesTheFirst)
     Open();
     Choose("OldPerson", "张三");
     Choose("NewPerson", "李四");
+    Answer({true});
     TransferAll();
     Query();
     SelectRow(grid, 0);
     Choose("NewPerson1", "李四");
     TransferSelected();
-    EXPECT_EQ(messages, (QStringList{"无法移交工作！", "无法移交工作！"}));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(TakeErrors(), QStringList(2, "无法移交工作：数据库拒绝了这次操作，请把详细信息告诉系统管理员。"));
     EXPECT_EQ(Customers(), customers);
+}
+
+TEST_F(ChangeWorkTest, RecordsFollowTheReceiverIntoHisDepartment)
+{
+    // 王五 works in 市场部 (2); 张三's customers and contacts are 销售部's (1) until handed over.
+    auto departments = [&](const QString& table, const QString& where, const QVariantList& params) {
+        return Values(QStringLiteral("select DeptID || '/' || DeptName from %1 where %2 order by ID").arg(table, where), params);
+    };
+    Sql("update hb_CustomerInfo set DeptName='销售部' where DeptID=1");
+    Sql("update hb_CustomerInfo set DeptName='市场部' where DeptID=2");
+    Sql("update hb_CustomerPerson set DeptID=2,DeptName='市场部' where UserID=?", {wang});
+    Open();
+    Choose("OldPerson", "张三");
+    Choose("NewPerson", "王五");
+    Answer({false});
+    TransferAll();
+    EXPECT_TRUE(messages.isEmpty()) << "No keeps everything as it was";
+    EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where UserID=?", {zhang}), 2);
+
+    Answer({true});
+    TransferAll();
+    EXPECT_EQ(messages, QStringList{"工作已移交完毕！"});
+    EXPECT_EQ(departments("hb_CustomerInfo", "UserID=?", {wang}), (QStringList{"2/市场部", "2/市场部", "2/市场部"}));
+    EXPECT_EQ(departments("hb_CustomerPerson", "UserID=?", {wang}), (QStringList(4, "2/市场部")));
+    EXPECT_EQ(departments("hb_CustomerInfo", "ID=?", {c3}), QStringList{"1/销售部"}) << "李四's customer stays";
+
+    // One customer back to 李四 of 销售部: it and both of its contacts.
+    Query();
+    SelectRow(grid, RowOf(grid, "Customer", "甲公司"));
+    Choose("NewPerson1", "李四");
+    TransferSelected();
+    EXPECT_EQ(departments("hb_CustomerInfo", "ID=?", {c1}), QStringList{"1/销售部"});
+    EXPECT_EQ(departments("hb_CustomerPerson", "CusID=?", {c1}), (QStringList{"1/销售部", "1/销售部"}));
+
+    // 市场部's manager finds 乙公司 among his department's customers now, and not 甲公司.
+    form.reset();
+    LoginAs(AddUser("boss2", "市场经理", "1", 20, 2));
+    Open();
+    Query();
+    EXPECT_EQ(Column(grid, "Customer"), (QStringList{"乙公司", "丁公司"}));
 }

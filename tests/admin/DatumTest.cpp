@@ -126,3 +126,46 @@ TEST_F(DatumTest, DeleteActsOnTheSelectedRowOnly)
     Delete();
     EXPECT_EQ(questions.size(), 1);
 }
+
+TEST_F(DatumTest, AnotherCategoryClickedAfterAnEditStartsANewEntryThere)
+{
+    // The administrator loads 客户类型's 代理商, then clicks 订单来源 and types a new name.
+    const int agent = Value("select ID from hb_SysCodeChild where Datum='代理商' and CodeNum='A010'").toInt();
+    ClickNode(tree, "客户类型");
+    DoubleClickRow(grid, RowOf(grid, "Datum", "代理商"));
+    ASSERT_EQ(form->EditMode, "edit");
+    ASSERT_EQ(form->SelectedID, QString::number(agent));
+    ClickNode(tree, "订单来源");
+    EXPECT_EQ(form->EditMode, "add");
+    EXPECT_EQ(TextOf(form.get(), "Datum"), "") << "the entry of the other category is put away";
+    Type("行业展会", "5");
+    Save();
+    EXPECT_EQ(messages, QStringList{"记录保存成功！"});
+    EXPECT_EQ(Value("select Datum || '/' || CodeNum from hb_SysCodeChild where ID=?", {agent}).toString(), "代理商/A010");
+    EXPECT_EQ(Values("select CodeNum from hb_SysCodeChild where Datum='行业展会'"), QStringList{"A004"});
+}
+
+TEST_F(DatumTest, AnEditTouchesOnlyTheLoadedEntryAsItWasLoaded)
+{
+    ClickNode(tree, "紧急程度");
+    DoubleClickRow(grid, RowOf(grid, "Datum", "紧急"));
+    const int id = form->SelectedID.toInt();
+    // Meanwhile the entry is moved to another category by someone else: the edit is refused.
+    Sql("update hb_SysCodeChild set CodeNum='A004' where ID=?", {id});
+    Type("较急", "2");
+    Save();
+    EXPECT_EQ(messages, QStringList{"此记录已被其他用户修改，请重新打开后再保存！"});
+    EXPECT_EQ(Value("select Datum from hb_SysCodeChild where ID=?", {id}).toString(), "紧急");
+
+    // Loaded again, it is saved, once and twice, and stays in its category.
+    Sql("update hb_SysCodeChild set CodeNum='A016' where ID=?", {id});
+    messages.clear();
+    ClickNode(tree, "紧急程度");
+    DoubleClickRow(grid, RowOf(grid, "Datum", "紧急"));
+    Type("较急", "2");
+    Save();
+    Type("很急", "2");
+    Save();
+    EXPECT_EQ(messages, (QStringList(2, "记录修改成功！")));
+    EXPECT_EQ(Value("select Datum || '/' || CodeNum from hb_SysCodeChild where ID=?", {id}).toString(), "很急/A016");
+}

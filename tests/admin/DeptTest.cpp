@@ -4,6 +4,9 @@
 
 #include "admin/SysDeptUnit.h"
 #include "admin/TreeEditor.h"
+#include "core/MainUnit.h"
+
+#include <QLabel>
 
 namespace {
 class DeptTest : public AdminTest {
@@ -191,7 +194,7 @@ TEST_F(DeptTest, EditOfARowDeletedMeanwhileReportsFailure)
     Sql("delete from hb_SysDept where ID=3");
     SetText(form.get(), "DeptName", "行政中心");
     Save();
-    EXPECT_EQ(messages, QStringList{"无法保存记录！"});
+    EXPECT_EQ(messages, QStringList{"此记录已被其他用户删除！"});
     EXPECT_EQ(Count("select count(*) from hb_SysDept where DeptName='行政中心'"), 0);
 }
 
@@ -216,4 +219,60 @@ TEST_F(DeptTest, ArrowKeysLoadTheNodeMovedTo)
     EXPECT_EQ(TextOf(form.get(), "DeptName"), "市场部");
     EXPECT_EQ(form->SelectedID, "2");
     EXPECT_EQ(form->EditMode, "edit");
+}
+
+TEST_F(DeptTest, RenameKeepsTheUsersCopiesInStep)
+{
+    // The administrator works in the company itself (DeptID 0); 张三 in 销售部, 李四 in 市场部.
+    const int zhang = AddUser("zhang", "张三", "1", 1, 1);
+    const int li = AddUser("li", "李四", "1", 1, 2);
+    TMainForm main;
+    main.show();
+    auto* status = Child<QLabel>(&main, "bsSkinStatusPanel1");
+    ASSERT_TRUE(status->text().contains("所属部门：总公司"));
+
+    ClickNode(tree, "销售部");
+    Type("销售一部", "1");
+    Save();
+    EXPECT_EQ(Value("select DeptName from hb_SysUser where ID=?", {zhang}).toString(), "销售一部");
+    EXPECT_EQ(Value("select DeptName from hb_SysUser where ID=?", {li}).toString(), "市场部");
+
+    ClickNode(tree, "总公司");
+    Type("Pemrox有限公司", "0");
+    Save();
+    EXPECT_EQ(messages, QStringList(2, "记录保存成功！"));
+    EXPECT_EQ(Value("select DeptName from hb_SysUser where ID=1").toString(), "Pemrox有限公司");
+    // The logged-in administrator's own department: what he saves from now on, and the status bar.
+    EXPECT_EQ(CurrentUser.DeptName, "Pemrox有限公司");
+    EXPECT_TRUE(status->text().contains("所属部门：Pemrox有限公司")) << status->text().toStdString();
+
+    // 张三's next login carries the new name into his records.
+    LoginAs(zhang);
+    EXPECT_EQ(CurrentUser.DeptName, "销售一部");
+}
+
+TEST_F(DeptTest, NamesAreUniqueUnderTheCompanyAndNeverBlank)
+{
+    Type("市场部", "4");
+    Save();
+    Type("  市场部 ", "4");
+    Save();
+    Type("   ", "4");
+    Save();
+    EXPECT_EQ(messages, (QStringList{"此部门名称已存在！", "此部门名称已存在！", "部门名称不能为空！"}));
+    EXPECT_EQ(Count("select count(*) from hb_SysDept where DeptName like '%市场部%'"), 1);
+    EXPECT_EQ(form->focusWidget(), Child<QWidget>(form.get(), "DeptName")) << "the cursor is in the name";
+
+    // A rename onto a sibling's name is refused; keeping one's own name is not a duplicate.
+    messages.clear();
+    ClickNode(tree, "行政部");
+    Type("销售部", "3");
+    Save();
+    Type("行政部", "7");
+    Save();
+    Type(" 综合部 ", "7");
+    Save();
+    EXPECT_EQ(messages, (QStringList{"此部门名称已存在！", "记录保存成功！", "记录保存成功！"}));
+    EXPECT_EQ(Value("select DeptName from hb_SysDept where ID=3").toString(), "综合部") << "stored without the blanks";
+    EXPECT_EQ(Value("select xh from hb_SysDept where ID=3").toInt(), 7);
 }

@@ -130,13 +130,14 @@ TEST_F(RoleTest, ScreenOffersEveryCommandOfTheCatalogue)
 TEST_F(RoleTest, RoleIsSavedReloadedAndEditedAsAWhole)
 {
     MakeRole("客服", 1, {"DayMenu", "CustomerLMenu", "MonthRMenu"});
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(messages, QStringList{"权限保存成功！"});
     QSqlQuery role = Sql("select FindRole,Vis from hb_SysRole where RoleName='客服'");
     ASSERT_TRUE(role.next());
     EXPECT_EQ(role.value(0).toString(), "1");
     EXPECT_EQ(role.value(1).toInt(), 1);
-    // "客户管理" is both a menu and a command: ticking it grants the command.
-    EXPECT_EQ(Powers("客服"), (QStringList{"CustomerLMenu", "DayMenu", "MonthRMenu"}));
+    // "客户管理" is both a menu and a command: ticking it grants the command. 修改密码 (N23) and
+    // 退出系统 (N35) come with every role.
+    EXPECT_EQ(Powers("客服"), (QStringList{"CustomerLMenu", "DayMenu", "MonthRMenu", "N23", "N35"}));
     EXPECT_EQ(TextOf(form.get(), "RoleName"), "") << "ready for the next role";
     EXPECT_TRUE(Ticked().isEmpty());
     EXPECT_EQ(form->RoleMode, "add");
@@ -154,16 +155,17 @@ TEST_F(RoleTest, RoleIsSavedReloadedAndEditedAsAWhole)
     Tick({"MoveWorkMenu"});
     Scope(0);
     Save();
-    EXPECT_EQ(Powers("客服"), (QStringList{"CustomerLMenu", "MonthRMenu", "MoveWorkMenu"}));
+    EXPECT_EQ(Powers("客服"), (QStringList{"CustomerLMenu", "MonthRMenu", "MoveWorkMenu", "N23", "N35"}));
     EXPECT_EQ(Value("select FindRole from hb_SysRole where RoleName='客服'").toString(), "0");
     EXPECT_EQ(Count("select count(*) from hb_SysRole where RoleName='客服'"), 1);
     EXPECT_EQ(TextOf(form.get(), "RoleName"), "客服") << "the editor keeps the saved role";
     EXPECT_EQ(form->RoleMode, "edit");
 
-    // Everything unticked: the role keeps no permission row.
+    // Everything unticked: the role keeps only what every role has.
     Tick(Ticked(), false);
     Save();
-    EXPECT_TRUE(Powers("客服").isEmpty());
+    EXPECT_EQ(Powers("客服"), (QStringList{"N23", "N35"}));
+    messages.clear();
 
     // 新增 makes the name editable again; a second role of that name is refused.
     Press(form.get(), "bsSkinSpeedButton1");
@@ -191,6 +193,7 @@ TEST_F(RoleTest, RoleHeldByUsersIsNotDeleted)
 {
     MakeRole("客服", 0, {"DayMenu"});
     MakeRole("助理", 0, {"DayLMenu"});
+    messages.clear();
     const int roleId = Value("select ID from hb_SysRole where RoleName='客服'").toInt();
     const int user = AddUser("kf", "客服一", "1", roleId);
     Sql("update hb_SysUser set RoleName='旧名' where ID=?", {user});   // held by key only
@@ -214,20 +217,21 @@ TEST_F(RoleTest, RoleHeldByUsersIsNotDeleted)
     EXPECT_EQ(messages, QStringList{"记录删除成功！"});
     EXPECT_EQ(Count("select count(*) from hb_SysRole where RoleName='客服'"), 0);
     EXPECT_TRUE(Powers("客服").isEmpty());
-    EXPECT_EQ(Powers("助理"), QStringList{"DayLMenu"});
+    EXPECT_EQ(Powers("助理"), (QStringList{"DayLMenu", "N23", "N35"}));
     EXPECT_EQ(Column(grid, "RoleName"), (QStringList{"业务员", "助理"}));
     // Ready for a new role at once.
     EXPECT_EQ(form->RoleMode, "add");
     EXPECT_FALSE(Child<QLineEdit>(form.get(), "RoleName")->isReadOnly());
     MakeRole("客服", 2, {"VisitMenu"});
-    EXPECT_EQ(Powers("客服"), QStringList{"VisitMenu"});
+    EXPECT_EQ(Powers("客服"), (QStringList{"N23", "N35", "VisitMenu"}));
 }
 
 TEST_F(RoleTest, FailedSaveOrDeleteChangesNothing)
 {
     Refuse("refuse_power", "insert", "hb_SysPower", "new.MenuName='GoodsMenu'");
     MakeRole("客服", 1, {"DayMenu", "GoodsMenu"});
-    EXPECT_EQ(messages, QStringList{"无法保存记录！"});
+    EXPECT_TRUE(messages.isEmpty()) << "no 权限保存成功！";
+    EXPECT_EQ(TakeErrors(), QStringList{"无法保存记录：数据库拒绝了这次操作，请把详细信息告诉系统管理员。"});
     EXPECT_EQ(Count("select count(*) from hb_SysRole where RoleName='客服'"), 0);
     EXPECT_TRUE(Powers("客服").isEmpty());
 
@@ -236,7 +240,8 @@ TEST_F(RoleTest, FailedSaveOrDeleteChangesNothing)
     const QStringList before = Powers("业务员");
     Tick({"GoodsMenu"});
     Save();
-    EXPECT_EQ(messages, QStringList{"无法保存记录！"});
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(TakeErrors(), QStringList{"无法保存记录：数据库拒绝了这次操作，请把详细信息告诉系统管理员。"});
     EXPECT_EQ(Powers("业务员"), before) << "the old permissions stay whole";
 
     Refuse("keep_power", "delete", "hb_SysPower", {}, "kept");
@@ -245,13 +250,15 @@ TEST_F(RoleTest, FailedSaveOrDeleteChangesNothing)
     ClickRole("助理");
     Answer({true});
     Delete();
-    EXPECT_EQ(messages, QStringList{"无法删除记录！"});
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(TakeErrors(), QStringList{"无法删除记录：数据库拒绝了这次操作，请把详细信息告诉系统管理员。"});
     EXPECT_EQ(Count("select count(*) from hb_SysRole where RoleName='助理'"), 1);
 }
 
 TEST_F(RoleTest, NewRoleGatesTheMainWindowAtTheNextLogin)
 {
     MakeRole("客服", 2, {"DayMenu", "CustomerLMenu", "CustomerRMenu", "UserLMenu"});
+    messages.clear();
     OnModal([&](QDialog* dlg) {
         SetText(dlg, "LogName", "kefu");
         SetText(dlg, "UseName", "客服小王");
@@ -269,7 +276,7 @@ TEST_F(RoleTest, NewRoleGatesTheMainWindowAtTheNextLogin)
     EXPECT_EQ(CurrentUser.RoleName, "客服");
     EXPECT_EQ(CurrentUser.FindRole, "2");
     EXPECT_EQ(VisibleMenu(), (QStringList{"N3", "  DayMenu", "N1", "  CustomerLMenu", "N21", "  CustomerRMenu", "N22",
-                                          "  UserLMenu"}));
+                                          "  N23", "  UserLMenu", "  N35"}));
 
     // The role edited meanwhile: the next login follows the saved rows.
     mainForm.reset();
@@ -278,5 +285,36 @@ TEST_F(RoleTest, NewRoleGatesTheMainWindowAtTheNextLogin)
     Tick({"OrderMenu"});
     Save();
     LogInAndOpen("kefu", "kf123");
-    EXPECT_EQ(VisibleMenu(), (QStringList{"N1", "  CustomerLMenu", "N12", "  OrderMenu", "N21", "  CustomerRMenu"}));
+    EXPECT_EQ(VisibleMenu(),
+              (QStringList{"N1", "  CustomerLMenu", "N12", "  OrderMenu", "N21", "  CustomerRMenu", "N22", "  N23", "  N35"}));
+}
+
+TEST_F(RoleTest, SavingARoleKeepsWhatEveryRoleHasAndTheMenusOwnRows)
+{
+    // 业务员 as delivered: its commands, their menus' and separators' rows, 修改密码 and 退出系统.
+    const QStringList delivered = Powers("业务员");
+    ASSERT_TRUE(delivered.contains("N23") && delivered.contains("N35") && delivered.contains("N22"));
+    const int sales = AddUser("xs", "销售员", "pw", 1);
+    ClickRole("业务员");
+    Tick({"CustomerRMenu", "OrderRMenu"});       // two lists more
+    Tick({"eMailServerMenu"}, false);             // and one command less
+    Save();
+    EXPECT_EQ(messages, QStringList{"权限保存成功！"});
+    QStringList expected = delivered;
+    expected.removeAll("eMailServerMenu");
+    expected << "CustomerRMenu" << "OrderRMenu";
+    expected.sort();
+    QStringList now = Powers("业务员");
+    now.sort();
+    EXPECT_EQ(now, expected);
+
+    // His salespeople keep the whole 系统管理 menu with its two commands.
+    LogInAndOpen("xs", "pw");
+    EXPECT_EQ(CurrentUser.UserID, QString::number(sales));
+    const QStringList menu = VisibleMenu();
+    const qsizetype system = menu.indexOf("N22");
+    ASSERT_GE(system, 0) << menu.join(",").toStdString();
+    EXPECT_EQ(menu.mid(system), (QStringList{"N22", "  N23", "  N35"}));
+    EXPECT_TRUE(menu.contains("  OrderRMenu"));
+    EXPECT_FALSE(menu.contains("  eMailServerMenu"));
 }

@@ -267,3 +267,41 @@ TEST_F(UserTest, DoubleClickShowsTheUserWithoutSaving)
     });
     DoubleClickRow(grid, RowOf(grid, "LogName", "zhang"));
 }
+
+TEST_F(UserTest, UserWhoStillOwnsWorkIsKeptWithTheCounts)
+{
+    const int zhang = AddUser("zhang", "张三", "1");
+    const int li = AddUser("li", "李四", "1");
+    for (const char* name : {"甲公司", "乙公司", "丙公司"})
+        Sql("insert into hb_CustomerInfo(CusCode,Customer,UserID,UserName,DeptID,Date1) values(?,?,?,'张三',1,'2026-01-01')",
+            {name, name, zhang});
+    // 李四 owns no customer, but a visit, an order and a week plan.
+    Sql("insert into hb_VisitInfo(CusName,UserID,UserName) values('甲公司',?,'李四')", {li});
+    Sql("insert into hb_OrderInfo(OrderID,CusName,htMoney,UserID,UserName) values('D1','甲公司',100,?,'李四')", {li});
+    Sql("insert into hb_WeekWork(PlanCode,PlanTitle,UserID,UserName) values('W1','第一周',?,'李四')", {li});
+    ShowList();
+    struct Case {
+        const char* login;
+        const char* message;
+    } cases[] = {
+        {"zhang", "此用户还有3个客户，请先移交工作或设为离职！"},
+        {"li", "此用户还有1条拜访记录、1个订单、1个周计划，请先移交工作或设为离职！"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        SelectRow(grid, RowOf(grid, "LogName", c.login));
+        Press(list.get(), "bsSkinSpeedButton3");
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
+    }
+    EXPECT_TRUE(questions.isEmpty()) << "refused before the question";
+    EXPECT_EQ(Count("select count(*) from hb_SysUser where ID in (?,?)", {zhang, li}), 2);
+
+    // His customers handed over, he can go.
+    Sql("update hb_CustomerInfo set UserID=? where UserID=?", {li, zhang});
+    messages.clear();
+    SelectRow(grid, RowOf(grid, "LogName", "zhang"));
+    Answer({true});
+    Press(list.get(), "bsSkinSpeedButton3");
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(Count("select count(*) from hb_SysUser where ID=?", {zhang}), 0);
+}

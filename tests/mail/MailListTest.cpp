@@ -4,6 +4,7 @@
 
 #include "core/MainUnit.h"
 #include "mail/MailListUnit.h"
+#include "mail/sendMailUnit.h"
 #include "ui/QueryModel.h"
 
 #include <QAction>
@@ -12,11 +13,12 @@
 namespace {
 class MailListTest : public MailTest {
 protected:
-    void AddLog(int userId, const QString& to, const QString& title, const QString& date, const QString& failed = {})
+    void AddLog(int userId, const QString& to, const QString& title, const QString& date, const QString& failed = {},
+                const QString& time = QStringLiteral("08:00:00"))
     {
-        Sql("insert into hb_MailBody(SendMail,ReadMail,MailTitle,MailBody,Date1,SendFail,SendState,UserID,UserName) "
-            "values(?,?,?,?,?,?,1,?,?)",
-            {"me@jia.test", to, title, "正文\n", date, failed, userId, "u" + QString::number(userId)});
+        Sql("insert into hb_MailBody(SendMail,ReadMail,MailTitle,MailBody,Date1,SendFail,SendState,UserID,UserName,SendTime) "
+            "values(?,?,?,?,?,?,1,?,?,?)",
+            {"me@jia.test", to, title, "正文\n", date, failed, userId, "u" + QString::number(userId), time});
     }
 };
 
@@ -33,7 +35,7 @@ TEST_F(MailListTest, WholeLogOfEveryUserNewestFirstReadOnly)
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         if (!grid->isColumnHidden(c))
             titles << grid->model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList{"发件人邮箱", "收件人", "标题", "内容", "发送日期", "备注"}));
+    EXPECT_EQ(titles, (QStringList{"发件人邮箱", "收件人", "标题", "内容", "发送日期", "发送时间", "备注"}));
     EXPECT_EQ(Column(grid, "MailTitle"), (QStringList{"同日后发", "同日先发", "全部失败", "早的"}));
     EXPECT_EQ(Column(grid, "SendFail")[2], ",c@x.test,d@x.test");
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -120,7 +122,30 @@ TEST_F(MailListTest, UserSavesSettingsPicksTwoContactsSendsAndFindsTheSendInTheL
     EXPECT_EQ(Column(grid, "ReadMail"), QStringList{"wang@jia.test;zhao@jia.test"});
     EXPECT_EQ(Column(grid, "MailTitle"), QStringList{"新年问候"});
     EXPECT_EQ(Column(grid, "SendFail"), QStringList{""});
+    EXPECT_EQ(Column(grid, "Date1"), QStringList{"2026-03-15"});
+    EXPECT_EQ(Column(grid, "SendTime"), QStringList{"10:20:30"}) << "the time of sending beside its day";
     Answer({true});
     form.close();
 }
+}
+
+TEST_F(MailListTest, ALogFromBeforeTheTimeColumnStillTakesAndShowsSends)
+{
+    // A database made before the log kept the time of sending.
+    Sql("alter table hb_MailBody drop column SendTime");
+    TSmtpServer server;
+    ASSERT_TRUE(server.Running());
+    StoreSettings(server);
+    TSendMailForm compose;
+    compose.show();
+    SetText(&compose, "ReadMail", "wang@jia.test");
+    SetText(&compose, "MailTitle", "问候");
+    Click(Child<QToolButton>(&compose, "bsSkinSpeedButton1"));
+    EXPECT_EQ(messages, (QStringList{"邮件发送成功！", "记录保存成功"}));
+
+    TMailListForm screen;
+    screen.show();
+    auto* grid = Child<QTableView>(&screen, "bsSkinDBGrid1");
+    EXPECT_EQ(Titles(grid), (QStringList{"发件人邮箱", "收件人", "标题", "内容", "发送日期", "备注"}));
+    EXPECT_EQ(Column(grid, "Date1"), QStringList{"2026-03-15"});
 }

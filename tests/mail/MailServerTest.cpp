@@ -135,7 +135,9 @@ TEST_F(MailServerTest, RefusedStatementReportsAndKeepsTheRow)
         Click(Child<QPushButton>(dlg, "bsSkinButton1"));
         EXPECT_EQ(TextOf(dlg, "ServerName"), "smtp.changed.c");
     });
-    EXPECT_EQ(messages, QStringList{"无法保存记录！"});
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("无法保存记录：数据库拒绝了这次操作，请把详细信息告诉系统管理员。")) << errors[0].toStdString();
     EXPECT_EQ(Value("select ServerName from hb_MailServer where UserID=?", {me}).toString(), "smtp.b.c");
 }
 }

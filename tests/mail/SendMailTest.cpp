@@ -4,6 +4,7 @@
 #include "MailFixture.h"
 
 #include "mail/sendMailUnit.h"
+#include "ui/Texts.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -85,7 +86,8 @@ TEST_F(SendMailTest, TwoRecipientsGetSeparateReadableMessagesAndTheSendIsLogged)
     EXPECT_EQ(log.value(1).toString(), "wang@jia.test;zhao@yi.test");
     EXPECT_EQ(log.value(2).toString(), Subject);
     EXPECT_EQ(log.value(3).toString(), Body + "\n");
-    EXPECT_EQ(log.value(4).toString(), "2026-03-15");
+    EXPECT_EQ(ui::StoredText(log.value(4)), "2026-03-15");
+    EXPECT_EQ(ui::StoredText(Value("select SendTime from hb_MailBody")), "10:20:30") << "the time of sending";
     EXPECT_EQ(log.value(5).toString(), "");
     EXPECT_EQ(log.value(6).toInt(), 1);
     EXPECT_EQ(log.value(7).toInt(), me);
@@ -119,22 +121,28 @@ TEST_F(SendMailTest, RefusedRecipientFailsAloneAndALaterGoodSendLogsNoFailure)
     EXPECT_EQ(log.value(5).toString(), "");
 }
 
-TEST_F(SendMailTest, WrongPasswordFailsEveryRecipientAndIsLogged)
+TEST_F(SendMailTest, WrongPasswordIsToldOnceAndNothingIsTriedFurther)
 {
     TSmtpServer server;
     ASSERT_TRUE(server.Running());
     StoreSettings(server, "wrong");
     screen->show();
-    Compose("a@jia.test;b@jia.test");
+    Compose("a@jia.test;b@jia.test;c@jia.test");
     QElapsedTimer took;
     took.start();
     Send();
     EXPECT_LT(took.elapsed(), 3000);   // refused at once, not after a time limit
-    EXPECT_EQ(messages, (QStringList{"连接SMTP服务器失败!", "连接SMTP服务器失败!",
-                                     ",a@jia.test,b@jia.test的邮件发送失败，其余邮件发送成功！",
-                                     "发送给:,a@jia.test,b@jia.test的邮件未发送成功！", "记录保存成功"}));
+    EXPECT_EQ(messages, QStringList{"邮箱账号或密码错误，邮件未发送！"});
     EXPECT_TRUE(server.Messages().isEmpty());
-    EXPECT_EQ(Value("select SendFail from hb_MailBody").toString(), ",a@jia.test,b@jia.test");
+    // The log keeps the attempt, every recipient failed.
+    EXPECT_EQ(Value("select SendFail from hb_MailBody").toString(), ",a@jia.test,b@jia.test,c@jia.test");
+
+    // Put right, the same mail goes out.
+    Sql("update hb_MailServer set MailPwd=? where UserID=?", {EncodePassword(TSmtpServer::Password), me});
+    messages.clear();
+    Send();
+    EXPECT_EQ(messages, (QStringList{"邮件发送成功！", "记录保存成功"}));
+    EXPECT_EQ(server.Recipients(), (QStringList{"a@jia.test", "b@jia.test", "c@jia.test"}));
 }
 
 TEST_F(SendMailTest, UnreachableServerFailsEachRecipient)
@@ -143,8 +151,8 @@ TEST_F(SendMailTest, UnreachableServerFailsEachRecipient)
     screen->show();
     Compose("a@jia.test;b@jia.test");
     Send();
-    EXPECT_EQ(messages, (QStringList{"连接SMTP服务器失败!", "连接SMTP服务器失败!",
-                                     ",a@jia.test,b@jia.test的邮件发送失败，其余邮件发送成功！",
+    // None went out: the summary says so, without "其余…成功".
+    EXPECT_EQ(messages, (QStringList{"连接SMTP服务器失败!", "连接SMTP服务器失败!", ",a@jia.test,b@jia.test的邮件发送失败！",
                                      "发送给:,a@jia.test,b@jia.test的邮件未发送成功！", "记录保存成功"}));
     EXPECT_EQ(Count("select count(*) from hb_MailBody"), 1);
 }
@@ -315,7 +323,7 @@ TEST_F(SendMailTest, AServerThatStopsAnsweringIsGivenUpWithinTheLimit)
     took.start();
     Send();
     EXPECT_LT(took.elapsed(), 6000);
-    EXPECT_EQ(messages, (QStringList{"连接SMTP服务器失败!", ",wang@jia.test的邮件发送失败，其余邮件发送成功！",
+    EXPECT_EQ(messages, (QStringList{"连接SMTP服务器失败!", ",wang@jia.test的邮件发送失败！",
                                      "发送给:,wang@jia.test的邮件未发送成功！", "记录保存成功"}));
 }
 
@@ -347,7 +355,7 @@ TEST_F(SendMailTest, AConnectionLostBeforeTheServerTookTheMessageFailsAfterwards
         if (c.sent)
             EXPECT_EQ(messages, (QStringList{"邮件发送成功！", "记录保存成功"}));
         else
-            EXPECT_EQ(messages, (QStringList{"连接SMTP服务器失败!", ",wang@jia.test的邮件发送失败，其余邮件发送成功！",
+            EXPECT_EQ(messages, (QStringList{"连接SMTP服务器失败!", ",wang@jia.test的邮件发送失败！",
                                              "发送给:,wang@jia.test的邮件未发送成功！", "记录保存成功"}));
     }
 }
@@ -393,7 +401,7 @@ TEST_F(SendMailTest, CancelEndsTheSendMarksTheRestFailedAndStillLogs)
         EXPECT_TRUE(sendDisabled);
         EXPECT_TRUE(stillUp);
         EXPECT_TRUE(label.contains("a@jia.test")) << label.toStdString();
-        EXPECT_EQ(messages, (QStringList{",a@jia.test,b@jia.test,c@jia.test的邮件发送失败，其余邮件发送成功！",
+        EXPECT_EQ(messages, (QStringList{",a@jia.test,b@jia.test,c@jia.test的邮件发送失败！",
                                          "发送给:,a@jia.test,b@jia.test,c@jia.test的邮件未发送成功！", "记录保存成功"}));
         EXPECT_TRUE(Child<QToolButton>(screen.get(), "bsSkinSpeedButton1")->isEnabled());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

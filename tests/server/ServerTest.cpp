@@ -567,6 +567,7 @@ TEST_F(ConcurrencyTest, AWorkTransferIsWholeWhileOthersKeepWorking)
         choose("OldPerson", round % 2 ? "乙" : "甲");
         choose("NewPerson", round % 2 ? "甲" : "乙");
         std::atomic<int> mixed{0};
+        Answer({true});   // 全部移交 asks first
         AtOnce(
             [&] {
                 for (int i = 0; i < 20; ++i) {
