@@ -23,6 +23,12 @@ struct TSheet {
     bool ok() const { return error.isEmpty(); }
 };
 
+// An .xlsx part that unpacks to more than this, or to more than XlsxRatioFrom bytes at more than
+// XlsxRatioLimit times its packed size, is refused before it is unpacked.
+constexpr quint64 XlsxPartLimit = quint64(1) << 30;
+constexpr quint64 XlsxRatioFrom = quint64(16) << 20;
+constexpr double XlsxRatioLimit = 200;
+
 // The file's table by its extension (.csv or .xlsx, any case).
 TSheet ReadSheetFile(const QString& path);
 
@@ -35,6 +41,18 @@ TSheet ParseCsv(const QString& text);
 TSheet ReadCsvFile(const QString& path);
 TSheet ReadXlsxFile(const QString& path);
 
-// A number of an .xlsx cell as its text: integers without a decimal point, others in the shortest form.
+// A number of an .xlsx cell as its text: integers without a decimal point, others in the shortest
+// form, never with an exponent (an 18-digit number keeps its digits).
 QString XlsxNumberText(const QString& stored);
+// How a cell's number format shows a number: at least minDigits before the point (leading zeros),
+// minDecimals to maxDecimals after it, as a percentage.
+struct TNumberFormat {
+    bool numeric = false;   // a format of digits; else the general form
+    int minDigits = 0;
+    int minDecimals = 0;
+    int maxDecimals = 0;
+    bool percent = false;
+};
+// The number as the sheet shows it with its format ("000000": 10020 -> "010020").
+QString XlsxNumberText(const QString& stored, const TNumberFormat& format);
 }
