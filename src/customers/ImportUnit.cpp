@@ -299,9 +299,15 @@ bool ImportFromFile(QWidget* parent, const TImportKind& kind)
         return false;
     ui::TSheet sheet;
     {
+        // A large workbook shows how far it is read, in megabytes, and can be cancelled.
         TWaitCursor wait;
-        sheet = ui::ReadSheetFile(path);
+        ui::TJobProgress bar(parent, QStringLiteral("ReadProgress"), kind.caption, QStringLiteral("正在读取文件……"),
+                             ReadProgressFrom);
+        sheet = ui::ReadSheetFile(path, [&](qint64 done, qint64 total) { return bar.Report(int(done >> 20), int(total >> 20)); });
+        bar.Close();
     }
+    if (sheet.cancelled)
+        return false;
     if (!sheet.ok()) {
         ui::ShowMessage(QStringLiteral("无法读取文件“%1”：%2").arg(QFileInfo(path).fileName(), sheet.error));
         return false;

@@ -52,5 +52,8 @@ bool ImportFromFile(QWidget* parent, const TImportKind& kind);
 // it did. True when rows changed (the list should reload).
 bool UndoImport(TImportTarget target);
 
+// Workbooks whose sheet unpacks to this many megabytes on show a progress bar while they are read.
+constexpr int ReadProgressFrom = 16;
+
 // Imports of this many rows on show the progress bar.
 constexpr int ImportProgressFrom = 1000;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -315,6 +316,15 @@ public:
         return bytes;
     }
 
+    // The entry opened for reading with its unpacked size; null when missing or refused.
+    std::pair<zip_file_t*, qint64> Open(const QString& name) const
+    {
+        zip_stat_t stat;
+        if (!archive || !find(name, stat) || !Refusal(name).isEmpty())
+            return {nullptr, 0};
+        return {zip_fopen_index(archive, stat.index, 0), qint64(stat.size)};
+    }
+
 private:
     bool find(const QString& name, zip_stat_t& stat) const
     {
@@ -324,6 +334,42 @@ private:
     }
 
     zip_t* archive = nullptr;
+};
+
+// An entry of the archive as a device read front to back, unpacked a piece at a time.
+class TZipEntryDevice : public QIODevice {
+public:
+    explicit TZipEntryDevice(std::pair<zip_file_t*, qint64> entry) : file(entry.first), total(entry.second)
+    {
+        if (file)
+            open(QIODevice::ReadOnly);
+    }
+    ~TZipEntryDevice() override
+    {
+        if (file)
+            zip_fclose(file);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return total - done + QIODevice::bytesAvailable(); }
+    qint64 Done() const { return done; }
+    qint64 Total() const { return total; }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        // Never more than the archive states: a part that claims less than it holds stops there.
+        const zip_int64_t got = zip_fread(file, data, zip_uint64_t(std::min(size, total - done)));
+        if (got < 0)
+            return -1;
+        done += got;
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_file_t* file;
+    const qint64 total;
+    qint64 done = 0;
 };
 
 // The text of the element the reader stands on (<si>, <is>): its <t> pieces, without the
@@ -568,7 +614,7 @@ TWorkbookParts workbookParts(const TZip& zip)
 }
 }
 
-TSheet ReadXlsxFile(const QString& path)
+TSheet ReadXlsxFile(const QString& path, const SheetProgress& progress)
 {
     TSheet failed;
     const TZip zip(path);
@@ -594,16 +640,38 @@ TSheet ReadXlsxFile(const QString& path)
     const QStringList strings = sharedStrings(zip.read(parts.sharedStrings));
     const QList<TCellStyle> styles = cellStyles(zip.read(parts.styles));
 
+    // The sheet is unpacked as it is parsed, never held whole.
+    TZipEntryDevice device(zip.Open(parts.sheet));
+    if (!device.isOpen()) {
+        failed.error = QStringLiteral("工作表无法读取（%1）").arg(parts.sheet);
+        return failed;
+    }
     QList<TRawRow> raw;
-    const QByteArray sheetXml = zip.read(parts.sheet);
-    QXmlStreamReader xml(sheetXml);
+    QXmlStreamReader xml(&device);
     TRawRow* row = nullptr;
     int nextColumn = 0;
+    // Once the title row is read, cells to the right of its last title are not kept: a row with
+    // content there is faulty anyway, and a sheet naming far columns cannot swell every row.
+    qsizetype width = -1;
+    qint64 reported = 0;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"row") {
+            if (width < 0 && row && !allEmpty(row->cells)) {
+                width = row->cells.size();
+                while (width > 0 && row->cells[width - 1].trimmed().isEmpty())
+                    --width;
+            }
+            if (progress && device.Done() - reported >= SheetProgressStep) {
+                reported = device.Done();
+                if (!progress(reported, device.Total())) {
+                    failed.cancelled = true;
+                    failed.error = QStringLiteral("已取消读取。");
+                    return failed;
+                }
+            }
             const int line = xml.attributes().value(QLatin1String("r")).toInt();
             raw.append(TRawRow{line > 0 ? line : (raw.isEmpty() ? 1 : raw.last().line + 1), {}, {}});
             row = &raw.last();
@@ -646,7 +714,10 @@ TSheet ReadXlsxFile(const QString& path)
                 const TCellStyle shown = style >= 0 && style < styles.size() ? styles[style] : TCellStyle();
                 text = shown.date ? serialDateText(value, parts.base1904) : XlsxNumberText(value, shown.number);
             }
-            if (column >= 0 && column < (1 << 14)) {
+            if (width >= 0 && column >= width) {
+                if (!text.trimmed().isEmpty() && row->fault.isEmpty())
+                    row->fault = QStringLiteral("第%1列有内容，但没有标题").arg(column + 1);
+            } else if (column >= 0 && column < (1 << 14)) {
                 if (row->cells.size() <= column)
                     row->cells.resize(column + 1);
                 row->cells[column] = text;
@@ -660,11 +731,11 @@ TSheet ReadXlsxFile(const QString& path)
     return shape(std::move(raw), false);
 }
 
-TSheet ReadSheetFile(const QString& path)
+TSheet ReadSheetFile(const QString& path, const SheetProgress& progress)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"xlsx")
-        return ReadXlsxFile(path);
+        return ReadXlsxFile(path, progress);
     if (suffix == u"csv")
         return ReadCsvFile(path);
     TSheet sheet;

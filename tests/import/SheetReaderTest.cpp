@@ -10,7 +10,10 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QTimer>
 #include <iterator>
 
 namespace {
@@ -203,5 +206,53 @@ TEST_F(SheetReaderTest, AnXlsxWhoseSheetUnpacksFarBeyondItsSizeIsRefusedUnread)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("无法读取文件“bomb.xlsx”：工作簿中的“xl/worksheets/sheet1.xml”解压后有64 MB"))
         << messages[0].toStdString();
+}
+
+TEST_F(SheetReaderTest, ALargeWorkbookIsReadWithProgressThatCanCancel)
+{
+    // 200,000 rows of inline strings (the writer's constant-memory mode): about 30 MB unpacked.
+    constexpr int Rows = 200000;
+    const QString path = Path("large.xlsx");
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    worksheet_write_string(sheet, 0, 0, "客户编号", nullptr);
+    worksheet_write_string(sheet, 0, 1, "客户名称", nullptr);
+    worksheet_write_string(sheet, 0, 2, "电话", nullptr);
+    for (int r = 1; r <= Rows; ++r) {
+        worksheet_write_string(sheet, lxw_row_t(r), 0, QStringLiteral("K%1").arg(r).toUtf8().constData(), nullptr);
+        worksheet_write_string(sheet, lxw_row_t(r), 1, QStringLiteral("公司%1").arg(r).toUtf8().constData(), nullptr);
+        worksheet_write_number(sheet, lxw_row_t(r), 2, 13800000000.0 + r, nullptr);
+    }
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    qint64 last = 0;
+    int calls = 0;
+    const TSheet read = ui::ReadSheetFile(path, [&](qint64 done, qint64 total) {
+        EXPECT_GT(done, last);
+        EXPECT_LE(done, total);
+        last = done;
+        ++calls;
+        return true;
+    });
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_GT(calls, 10);
+    ASSERT_EQ(read.rows.size(), Rows);
+    EXPECT_EQ(read.rows.last().cells, (QStringList{"K200000", "公司200000", "13800200000"}));
+
+    // Through the 导入 command the bar shows; 取消 ends the command without a preview or a message.
+    bool barSeen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* bar = qobject_cast<QProgressDialog*>(w); bar && bar->objectName() == "ReadProgress" && bar->isVisible()) {
+                barSeen = true;
+                bar->cancel();
+            }
+    });
+    ChooseFile(path);
+    EXPECT_FALSE(ImportFromFile(nullptr, CustomerImport()));
+    EXPECT_TRUE(barSeen);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 }
