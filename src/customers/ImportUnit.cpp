@@ -18,9 +18,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
+constexpr int StateColumnWidth = 300;
+
 struct TWaitCursor {
     TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -167,6 +170,11 @@ TImportForm::TImportForm(const TImportKind& kind, ui::TSheet sheet, const QStrin
     connect(DuplicateMode, &QComboBox::currentIndexChanged, this, [this](int mode) {
         plan->SetPreviewMode(static_cast<TDuplicateMode>(mode));
         model->Refresh();
+        // The changes 更新 would make are long: the state column widens to show those on screen.
+        QHeaderView* header = ImportGrid->horizontalHeader();
+        const int before = header->sectionSize(0);
+        ImportGrid->resizeColumnToContents(0);   // measures the rows on screen
+        header->resizeSection(0, std::clamp(header->sectionSize(0), before, 3 * StateColumnWidth));
     });
     auto* modeLabel = new QLabel(QStringLiteral("重复的行："), this);
     modeLabel->setBuddy(DuplicateMode);
@@ -201,7 +209,7 @@ TImportForm::TImportForm(const TImportKind& kind, ui::TSheet sheet, const QStrin
         connect(box, &QComboBox::activated, this, ui::guarded([this, c, box] { ColumnTargetChange(c, box->currentData().toInt()); }));
     }
     QHeaderView* header = ImportGrid->horizontalHeader();
-    header->resizeSection(0, 300);
+    header->resizeSection(0, StateColumnWidth);
     for (int c = 0; c < plan->sheet.titles.size(); ++c)
         header->resizeSection(c + 1, std::max(110, choices->Boxes()[c]->sizeHint().width()));
 
