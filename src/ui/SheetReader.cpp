@@ -469,22 +469,10 @@ TNumberFormat numberFormat(const QString& code)
 // The number formats Excel knows by number without writing them into the styles.
 TNumberFormat builtInNumberFormat(int id)
 {
-    switch (id) {
-    case 1:
-        return numberFormat(QStringLiteral("0"));
-    case 2:
-        return numberFormat(QStringLiteral("0.00"));
-    case 3:
-        return numberFormat(QStringLiteral("#,##0"));
-    case 4:
-        return numberFormat(QStringLiteral("#,##0.00"));
-    case 9:
-        return numberFormat(QStringLiteral("0%"));
-    case 10:
-        return numberFormat(QStringLiteral("0.00%"));
-    default:
-        return {};
-    }
+    static const QHash<int, QString> codes{{1, QStringLiteral("0")},         {2, QStringLiteral("0.00")},
+                                           {3, QStringLiteral("#,##0")},     {4, QStringLiteral("#,##0.00")},
+                                           {9, QStringLiteral("0%")},        {10, QStringLiteral("0.00%")}};
+    return codes.contains(id) ? numberFormat(codes.value(id)) : TNumberFormat();
 }
 
 struct TCellStyle {

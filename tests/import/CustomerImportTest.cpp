@@ -214,14 +214,7 @@ TEST_F(CustomerImportTest, ACancelledImportLeavesNothing)
     bool barSeen = false;
     ChooseFile(WriteCsv("many.csv", lines));
     OnModal([&](QDialog* dialog) {
-        // The bar is modal: as it updates it runs the event loop, where this "click" on 取消 happens.
-        QTimer::singleShot(0, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* bar = qobject_cast<QProgressDialog*>(w); bar && bar->objectName() == "ImportProgress" && bar->isVisible()) {
-                    barSeen = true;
-                    bar->cancel();
-                }
-        });
+        CancelProgress("ImportProgress", barSeen);
         ClickImport(dialog);
         EXPECT_EQ(dialog->result(), QDialog::Rejected) << "the dialog stays open after a cancel";
     });

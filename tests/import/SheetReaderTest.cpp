@@ -10,10 +10,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QProgressDialog>
-#include <QTimer>
 #include <iterator>
 
 namespace {
@@ -243,13 +240,7 @@ TEST_F(SheetReaderTest, ALargeWorkbookIsReadWithProgressThatCanCancel)
 
     // Through the 导入 command the bar shows; 取消 ends the command without a preview or a message.
     bool barSeen = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* bar = qobject_cast<QProgressDialog*>(w); bar && bar->objectName() == "ReadProgress" && bar->isVisible()) {
-                barSeen = true;
-                bar->cancel();
-            }
-    });
+    CancelProgress("ReadProgress", barSeen);
     ChooseFile(path);
     EXPECT_FALSE(ImportFromFile(nullptr, CustomerImport()));
     EXPECT_TRUE(barSeen);
