@@ -979,8 +979,9 @@ TUndoSummary UndoLastImport(TImportTarget target)
     const qlonglong importId = last.value(0).toLongLong();
     QList<TRecordedRow> rows;
     QSqlQuery q = dm().Run(QStringLiteral("select TableName, RowID, Action, OldValues, NewValues from hb_ImportRow "
-                                          "where ImportID=? order by Seq"),
+                                          "where ImportID=? order by Seq desc"),
                            {importId});
+    // Last written first: a row the file updated twice gets back what it held before the first.
     while (q.next())
         rows.append({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toString() == u"add",
                      QJsonDocument::fromJson(q.value(3).toString().toUtf8()).object(),

@@ -355,6 +355,18 @@ TEST_F(MigrationImportTest, UndoKeepsRowsChangedOrUsedSinceAndCountsThem)
     EXPECT_EQ(Values("select PersonName from hb_CustomerPerson order by ID"), (QStringList{"甲", "乙", "丁"}));
 }
 
+TEST_F(MigrationImportTest, UndoOfARowTheFileUpdatedTwiceRestoresItsValueFromBeforeTheImport)
+{
+    const int old = AddOwned("C0", "原有", me, "010-1");
+    const QString path = WriteCsv("twice.csv", {"客户编号,客户名称,电话", "C0,原有,020-2", "C0,原有,030-3", "C1,新的,040-4", "C1,新的,050-5"});
+    EXPECT_EQ(ImportFile(CustomerImport(), path, "更新"), "导入1条，更新3条，跳过0条，错误0条");
+    EXPECT_EQ(Phone(old), "030-3");
+    auto list = std::make_unique<TCustomerListForm>();
+    UndoFrom(list.get());
+    EXPECT_EQ(Phone(old), "010-1");
+    EXPECT_EQ(Values("select CusCode from hb_CustomerInfo"), QStringList{"C0"});
+}
+
 TEST_F(MigrationImportTest, UndoOfAContactImport)
 {
     const int acme = AddOwned("C2", "Acme", me);
