@@ -447,12 +447,16 @@ private:
 void TImportPlan::CheckCustomers()
 {
     const TStoredCustomers stored;
+    // Sized for the file at once: a large file would otherwise spend much of its check regrowing them.
     QSet<QString> typedCodes;
+    typedCodes.reserve(sheet.rows.size());
     for (int r = 0; r < sheet.rows.size(); ++r)
         typedCodes.insert(Value(r, QStringLiteral("CusCode")));
     TCodeMaker codes(stored.byCode, typedCodes);
     QHash<QString, int> codesAbove;   // code -> first row of the file with it
     QHash<QString, int> namesAbove;
+    codesAbove.reserve(sheet.rows.size());
+    namesAbove.reserve(sheet.rows.size());
     for (int r = 0; r < sheet.rows.size(); ++r) {
         TRowCheck& check = checks[r];
         const QString code = Value(r, QStringLiteral("CusCode"));
@@ -524,6 +528,7 @@ void TImportPlan::CheckContacts()
         }
     }
     QHash<QString, int> contactsAbove;
+    contactsAbove.reserve(sheet.rows.size());
     for (int r = 0; r < sheet.rows.size(); ++r) {
         TRowCheck& check = checks[r];
         if (!sheet.rows[r].fault.isEmpty()) {
