@@ -165,6 +165,7 @@ QStringList Scripts(bool seed)
                         QStringLiteral(":/db/03_indexes.sql"), QStringLiteral(":/db/postgresql/03_indexes.sql")};
     if (seed)
         scripts << QStringLiteral(":/db/04_seed.sql");   // the starting rows are the same on both engines
+    scripts << QStringLiteral(":/db/05_imports.sql");    // the import record: one text for both engines
     return scripts;
 }
 

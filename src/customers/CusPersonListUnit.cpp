@@ -35,6 +35,7 @@ TCusPersonListForm::TCusPersonListForm(QWidget* parent) : TListScreen(CusPersonL
     auto* edit = ui::AddToolButton(bar, "bsSkinSpeedButton5", "修改", QStyle::SP_FileDialogDetailedView);
     auto* find = ui::AddToolButton(bar, "bsSkinSpeedButton2", "查找", QStyle::SP_FileDialogContentsView);
     auto* import = ui::AddToolButton(bar, "ImportButton", "导入", QStyle::SP_DialogOpenButton);
+    auto* undoImport = ui::AddToolButton(bar, "UndoImportButton", "撤销导入", QStyle::SP_ArrowBack);
     auto* del = ui::AddToolButton(bar, "bsSkinSpeedButton3", "删除", QStyle::SP_TrashIcon);
     auto* close = ui::AddToolButton(bar, "bsSkinSpeedButton4", "关闭", QStyle::SP_DialogCloseButton);
     ui::EndToolBar(bar);
@@ -43,6 +44,7 @@ TCusPersonListForm::TCusPersonListForm(QWidget* parent) : TListScreen(CusPersonL
     connect(edit, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton5Click(); }));
     connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
     connect(import, &QToolButton::clicked, this, ui::guarded([this] { if (ImportFromFile(this, ContactImport())) RefreshList(); }));
+    connect(undoImport, &QToolButton::clicked, this, ui::guarded([this] { if (UndoImport(TImportTarget::Contacts)) RefreshList(); }));
     connect(del, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
     connect(close, &QToolButton::clicked, this, [this] { bsSkinSpeedButton4Click(); });
     connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));

@@ -3,13 +3,22 @@
 #include "core/Clock.h"
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
+#include "core/SqlDialect.h"
+#include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "ui/Texts.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
-#include <optional>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <optional>
 
 // --- what each import fills --------------------------------------------------------------------------
 
@@ -23,74 +32,79 @@ int TImportKind::FieldIndex(const QString& column) const
 
 const TImportKind& CustomerImport()
 {
-    // The titles of the customer list, the editor and the customer detail list.
+    // The titles of the customer list, the editor and the customer detail list, then those other
+    // programs write (spreadsheets kept by hand, other CRMs' exports in Chinese and English).
     static const TImportKind kind{TImportTarget::Customers,
                                   QStringLiteral("导入客户"),
                                   QStringLiteral("hb_CustomerInfo"),
                                   {
-                                      {"CusCode", {"客户编号", "编号"}},
-                                      {"Customer", {"客户名称", "客户全称"}},
+                                      {"CusCode", {"客户编号", "编号", "客户代码", "Account Number"}},
+                                      {"Customer", {"客户名称", "客户全称", "公司名称", "单位名称", "企业名称", "Account Name", "Name"}},
                                       {"CusName", {"客户简称", "简称"}},
                                       {"CusDept", {"担任职务", "职务", "担务职务"}},
                                       {"CusPerson", {"主联系人", "联系人"}},
-                                      {"CusType", {"客户类型"}, "A010"},
-                                      {"CusSource", {"客户来源"}, "A009"},
+                                      {"CusType", {"客户类型", "Type"}, "A010"},
+                                      {"CusSource", {"客户来源", "Account Source"}, "A009"},
                                       {"CusBind", {"客户关系"}, "A008"},
                                       {"CusBuyType", {"经营模式"}, "A007"},
                                       {"CusSumPerson", {"人员规模", "员工人数"}, "A012"},
                                       {"CusSumMoney", {"注册资金"}, "A015"},
-                                      {"CusBusiness", {"所属行业", "行业"}, "A013"},
+                                      {"CusBusiness", {"所属行业", "行业", "Industry"}, "A013"},
                                       {"CusYearMoney", {"年营业额"}, "A011"},
-                                      {"CusCountry", {"省份", "省"}},
-                                      {"CusArea", {"地市", "城市", "市"}},
+                                      {"CusCountry", {"省份", "省", "所在省份", "Billing State", "Billing State/Province"}},
+                                      {"CusArea", {"地市", "城市", "市", "所在城市", "Billing City"}},
                                       {"CusChildArea", {"县区", "区县"}},
-                                      {"CusZip", {"邮政编码", "邮编"}},
+                                      {"CusZip", {"邮政编码", "邮编", "Billing Postal Code", "Billing Zip/Postal Code"}},
                                       {"CusAreaNum", {"区号"}},
-                                      {"CusPhone", {"电话", "联系电话"}},
-                                      {"CusFax", {"传真"}},
-                                      {"CusMovePhone", {"手机"}},
-                                      {"CusMail", {"邮箱", "电子邮箱", "Email", "E-mail"}},
-                                      {"CusInter", {"网站", "网址"}},
-                                      {"CusAddress", {"地址", "联系地址"}},
-                                      {"CusMemo", {"客户描述", "描述", "备注"}},
+                                      {"CusPhone", {"电话", "联系电话", "座机", "固定电话", "Phone", "Phone Office", "Office Phone"}},
+                                      {"CusFax", {"传真", "Fax"}},
+                                      {"CusMovePhone", {"手机", "手机号", "手机号码", "Mobile", "Mobile Phone"}},
+                                      {"CusMail", {"邮箱", "电子邮箱", "Email", "E-mail", "邮件"}},
+                                      {"CusInter", {"网站", "网址", "Website"}},
+                                      {"CusAddress", {"地址", "联系地址", "详细地址", "Billing Street", "Billing Address"}},
+                                      {"CusMemo", {"客户描述", "描述", "备注", "说明", "Description"}},
                                       {"ThreeYearInfo", {"三年目标"}},
                                       {"QZTZ", {"潜在挑战"}},
+                                      {"@Owner", {"拥有人", "所属业务员", "业务员", "负责人", "Account Owner", "Owner"}, {}, {}, false, true},
+                                      {"Date1", {"添加日期", "创建日期", "Created Date"}, {}, {}, true, true},
                                   }};
     return kind;
 }
 
 const TImportKind& ContactImport()
 {
-    // The titles of the contact list, the editor and the contact detail list; the customer is
-    // found by its code or its full name.
+    // The titles of the contact list, the editor and the contact detail list, then those of other
+    // programs; the customer is found by its code or its full name.
     static const TImportKind kind{TImportTarget::Contacts,
                                   QStringLiteral("导入联系人"),
                                   QStringLiteral("hb_CustomerPerson"),
                                   {
-                                      {"PersonName", {"联系人", "联系人名", "姓名"}},
-                                      {"@CusCode", {"客户编号"}},
-                                      {"CusName", {"客户名称", "所属客户"}},
-                                      {"Birthday", {"出生日期", "生日"}, {}, {}, true},
-                                      {"CusDept", {"部门", "所属部门"}},
+                                      {"PersonName", {"联系人", "联系人名", "姓名", "Name", "Full Name", "Contact Name"}},
+                                      {"@CusCode", {"客户编号", "客户代码", "Account Number"}},
+                                      {"CusName", {"客户名称", "所属客户", "公司名称", "单位名称", "企业名称", "Account Name"}},
+                                      {"Birthday", {"出生日期", "生日", "Birthdate"}, {}, {}, true},
+                                      {"CusDept", {"部门", "所属部门", "Department"}},
                                       {"Sex", {"性别"}, {}, {"男", "女"}},
                                       {"JG", {"籍贯"}},
                                       {"JSR", {"介绍人"}},
                                       {"XQ", {"需求"}, {}, {"个人需求", "企业需求"}},
                                       {"JSRGX", {"介绍人关系"}},
-                                      {"ZW", {"职位称呼", "职务", "职位"}},
-                                      {"MovePhone", {"手机"}},
-                                      {"Phone", {"电话", "联系电话"}},
-                                      {"eMail", {"邮箱", "电子邮箱", "Email", "E-mail"}},
+                                      {"ZW", {"职位称呼", "职务", "职位", "Title"}},
+                                      {"MovePhone", {"手机", "手机号", "手机号码", "Mobile", "Mobile Phone"}},
+                                      {"Phone", {"电话", "联系电话", "座机", "固定电话", "Phone", "Phone Office", "Office Phone"}},
+                                      {"eMail", {"邮箱", "电子邮箱", "Email", "E-mail", "邮件"}},
                                       {"QQ", {"QQ"}},
                                       {"MSN", {"MSN"}},
-                                      {"Address", {"地址"}},
+                                      {"Address", {"地址", "详细地址", "联系地址", "Mailing Street"}},
                                       {"PersonLike", {"爱好"}},
                                       {"Likes", {"爱学习"}, {}, {"是", "否", "很少学习"}},
                                       {"LW", {"礼物"}},
                                       {"StudentMemo", {"上过的课"}},
                                       {"LikeClass", {"感兴趣的课"}},
                                       {"TD", {"态度"}, {}, {"认同", "不认同", "未表态"}},
-                                      {"Memo1", {"详细介绍", "详细描述"}},
+                                      {"Memo1", {"详细介绍", "详细描述", "备注", "说明", "Description"}},
+                                      {"@Owner", {"拥有人", "所属业务员", "业务员", "负责人", "Contact Owner", "Owner"}, {}, {}, false, true},
+                                      {"Date1", {"添加日期", "创建日期", "Created Date"}, {}, {}, true, true},
                                   }};
     return kind;
 }
@@ -155,23 +169,101 @@ TRowCheck duplicateRow(const QString& matches, qlonglong id, int above, bool cod
 
 // --- the plan ----------------------------------------------------------------------------------------
 
-TImportPlan::TImportPlan(const TImportKind& kind, ui::TSheet sheet) : kind(kind), sheet(std::move(sheet))
+namespace {
+// Cells such as "合计", "总计：35", "小计 12" or "共120家": a row of sums under the data.
+bool totalCell(const QString& cell)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*((合计|总计|小计)(\\s*[:：]?\\s*[-0-9.,，]*\\s*[家个条户位人]?)?|共\\s*[0-9]+\\s*[家个条户位人].*)\\s*$"));
+    return !cell.trimmed().isEmpty() && pattern.match(cell.normalized(QString::NormalizationForm_KC)).hasMatch();
+}
+
+bool totalRow(const ui::TSheetRow& row)
+{
+    for (const QString& cell : row.cells)
+        if (totalCell(cell))
+            return true;
+    return false;
+}
+
+// The user's data scope as a column of a query: 1 for rows inside it.
+QString inScopeColumn(QVariantList& params)
+{
+    const TSqlCondition scope = DataScopeCondition(CurrentUser);
+    if (scope.isEmpty())
+        return QStringLiteral("1");
+    params << scope.params;
+    return QStringLiteral("case when %1 then 1 else 0 end").arg(scope.sql);
+}
+
+QString importTable(TImportTarget target)
+{
+    return target == TImportTarget::Customers ? QStringLiteral("hb_CustomerInfo") : QStringLiteral("hb_CustomerPerson");
+}
+}
+
+TImportPlan::TImportPlan(const TImportKind& kind, ui::TSheet sheet)
+    : kind(kind), sheet(std::move(sheet)), everyone(DataScopeCondition(CurrentUser).isEmpty())
 {
     mapping = QList<int>(this->sheet.titles.size(), -1);
+    totals.reserve(this->sheet.rows.size());
+    for (const ui::TSheetRow& row : this->sheet.rows)
+        totals.append(totalRow(row));
+    included.reserve(totals.size());
+    for (bool total : totals)
+        included.append(!total);
+}
+
+bool TImportPlan::Offered(int field) const { return field >= 0 && field < kind.fields.size() && (everyone || !kind.fields[field].everyone); }
+
+QString TImportPlan::TitlesKey() const
+{
+    QStringList keys;
+    for (const QString& title : sheet.titles)
+        keys << titleKey(title);
+    keys.sort();
+    return keys.join(u'\n');
+}
+
+QString TImportPlan::MappingText() const
+{
+    QStringList lines;
+    for (int c = 0; c < mapping.size(); ++c)
+        lines << titleKey(sheet.titles[c]) + u'\t' + (mapping[c] >= 0 ? kind.fields[mapping[c]].column : QString());
+    return lines.join(u'\n');
 }
 
 void TImportPlan::MapByTitles()
 {
     QHash<QString, int> fieldOfTitle;
     for (int f = 0; f < kind.fields.size(); ++f)
-        for (const QString& title : kind.fields[f].titles)
-            if (!fieldOfTitle.contains(titleKey(title)))
-                fieldOfTitle.insert(titleKey(title), f);
+        if (Offered(f))
+            for (const QString& title : kind.fields[f].titles)
+                if (!fieldOfTitle.contains(titleKey(title)))
+                    fieldOfTitle.insert(titleKey(title), f);
     QSet<int> taken;
     for (int c = 0; c < sheet.titles.size(); ++c) {
         const int field = fieldOfTitle.value(titleKey(sheet.titles[c]), -1);
         mapping[c] = field >= 0 && !taken.contains(field) ? field : -1;
         if (field >= 0)
+            taken.insert(field);
+    }
+    // A mapping chosen for the same titles before: title -> field column ("" for 不导入).
+    EnsureImportTables();
+    QSqlQuery q = dm().Run(QStringLiteral("select Mapping from hb_ImportMapping where Target=? and Titles=?"), {kind.table, TitlesKey()});
+    if (!q.next())
+        return;
+    QHash<QString, QString> columnOfTitle;
+    for (const QString& line : q.value(0).toString().split(u'\n'))
+        columnOfTitle.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1));
+    taken.clear();
+    for (int c = 0; c < sheet.titles.size(); ++c) {
+        const QString key = titleKey(sheet.titles[c]);
+        if (!columnOfTitle.contains(key))
+            continue;
+        const int field = kind.FieldIndex(columnOfTitle.value(key));
+        mapping[c] = Offered(field) && !taken.contains(field) ? field : -1;
+        if (mapping[c] >= 0)
             taken.insert(field);
     }
 }
@@ -182,21 +274,39 @@ QString TImportPlan::Value(int row, const QString& column) const
     return c < 0 ? QString() : sheet.rows[row].cells.value(c).trimmed();
 }
 
+QString TImportPlan::StoredValue(int row, const QString& column) const
+{
+    const QString text = Value(row, column);
+    const int field = kind.FieldIndex(column);
+    if (field < 0 || !kind.fields[field].date)
+        return text;
+    return text.isEmpty() ? QString() : dateValue(text);   // no date is NULL, never an empty text
+}
+
 int TImportPlan::Count(TRowState state) const
 {
     int n = 0;
-    for (const TRowCheck& check : checks)
-        n += check.state == state;
+    for (int r = 0; r < checks.size(); ++r)
+        n += checks[r].state == state && included[r];
     return n;
 }
 
 QString TImportPlan::StateText(int row) const
 {
     const TRowCheck& check = checks[row];
+    if (check.othersCustomer)
+        return QStringLiteral("重复（其他人的客户）");   // nothing of the other customer is shown
     const QString state = check.state == TRowState::New         ? QStringLiteral("新增")
                           : check.state == TRowState::Duplicate ? QStringLiteral("重复")
                                                                 : QStringLiteral("错误");
-    return check.note.isEmpty() ? state : state + QStringLiteral("：") + check.note;
+    QStringList notes;
+    if (totals[row])
+        notes << QStringLiteral("像是合计行");
+    if (!check.note.isEmpty())
+        notes << check.note;
+    if (previewMode == TDuplicateMode::Update && check.state == TRowState::Duplicate && check.existingId)
+        notes << (check.changes.isEmpty() ? QStringLiteral("更新后没有变化") : QStringLiteral("将更新") + check.changes);
+    return notes.isEmpty() ? state : state + QStringLiteral("：") + notes.join(QStringLiteral("；"));
 }
 
 // Values of list fields that are not in their list: imported as typed, but said.
@@ -217,11 +327,27 @@ QString TImportPlan::ListNotes(int row) const
     return notes.join(QStringLiteral("；"));
 }
 
+// The mapped owner and record date of a row: the owner's index into check, or the reason the row
+// cannot be imported.
+QString TImportPlan::OwnerAndDate(int row, TRowCheck& check)
+{
+    const QString owner = Value(row, QStringLiteral("@Owner"));
+    if (!owner.isEmpty()) {
+        check.owner = ownerByName.value(ImportKey(owner), -1);
+        if (check.owner < 0)
+            return QStringLiteral("拥有人%1不是在职的用户").arg(quoted(owner));
+    }
+    const QString date = Value(row, QStringLiteral("Date1"));
+    if (!date.isEmpty() && dateValue(date).isEmpty())
+        return QStringLiteral("添加日期%1不是日期").arg(quoted(date));
+    return {};
+}
+
 void TImportPlan::Check()
 {
     columnOfField.clear();
     for (int c = 0; c < mapping.size(); ++c)
-        if (mapping[c] >= 0)
+        if (Offered(mapping[c]))
             columnOfField.insert(kind.fields[mapping[c]].column, c);
     checks = QList<TRowCheck>(sheet.rows.size());
     // The dictionary, read once per check.
@@ -229,10 +355,29 @@ void TImportPlan::Check()
     QSqlQuery q = readOnce(QStringLiteral("select CodeNum, Datum from hb_SysCodeChild"));
     while (q.next())
         lists[q.value(0).toString()].insert(q.value(1).toString());
+    // The users a row can be given to, by display name first, then by login name.
+    owners.clear();
+    ownerByName.clear();
+    if (columnOfField.contains(QStringLiteral("@Owner"))) {
+        QSqlQuery users = dm().Run(QStringLiteral("select ID, UseName, LogName, DeptID, DeptName from hb_SysUser where State=? order by ID"),
+                                   {QStringLiteral("在职")});
+        QHash<QString, int> byLogin;
+        while (users.next()) {
+            owners.append({users.value(0).toLongLong(), users.value(1).toString(), users.value(3).toLongLong(), users.value(4).toString()});
+            if (!ownerByName.contains(ImportKey(users.value(1).toString())))
+                ownerByName.insert(ImportKey(users.value(1).toString()), int(owners.size() - 1));
+            if (!byLogin.contains(ImportKey(users.value(2).toString())))
+                byLogin.insert(ImportKey(users.value(2).toString()), int(owners.size() - 1));
+        }
+        for (auto it = byLogin.cbegin(); it != byLogin.cend(); ++it)
+            if (!ownerByName.contains(it.key()))
+                ownerByName.insert(it.key(), it.value());
+    }
     if (kind.target == TImportTarget::Customers)
         CheckCustomers();
     else
         CheckContacts();
+    FindChanges();
 }
 
 namespace {
@@ -240,6 +385,7 @@ struct TStoredCustomer {
     qlonglong id;
     QString code;
     QString name;
+    bool inScope;   // inside the user's data scope
 };
 
 // Every stored customer by code and by compared name, in one query.
@@ -249,9 +395,12 @@ struct TStoredCustomers {
 
     TStoredCustomers()
     {
-        QSqlQuery q = readOnce(QStringLiteral("select ID, CusCode, Customer from hb_CustomerInfo order by ID"));
+        QVariantList params;
+        const QString scope = inScopeColumn(params);
+        QSqlQuery q = dm().Run(QStringLiteral("select ID, CusCode, Customer, %1 from hb_CustomerInfo order by ID").arg(scope), params);
         while (q.next()) {
-            const TStoredCustomer customer{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
+            const TStoredCustomer customer{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                                           q.value(3).toInt() == 1};
             const QString code = customer.code.trimmed();
             if (!code.isEmpty() && !byCode.contains(code))
                 byCode.insert(code, customer);
@@ -261,13 +410,53 @@ struct TStoredCustomers {
 };
 
 QString customerText(const TStoredCustomer& c) { return QStringLiteral("%1（%2）").arg(quoted(c.name), c.code); }
+
+TRowCheck othersRow()
+{
+    TRowCheck check;
+    check.state = TRowState::Duplicate;
+    check.othersCustomer = true;
+    return check;
+}
+
+// A code for a customer the file gives none: the import's date and a running number, past every
+// code stored and every code the file types.
+class TCodeMaker {
+public:
+    TCodeMaker(const QHash<QString, TStoredCustomer>& stored, const QSet<QString>& typed)
+        : stored(stored), typed(typed), prefix(Clock::today().toString(QStringLiteral("yyyyMMdd")) + u'-')
+    {
+    }
+    QString Next()
+    {
+        QString code;
+        do
+            code = prefix + QStringLiteral("%1").arg(++number, 4, 10, QLatin1Char('0'));
+        while (stored.contains(code) || typed.contains(code));
+        return code;
+    }
+
+private:
+    const QHash<QString, TStoredCustomer>& stored;
+    const QSet<QString>& typed;
+    const QString prefix;
+    int number = 0;
+};
 }
 
 void TImportPlan::CheckCustomers()
 {
     const TStoredCustomers stored;
+    // Sized for the file at once: a large file would otherwise spend much of its check regrowing them.
+    QSet<QString> typedCodes;
+    typedCodes.reserve(sheet.rows.size());
+    for (int r = 0; r < sheet.rows.size(); ++r)
+        typedCodes.insert(Value(r, QStringLiteral("CusCode")));
+    TCodeMaker codes(stored.byCode, typedCodes);
     QHash<QString, int> codesAbove;   // code -> first row of the file with it
     QHash<QString, int> namesAbove;
+    codesAbove.reserve(sheet.rows.size());
+    namesAbove.reserve(sheet.rows.size());
     for (int r = 0; r < sheet.rows.size(); ++r) {
         TRowCheck& check = checks[r];
         const QString code = Value(r, QStringLiteral("CusCode"));
@@ -277,32 +466,51 @@ void TImportPlan::CheckCustomers()
             check = errorRow(sheet.rows[r].fault);
             continue;
         }
-        if (code.isEmpty()) {
-            check = errorRow(QStringLiteral("客户编号不能为空"));
-            continue;
-        }
         if (name.isEmpty()) {
             check = errorRow(QStringLiteral("客户名称不能为空"));
             continue;
         }
-        if (stored.byCode.contains(code)) {
+        TRowCheck owned;
+        if (const QString fault = OwnerAndDate(r, owned); !fault.isEmpty()) {
+            check = errorRow(fault);
+            continue;
+        }
+        const QList<TStoredCustomer> named = stored.byName.value(key);
+        const auto namedInScope = std::find_if(named.cbegin(), named.cend(), [](const TStoredCustomer& c) { return c.inScope; });
+        if (!code.isEmpty() && stored.byCode.contains(code)) {
             const TStoredCustomer c = stored.byCode.value(code);
-            check = duplicateRow(QStringLiteral("客户编号与已有客户%1相同").arg(customerText(c)), c.id, -1, true);
-        } else if (codesAbove.contains(code)) {
+            check = c.inScope ? duplicateRow(QStringLiteral("客户编号与已有客户%1相同").arg(customerText(c)), c.id, -1, true) : othersRow();
+            check.codeDuplicate = true;
+        } else if (!code.isEmpty() && codesAbove.contains(code)) {
             const int above = codesAbove.value(code);
             check = duplicateRow(QStringLiteral("客户编号与第%1行相同").arg(sheet.rows[above].line), 0, above, true);
-        } else if (stored.byName.contains(key)) {
-            const TStoredCustomer c = stored.byName.value(key).first();
-            check = duplicateRow(QStringLiteral("客户名称与已有客户%1相同").arg(customerText(c)), c.id, -1);
+        } else if (namedInScope != named.cend()) {
+            check = duplicateRow(QStringLiteral("客户名称与已有客户%1相同").arg(customerText(*namedInScope)), namedInScope->id, -1);
+        } else if (!named.isEmpty()) {
+            check = othersRow();
         } else if (namesAbove.contains(key)) {
             const int above = namesAbove.value(key);
             check = duplicateRow(QStringLiteral("客户名称与第%1行相同").arg(sheet.rows[above].line), 0, above);
         }
-        codesAbove.insert(code, codesAbove.value(code, r));
+        check.owner = owned.owner;
+        if (code.isEmpty()) {
+            check.code = codes.Next();
+            check.codeGenerated = true;
+        } else {
+            check.code = code;
+            codesAbove.insert(code, codesAbove.value(code, r));
+        }
         namesAbove.insert(key, namesAbove.value(key, r));
-        const QString notes = ListNotes(r);
-        if (!notes.isEmpty())
-            check.note = check.note.isEmpty() ? notes : check.note + QStringLiteral("；") + notes;
+        if (check.othersCustomer)
+            continue;
+        QStringList notes;
+        if (!check.note.isEmpty())
+            notes << check.note;
+        if (check.codeGenerated && check.state == TRowState::New)
+            notes << QStringLiteral("客户编号自动生成为%1").arg(check.code);
+        if (const QString listNotes = ListNotes(r); !listNotes.isEmpty())
+            notes << listNotes;
+        check.note = notes.join(QStringLiteral("；"));
     }
 }
 
@@ -320,6 +528,7 @@ void TImportPlan::CheckContacts()
         }
     }
     QHash<QString, int> contactsAbove;
+    contactsAbove.reserve(sheet.rows.size());
     for (int r = 0; r < sheet.rows.size(); ++r) {
         TRowCheck& check = checks[r];
         if (!sheet.rows[r].fault.isEmpty()) {
@@ -338,29 +547,44 @@ void TImportPlan::CheckContacts()
             check = errorRow(QStringLiteral("客户编号和客户名称都为空"));
             continue;
         }
-        // The customer: by its code, else by its full name, which must be unique.
+        TRowCheck owned;
+        if (const QString fault = OwnerAndDate(r, owned); !fault.isEmpty()) {
+            check = errorRow(fault);
+            continue;
+        }
+        // The customer: by its code, else by its full name, which must be unique among the
+        // customers the user sees. One the user does not see is never named.
         std::optional<TStoredCustomer> customer;
-        if (stored.byCode.contains(code))
+        bool others = false;
+        if (!code.isEmpty() && stored.byCode.contains(code)) {
             customer = stored.byCode.value(code);
+            others = !customer->inScope;
+        }
         if (!customer && !name.isEmpty()) {
-            const QList<TStoredCustomer> named = stored.byName.value(ImportKey(name));
+            QList<TStoredCustomer> named;
+            for (const TStoredCustomer& c : stored.byName.value(ImportKey(name)))
+                if (c.inScope)
+                    named.append(c);
             if (named.size() > 1) {
                 check = errorRow(QStringLiteral("有%1个客户名为%2，请填写客户编号").arg(named.size()).arg(quoted(name)));
                 continue;
             }
             if (named.size() == 1)
                 customer = named.first();
+            else
+                others = stored.byName.contains(ImportKey(name));
+        }
+        if (others) {
+            check = othersRow();
+            continue;
         }
         if (!customer) {
             check = errorRow(QStringLiteral("找不到客户%1").arg(quoted(name.isEmpty() ? code : name)));
             continue;
         }
-        if (!birthday.isEmpty() && dateValue(birthday).isEmpty()) {
-            check = errorRow(QStringLiteral("出生日期%1不是日期").arg(quoted(birthday)));
-            continue;
-        }
         check.customerId = customer->id;
         check.customerName = customer->name;
+        check.owner = owned.owner;
         const QString key = QString::number(customer->id) + u'\n' + ImportKey(person);
         if (storedContacts.contains(key)) {
             check.state = TRowState::Duplicate;
@@ -373,9 +597,77 @@ void TImportPlan::CheckContacts()
         } else {
             contactsAbove.insert(key, r);
         }
-        const QString notes = ListNotes(r);
-        if (!notes.isEmpty())
-            check.note = check.note.isEmpty() ? notes : check.note + QStringLiteral("；") + notes;
+        QStringList notes;
+        if (!check.note.isEmpty())
+            notes << check.note;
+        // A birthday that is no date leaves the contact without one.
+        if (!birthday.isEmpty() && dateValue(birthday).isEmpty())
+            notes << QStringLiteral("出生日期%1无法识别，生日留空").arg(quoted(birthday));
+        if (const QString listNotes = ListNotes(r); !listNotes.isEmpty())
+            notes << listNotes;
+        check.note = notes.join(QStringLiteral("；"));
+    }
+}
+
+namespace {
+// The columns 更新 writes from a row: the fields the row fills, without the keys, the owner and
+// the record date.
+bool updatedColumn(TImportTarget target, const QString& column)
+{
+    return !column.startsWith(u'@') && column != u"CusCode" && column != u"Date1" &&
+           !(column == u"CusName" && target == TImportTarget::Contacts);
+}
+
+// A digit string the update would store without the leading zeros the stored value has.
+bool losesLeadingZero(const QString& stored, const QString& value)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!stored.startsWith(u'0') || value.startsWith(u'0') || !digits.match(value).hasMatch())
+        return false;
+    QString trimmed = stored;
+    while (trimmed.startsWith(u'0'))
+        trimmed.remove(0, 1);
+    return trimmed == value;
+}
+}
+
+// For each duplicate of a stored row, what 更新 would change: the stored rows read in a few
+// queries of many keys.
+void TImportPlan::FindChanges()
+{
+    QList<qlonglong> ids;
+    for (const TRowCheck& check : checks)
+        if (check.state == TRowState::Duplicate && check.existingId && !check.othersCustomer)
+            ids << check.existingId;
+    QHash<qlonglong, QSqlRecord> rows;
+    constexpr int Chunk = 500;
+    for (qsizetype i = 0; i < ids.size(); i += Chunk) {
+        const QVariantList keys(ids.begin() + i, ids.begin() + std::min(ids.size(), i + Chunk));
+        QSqlQuery q = dm().Run(QStringLiteral("select * from %1 where ID in (%2)")
+                                   .arg(kind.table, QStringList(keys.size(), QStringLiteral("?")).join(u',')),
+                               keys);
+        while (q.next())
+            rows.insert(q.value(QStringLiteral("ID")).toLongLong(), q.record());
+    }
+    for (int r = 0; r < checks.size(); ++r) {
+        TRowCheck& check = checks[r];
+        if (!rows.contains(check.existingId) || check.state != TRowState::Duplicate)
+            continue;
+        const QSqlRecord& stored = rows[check.existingId];
+        QStringList changes;
+        for (const TImportField& field : kind.fields) {
+            if (!updatedColumn(kind.target, field.column))
+                continue;
+            const QString value = StoredValue(r, field.column);
+            const QString old = ui::StoredText(stored.value(field.column));
+            if (value.isEmpty() || value == old)
+                continue;
+            QString change = QStringLiteral("%1%2→%3").arg(field.titles.first(), quoted(old), quoted(value));
+            if (losesLeadingZero(old, value))
+                change += QStringLiteral("（会丢失开头的0）");
+            changes << change;
+        }
+        check.changes = changes.join(QStringLiteral("，"));
     }
 }
 
@@ -386,35 +678,68 @@ QString TImportSummary::Text() const
     return QStringLiteral("导入%1条，更新%2条，跳过%3条，错误%4条").arg(added).arg(updated).arg(skipped).arg(errors);
 }
 
+void EnsureImportTables()
+{
+    QFile script(QStringLiteral(":/db/05_imports.sql"));
+    if (!script.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("无法读取导入记录的表定义。"));
+    // Statements without quotes: split at their semicolons, comments dropped.
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(script.readAll()).split(u'\n'))
+        lines << line.section(QStringLiteral("--"), 0, 0);
+    for (const QString& statement : lines.join(u'\n').split(u';'))
+        if (!statement.trimmed().isEmpty())
+            dm().Command(statement.trimmed());   // not prepared: the server prepares no DDL
+}
+
 namespace {
+// A record of what one row of the import wrote, for taking it back.
+struct TWrittenRow {
+    QString table;
+    qlonglong id = 0;
+    bool added = true;
+    QJsonObject oldValues;   // an update: the values it replaced
+    QJsonObject newValues;   // the values written
+};
+
+QJsonValue jsonText(const QVariant& value)
+{
+    return value.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(ui::StoredText(value));
+}
+
 // The prepared statements of one import, each prepared once.
 class TImportWriter {
 public:
     explicit TImportWriter(const TImportPlan& plan) : plan(plan)
     {
         for (const TImportField& field : plan.kind.fields)
-            if (!field.column.startsWith(u'@'))
+            if (!field.column.startsWith(u'@') && field.column != u"Date1")
                 columns << field.column;
         if (plan.kind.target == TImportTarget::Contacts)
             columns << QStringLiteral("CusID");
         columns << QStringLiteral("UserID") << QStringLiteral("UserName") << QStringLiteral("DeptID")
                 << QStringLiteral("DeptName") << QStringLiteral("Date1");
-        insert = prepare(QStringLiteral("insert into %1(%2) values(%3)")
+        insert = prepare(QStringLiteral("insert into %1(%2) values(%3)%4")
                              .arg(plan.kind.table, columns.join(u','),
-                                  QStringList(columns.size(), QStringLiteral("?")).join(u',')));
+                                  QStringList(columns.size(), QStringLiteral("?")).join(u','), SqlDialect::Returning()));
         if (plan.kind.target == TImportTarget::Customers)
             // The main contact's first contact row, copied from the customer as the editor does.
             firstContact = prepare(QStringLiteral(
                 "insert into hb_CustomerPerson(PersonName,CusDept,CusID,CusName,MovePhone,Phone,eMail,UserID,UserName,"
                 "DeptID,DeptName,Date1)"
                 " select CusPerson,CusDept,ID,Customer,CusMovePhone,CusPhone,CusMail,UserID,UserName,DeptID,DeptName,Date1"
-                " from hb_CustomerInfo where ID=?"));
+                " from hb_CustomerInfo where ID=?%1").arg(SqlDialect::Returning()));
     }
 
-    qlonglong Insert(int row)
+    // Inserts the row; the rows written go to written (the customer, then its first contact).
+    qlonglong Insert(int row, QList<TWrittenRow>& written)
     {
         const TRowCheck& check = plan.Checks()[row];
-        const QString today = ui::DateText(Clock::today());
+        const TImportOwner owner = check.owner >= 0 ? plan.Owners()[check.owner]
+                                                    : TImportOwner{CurrentUser.UserID.toLongLong(), CurrentUser.UserName,
+                                                                   CurrentUser.DeptID.toLongLong(), CurrentUser.DeptName};
+        const QString date = plan.StoredValue(row, QStringLiteral("Date1"));
+        TWrittenRow record{plan.kind.table};
         int i = 0;
         for (const QString& column : columns) {
             QVariant value;
@@ -422,40 +747,54 @@ public:
                 value = check.customerId;
             else if (column == u"CusName" && plan.kind.target == TImportTarget::Contacts)
                 value = check.customerName;
+            else if (column == u"CusCode")
+                value = check.code;
             else if (column == u"UserID")
-                value = CurrentUser.UserID.toLongLong();
+                value = owner.id;
             else if (column == u"UserName")
-                value = CurrentUser.UserName;
+                value = owner.name;
             else if (column == u"DeptID")
-                value = CurrentUser.DeptID.toLongLong();
+                value = owner.deptId;
             else if (column == u"DeptName")
-                value = CurrentUser.DeptName;
+                value = owner.deptName;
             else if (column == u"Date1")
-                value = today;
+                value = date.isEmpty() ? ui::DateText(Clock::today()) : date;
             else
-                value = StoredValue(row, column);
+                value = plan.StoredValue(row, column);
             insert.bindValue(i++, value);
+            record.newValues.insert(column, jsonText(value));
         }
         run(insert);
-        const qlonglong id = insert.lastInsertId().toLongLong();
+        const qlonglong id = Tdm::NewKey(insert);
+        record.id = id;
+        written << record;
         if (plan.kind.target == TImportTarget::Customers && !plan.Value(row, QStringLiteral("CusPerson")).isEmpty()) {
             firstContact.bindValue(0, id);
             run(firstContact);
+            const std::pair<const char*, const char*> copied[] = {
+                {"PersonName", "CusPerson"}, {"CusDept", "CusDept"},   {"CusID", "ID"},          {"CusName", "Customer"},
+                {"MovePhone", "CusMovePhone"}, {"Phone", "CusPhone"}, {"eMail", "CusMail"},      {"UserID", "UserID"},
+                {"UserName", "UserName"},   {"DeptID", "DeptID"},     {"DeptName", "DeptName"}, {"Date1", "Date1"}};
+            TWrittenRow contact{QStringLiteral("hb_CustomerPerson"), Tdm::NewKey(firstContact)};
+            for (const auto& [to, from] : copied)
+                contact.newValues.insert(QString::fromLatin1(to), QString::fromLatin1(from) == u"ID"
+                                                                       ? QJsonValue(QString::number(id))
+                                                                       : record.newValues.value(QString::fromLatin1(from)));
+            written << contact;
         }
         return id;
     }
 
     // Overwrites the fields the row fills; the code, the owner, the date and the customer stay.
-    void Update(int row, qlonglong id)
+    void Update(int row, qlonglong id, QList<TWrittenRow>& written)
     {
         QStringList filled;
         QVariantList values;
         for (const QString& column : columns) {
-            if (column == u"CusCode" || column == u"CusID" || column == u"UserID" || column == u"UserName" || column == u"DeptID" ||
-                column == u"DeptName" || column == u"Date1" ||
-                (column == u"CusName" && plan.kind.target == TImportTarget::Contacts))
+            if (!updatedColumn(plan.kind.target, column) || column == u"CusID" || column == u"UserID" || column == u"UserName" ||
+                column == u"DeptID" || column == u"DeptName")
                 continue;
-            const QString value = StoredValue(row, column);
+            const QString value = plan.StoredValue(row, column);
             if (value.isEmpty())
                 continue;
             filled << column;
@@ -463,6 +802,11 @@ public:
         }
         if (filled.isEmpty())
             return;
+        TWrittenRow record{plan.kind.table, id, false};
+        QSqlQuery old = dm().Run(QStringLiteral("select %1 from %2 where ID=?").arg(filled.join(u','), plan.kind.table), {id});
+        if (old.next())
+            for (int i = 0; i < filled.size(); ++i)
+                record.oldValues.insert(filled[i], jsonText(old.value(i)));
         const QString key = filled.join(u',');
         if (!updates.contains(key)) {
             QStringList sets;
@@ -471,32 +815,27 @@ public:
             updates.insert(key, prepare(QStringLiteral("update %1 set %2 where ID=?").arg(plan.kind.table, sets.join(u','))));
         }
         QSqlQuery& update = updates[key];
-        for (int i = 0; i < values.size(); ++i)
+        for (int i = 0; i < values.size(); ++i) {
             update.bindValue(i, values[i]);
+            record.newValues.insert(filled[i], values[i].toString());
+        }
         update.bindValue(values.size(), id);
         run(update);
+        written << record;
     }
 
 private:
-    QString StoredValue(int row, const QString& column) const
-    {
-        const QString text = plan.Value(row, column);
-        const int field = plan.kind.FieldIndex(column);
-        if (field < 0 || !plan.kind.fields[field].date)
-            return text;
-        return text.isEmpty() ? QString() : dateValue(text);   // no date is NULL, never an empty text
-    }
     static QSqlQuery prepare(const QString& sql)
     {
         QSqlQuery query(dm().SysConn());
         if (!query.prepare(sql))
-            throw DbError(query.lastError().text());
+            throw DbError(query.lastError());
         return query;
     }
     static void run(QSqlQuery& query)
     {
         if (!query.exec())
-            throw DbError(query.lastError().text());
+            throw DbError(query.lastError());
     }
 
     const TImportPlan& plan;
@@ -505,32 +844,70 @@ private:
     QSqlQuery firstContact;
     QHash<QString, QSqlQuery> updates;
 };
+
+QString jsonString(const QJsonObject& object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
+
+// Stores the record of the import and the mapping it used.
+void recordImport(const TImportPlan& plan, const TImportSummary& summary, const QList<TWrittenRow>& written, const QString& fileName)
+{
+    dm().Run(QStringLiteral("delete from hb_ImportMapping where Target=? and Titles=?"), {plan.kind.table, plan.TitlesKey()});
+    dm().Run(QStringLiteral("insert into hb_ImportMapping(Target,Titles,Mapping) values(?,?,?)"),
+             {plan.kind.table, plan.TitlesKey(), plan.MappingText()});
+    if (written.isEmpty())
+        return;
+    QSqlQuery last = dm().Run(QStringLiteral("select max(ID) from hb_ImportLog"));
+    const qlonglong importId = (last.next() ? last.value(0).toLongLong() : 0) + 1;
+    dm().Run(QStringLiteral("insert into hb_ImportLog(ID,Target,FileName,UserID,UserName,ImportTime,Added,Updated,Skipped,Errors) "
+                            "values(?,?,?,?,?,?,?,?,?,?)"),
+             {importId, plan.kind.table, fileName, CurrentUser.UserID.toLongLong(), CurrentUser.UserName,
+              ui::DateTimeText(Clock::now()), summary.added, summary.updated, summary.skipped, summary.errors});
+    QSqlQuery row(dm().SysConn());
+    if (!row.prepare(QStringLiteral("insert into hb_ImportRow(ImportID,Seq,TableName,RowID,Action,OldValues,NewValues) "
+                                    "values(?,?,?,?,?,?,?)")))
+        throw DbError(row.lastError());
+    for (int i = 0; i < written.size(); ++i) {
+        const TWrittenRow& w = written[i];
+        const QVariantList values{importId, i + 1, w.table, w.id, w.added ? QStringLiteral("add") : QStringLiteral("update"),
+                                  w.added ? QVariant(QMetaType::fromType<QString>()) : QVariant(jsonString(w.oldValues)),
+                                  jsonString(w.newValues)};
+        for (int v = 0; v < values.size(); ++v)
+            row.bindValue(v, values[v]);
+        if (!row.exec())
+            throw DbError(row.lastError());
+    }
+}
 }
 
-TImportSummary RunImport(const TImportPlan& plan, TDuplicateMode mode, const ImportProgress& progress)
+TImportSummary RunImport(const TImportPlan& plan, TDuplicateMode mode, const ImportProgress& progress, const QString& fileName)
 {
+    EnsureImportTables();
     TImportSummary summary;
     const QList<TRowCheck>& checks = plan.Checks();
     const int total = int(checks.size());
     // The stored row each row of the file ended in, for the duplicates of rows above them.
-    QList<qlonglong> written(total, 0);
+    QList<qlonglong> stored(total, 0);
+    QList<TWrittenRow> written;
     TTransaction transaction;
     TImportWriter writer(plan);
     for (int r = 0; r < total; ++r) {
         const TRowCheck& check = checks[r];
-        if (check.state == TRowState::Error) {
+        if (!plan.Included(r)) {
+            ++summary.skipped;
+        } else if (check.state == TRowState::Error) {
             ++summary.errors;
         } else if (check.state == TRowState::New) {
-            written[r] = writer.Insert(r);
+            stored[r] = writer.Insert(r, written);
             ++summary.added;
+        } else if (check.othersCustomer) {
+            ++summary.skipped;   // never written, whatever the mode
         } else {
-            const qlonglong target = check.existingId ? check.existingId : written.value(check.earlierRow);
-            written[r] = target;
+            const qlonglong target = check.existingId ? check.existingId : stored.value(check.earlierRow);
+            stored[r] = target;
             if (mode == TDuplicateMode::Update && target) {
-                writer.Update(r, target);
+                writer.Update(r, target, written);
                 ++summary.updated;
             } else if (mode == TDuplicateMode::ImportAnyway && !check.codeDuplicate) {
-                written[r] = writer.Insert(r);
+                stored[r] = writer.Insert(r, written);
                 ++summary.added;
             } else {
                 ++summary.skipped;
@@ -547,6 +924,121 @@ TImportSummary RunImport(const TImportPlan& plan, TDuplicateMode mode, const Imp
         summary.cancelled = true;
         return summary;
     }
+    recordImport(plan, summary, written, fileName);
+    transaction.commit();
+    return summary;
+}
+
+// --- taking an import back ---------------------------------------------------------------------------
+
+QString TUndoSummary::Text() const
+{
+    QString text = QStringLiteral("已撤销最近一次导入：删除%1条，恢复%2条").arg(deleted).arg(restored);
+    if (kept > 0)
+        text += QStringLiteral("；%1条在导入后已被修改或使用，予以保留").arg(kept);
+    return text + QStringLiteral("。");
+}
+
+namespace {
+struct TRecordedRow {
+    QString table;
+    qlonglong id = 0;
+    bool added = true;
+    QJsonObject oldValues;
+    QJsonObject newValues;
+};
+
+// The row still holds what the import wrote into it (an empty text and no value count as one).
+// False when it is gone.
+bool unchanged(const TRecordedRow& row)
+{
+    const QStringList columns = row.newValues.keys();
+    QSqlQuery q = dm().Run(QStringLiteral("select %1 from %2 where ID=?").arg(columns.join(u','), row.table), {row.id});
+    if (!q.next())
+        return false;
+    for (int i = 0; i < columns.size(); ++i)
+        if (ui::StoredText(q.value(i)) != row.newValues.value(columns[i]).toString())
+            return false;
+    return true;
+}
+
+int countOf(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = dm().Run(sql, params);
+    return q.next() ? q.value(0).toInt() : 0;
+}
+}
+
+TUndoSummary UndoLastImport(TImportTarget target)
+{
+    EnsureImportTables();
+    TUndoSummary summary;
+    TTransaction transaction;
+    QSqlQuery last = dm().Run(QStringLiteral("select ID from hb_ImportLog where Target=? and UserID=? and UndoneTime is null "
+                                             "order by ID desc%1")
+                                  .arg(SqlDialect::Limit(1)),
+                              {importTable(target), CurrentUser.UserID.toLongLong()});
+    if (!last.next())
+        return summary;
+    summary.found = true;
+    const qlonglong importId = last.value(0).toLongLong();
+    QList<TRecordedRow> rows;
+    QSqlQuery q = dm().Run(QStringLiteral("select TableName, RowID, Action, OldValues, NewValues from hb_ImportRow "
+                                          "where ImportID=? order by Seq desc"),
+                           {importId});
+    // Last written first: a row the file updated twice gets back what it held before the first.
+    while (q.next())
+        rows.append({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toString() == u"add",
+                     QJsonDocument::fromJson(q.value(3).toString().toUtf8()).object(),
+                     QJsonDocument::fromJson(q.value(4).toString().toUtf8()).object()});
+    // The first contacts a customer import made, by their customer.
+    QHash<qlonglong, QList<TRecordedRow>> firstContacts;
+    if (target == TImportTarget::Customers)
+        for (const TRecordedRow& row : rows)
+            if (row.added && row.table == u"hb_CustomerPerson")
+                firstContacts[row.newValues.value(QStringLiteral("CusID")).toString().toLongLong()].append(row);
+    for (const TRecordedRow& row : rows) {
+        if (row.added && row.table == u"hb_CustomerInfo") {
+            const QList<TRecordedRow> contacts = firstContacts.value(row.id);
+            bool keep = !unchanged(row);
+            for (const TRecordedRow& contact : contacts)
+                keep = keep || !unchanged(contact);
+            // Used since: a visit, an order or a contact other than its first.
+            keep = keep || countOf(QStringLiteral("select count(*) from hb_VisitInfo where CusID=?"), {row.id}) > 0 ||
+                   countOf(QStringLiteral("select count(*) from hb_OrderInfo where CusId=?"), {row.id}) > 0 ||
+                   countOf(QStringLiteral("select count(*) from hb_CustomerPerson where CusID=?"), {row.id}) > contacts.size();
+            if (keep) {
+                ++summary.kept;
+                continue;
+            }
+            for (const TRecordedRow& contact : contacts)
+                dm().DeleteRow(contact.table, contact.id);
+            dm().DeleteRow(row.table, row.id);
+            ++summary.deleted;
+        } else if (row.added && target == TImportTarget::Contacts) {
+            if (!unchanged(row)) {
+                ++summary.kept;
+                continue;
+            }
+            dm().DeleteRow(row.table, row.id);
+            ++summary.deleted;
+        } else if (!row.added) {
+            if (!unchanged(row)) {
+                ++summary.kept;
+                continue;
+            }
+            QStringList sets;
+            QVariantList values;
+            for (auto it = row.oldValues.constBegin(); it != row.oldValues.constEnd(); ++it) {
+                sets << it.key() + QStringLiteral("=?");
+                values << (it.value().isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(it.value().toString()));
+            }
+            values << row.id;
+            dm().Run(QStringLiteral("update %1 set %2 where ID=?").arg(row.table, sets.join(u',')), values);
+            ++summary.restored;
+        }
+    }
+    dm().Run(QStringLiteral("update hb_ImportLog set UndoneTime=? where ID=?"), {ui::DateTimeText(Clock::now()), importId});
     transaction.commit();
     return summary;
 }

@@ -18,10 +18,12 @@ struct TImportField {
     QString datumCode;       // the dictionary category its values should be entries of
     QStringList choices;     // or the fixed list its values should be one of
     bool date = false;       // a date, stored as yyyy-MM-dd
+    bool everyone = false;   // offered only to users who see every record (owner and record date)
 
-    TImportField(QString column, QStringList titles, QString datumCode = {}, QStringList choices = {}, bool date = false)
+    TImportField(QString column, QStringList titles, QString datumCode = {}, QStringList choices = {}, bool date = false,
+                 bool everyone = false)
         : column(std::move(column)), titles(std::move(titles)), datumCode(std::move(datumCode)),
-          choices(std::move(choices)), date(date)
+          choices(std::move(choices)), date(date), everyone(everyone)
     {
     }
 };
@@ -52,8 +54,21 @@ struct TRowCheck {
     qlonglong existingId = 0;   // a duplicate of this stored row
     int earlierRow = -1;        // or of this row of the file
     bool codeDuplicate = false; // the customer code is taken: never stored twice
+    bool othersCustomer = false;// matches a customer outside the user's data scope: always skipped
     qlonglong customerId = 0;   // contacts: the customer the row belongs to
     QString customerName;       // and its full name
+    QString code;               // customers: the code stored for a new row (typed or generated)
+    bool codeGenerated = false;
+    int owner = -1;             // the mapped owner (an index of TImportPlan::Owners()); -1: the importing user
+    QString changes;            // a duplicate of a stored row: what 更新 would change, "" when nothing
+};
+
+// A user a row can be given to: a serving user, found by display or login name.
+struct TImportOwner {
+    qlonglong id = 0;
+    QString name;
+    qlonglong deptId = 0;
+    QString deptName;
 };
 
 // A file read for an import: the target of each of its columns and the check of each row.
@@ -65,9 +80,18 @@ public:
     const ui::TSheet sheet;
     // Per column of the file, the index of its field in kind.fields; -1 for 不导入.
     QList<int> mapping;
+    // The user sees every record: owner and record date may come from the file.
+    const bool everyone;
 
-    // Targets by the titles of the file; titles that match nothing are 不导入.
+    // Whether the field may be a target for this user.
+    bool Offered(int field) const;
+    // Targets by the titles of the file; titles that match nothing are 不导入. A mapping stored
+    // for the same set of titles by an earlier import takes precedence.
     void MapByTitles();
+    // The text that stores the current mapping, keyed by the file's titles (see RememberMapping).
+    QString MappingText() const;
+    // The key a mapping is remembered under: the set of the file's titles as compared.
+    QString TitlesKey() const;
     // Checks every row against the stored rows (read in one query) and the rows above it.
     void Check();
 
@@ -77,13 +101,31 @@ public:
     QString StateText(int row) const;
     // The row's trimmed text for a field (by its column), empty when no column of the file fills it.
     QString Value(int row, const QString& column) const;
+    // The text stored for a field: dates as yyyy-MM-dd (null when empty or unreadable).
+    QString StoredValue(int row, const QString& column) const;
+
+    // Rows left out of the import by their tick; rows that read like totals start left out.
+    bool Included(int row) const { return included.value(row); }
+    void SetIncluded(int row, bool on) { included[row] = on; }
+    bool LooksLikeTotal(int row) const { return totals.value(row); }
+    int LeftOut() const { return int(included.count(false)); }
+    // The preview's mode: under 更新 a duplicate's state says what would change.
+    void SetPreviewMode(TDuplicateMode mode) { previewMode = mode; }
+    const QList<TImportOwner>& Owners() const { return owners; }
 
 private:
     void CheckCustomers();
     void CheckContacts();
     QString ListNotes(int row) const;
+    QString OwnerAndDate(int row, TRowCheck& check);
+    void FindChanges();
 
     QList<TRowCheck> checks;
+    QList<bool> included;
+    QList<bool> totals;
+    TDuplicateMode previewMode = TDuplicateMode::Skip;
+    QList<TImportOwner> owners;          // the serving users, read by each check
+    QHash<QString, int> ownerByName;     // compared display and login names -> owners
     QHash<QString, int> columnOfField;   // field column -> column of the file
     QHash<QString, QSet<QString>> lists; // dictionary category -> its entries
 };
@@ -101,11 +143,33 @@ struct TImportSummary {
 using ImportProgress = std::function<bool(int done, int total)>;
 
 // Writes the rows of a checked plan in one transaction, owned by the current user and dated
-// today: new rows are inserted (a new customer's main contact becomes its first contact, as the
+// today unless the file's owner and date are mapped: ticked new rows are inserted (a customer
+// without a code gets the generated one) (a new customer's main contact becomes its first contact, as the
 // customer editor makes it), duplicates follow mode (更新 overwrites only the fields the row
 // fills), rows in error are left out. A cancel writes nothing; a failure writes nothing and
 // raises DbError.
-TImportSummary RunImport(const TImportPlan& plan, TDuplicateMode mode, const ImportProgress& progress = {});
+// The import is recorded with what it added and the values it replaced (see UndoLastImport), and
+// the mapping is remembered for the next file with the same titles.
+TImportSummary RunImport(const TImportPlan& plan, TDuplicateMode mode, const ImportProgress& progress = {},
+                         const QString& fileName = {});
+
+// What taking an import back did.
+struct TUndoSummary {
+    bool found = false;   // there was an import of the user's to take back
+    int deleted = 0;
+    int restored = 0;
+    int kept = 0;         // rows changed or used since the import
+    QString Text() const;
+};
+// Takes back the current user's last import of the target in one transaction: the rows it added
+// (a customer with the first contact it made) are deleted and the rows it updated get their old
+// values back, except rows changed since or used (a visit, an order, another contact), which are
+// kept and counted. Raises DbError.
+TUndoSummary UndoLastImport(TImportTarget target);
+
+// Creates the tables of the import record and the remembered mappings when the database lacks
+// them (a database made before imports were recorded).
+void EnsureImportTables();
 
 // Rows written between two calls of the progress function.
 constexpr int ImportProgressStep = 500;

@@ -43,6 +43,7 @@ TCustomerListForm::TCustomerListForm(QWidget* parent) : TListScreen(CustomerList
     auto* edit = ui::AddToolButton(bar, "bsSkinSpeedButton2", "修改", QStyle::SP_FileDialogDetailedView);
     auto* find = ui::AddToolButton(bar, "bsSkinSpeedButton3", "查找", QStyle::SP_FileDialogContentsView);
     auto* import = ui::AddToolButton(bar, "ImportButton", "导入", QStyle::SP_DialogOpenButton);
+    auto* undoImport = ui::AddToolButton(bar, "UndoImportButton", "撤销导入", QStyle::SP_ArrowBack);
     auto* del = ui::AddToolButton(bar, "bsSkinSpeedButton4", "删除", QStyle::SP_TrashIcon);
     auto* close = ui::AddToolButton(bar, "bsSkinSpeedButton5", "关闭", QStyle::SP_DialogCloseButton);
     ui::EndToolBar(bar);
@@ -51,6 +52,7 @@ TCustomerListForm::TCustomerListForm(QWidget* parent) : TListScreen(CustomerList
     connect(edit, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
     connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
     connect(import, &QToolButton::clicked, this, ui::guarded([this] { if (ImportFromFile(this, CustomerImport())) RefreshList(); }));
+    connect(undoImport, &QToolButton::clicked, this, ui::guarded([this] { if (UndoImport(TImportTarget::Customers)) RefreshList(); }));
     connect(del, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton4Click(); }));
     connect(close, &QToolButton::clicked, this, [this] { bsSkinSpeedButton5Click(); });
     connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));

@@ -18,7 +18,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
+constexpr int StateColumnWidth = 300;
+
 struct TWaitCursor {
     TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -30,19 +35,30 @@ struct TWaitCursor {
 // The rows of the file with their state first; nothing is copied, cells are read as they are shown.
 class TImportModel : public QAbstractTableModel {
 public:
-    TImportModel(const TImportPlan& plan, QObject* parent) : QAbstractTableModel(parent), plan(plan) {}
+    TImportModel(TImportPlan& plan, QObject* parent) : QAbstractTableModel(parent), plan(plan) {}
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(plan.sheet.rows.size()); }
     int columnCount(const QModelIndex& parent = {}) const override
     {
         return parent.isValid() ? 0 : int(plan.sheet.titles.size()) + 1;
     }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+        if (index.column() == 0)
+            flags |= Qt::ItemIsUserCheckable;   // the tick that leaves a row out
+        return flags;
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
         const int row = index.row();
+        if (role == Qt::CheckStateRole && index.column() == 0)
+            return plan.Included(row) ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return index.column() == 0 ? plan.StateText(row) : plan.sheet.rows[row].cells.value(index.column() - 1);
         if (role == Qt::ForegroundRole) {
+            if (!plan.Included(row))
+                return QBrush(QColor(0x90, 0x90, 0x90));   // left out
             switch (plan.Checks()[row].state) {
             case TRowState::Error:
                 return QBrush(QColor(0xC0, 0x00, 0x00));
@@ -66,6 +82,17 @@ public:
             return plan.sheet.rows.value(section).line;
         return section == 0 ? QStringLiteral("状态") : plan.sheet.titles.value(section - 1);
     }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::CheckStateRole || index.column() != 0)
+            return false;
+        plan.SetIncluded(index.row(), value.toInt() == Qt::Checked);
+        emit dataChanged(index.siblingAtColumn(0), this->index(index.row(), columnCount() - 1));
+        if (ticked)
+            ticked();
+        return true;
+    }
+    std::function<void()> ticked;   // after a row's tick changed
     // The states and colours after a new check; the grid keeps its scroll position and widths.
     void Refresh()
     {
@@ -74,7 +101,7 @@ public:
     }
 
 private:
-    const TImportPlan& plan;
+    TImportPlan& plan;
 };
 
 // A row of choice boxes over the grid's columns, one per column of the file, following the
@@ -127,7 +154,7 @@ private:
 // --- the dialog --------------------------------------------------------------------------------------
 
 TImportForm::TImportForm(const TImportKind& kind, ui::TSheet sheet, const QString& fileName, QWidget* parent)
-    : QDialog(parent), plan(std::make_unique<TImportPlan>(kind, std::move(sheet)))
+    : QDialog(parent), plan(std::make_unique<TImportPlan>(kind, std::move(sheet))), fileName(fileName)
 {
     setObjectName(QStringLiteral("ImportForm"));
     setWindowTitle(kind.caption);
@@ -139,6 +166,16 @@ TImportForm::TImportForm(const TImportKind& kind, ui::TSheet sheet, const QStrin
     DuplicateMode = new QComboBox(this);
     DuplicateMode->setObjectName(QStringLiteral("DuplicateMode"));
     DuplicateMode->addItems({QStringLiteral("跳过"), QStringLiteral("更新"), QStringLiteral("仍然导入")});
+    // Under 更新 the states say what each duplicate would change.
+    connect(DuplicateMode, &QComboBox::currentIndexChanged, this, [this](int mode) {
+        plan->SetPreviewMode(static_cast<TDuplicateMode>(mode));
+        model->Refresh();
+        // The changes 更新 would make are long: the state column widens to show those on screen.
+        QHeaderView* header = ImportGrid->horizontalHeader();
+        const int before = header->sectionSize(0);
+        ImportGrid->resizeColumnToContents(0);   // measures the rows on screen
+        header->resizeSection(0, std::clamp(header->sectionSize(0), before, 3 * StateColumnWidth));
+    });
     auto* modeLabel = new QLabel(QStringLiteral("重复的行："), this);
     modeLabel->setBuddy(DuplicateMode);
     auto* top = new QHBoxLayout;
@@ -153,24 +190,26 @@ TImportForm::TImportForm(const TImportKind& kind, ui::TSheet sheet, const QStrin
     ImportGrid->setWordWrap(false);
     ImportGrid->verticalHeader()->setDefaultSectionSize(ImportGrid->verticalHeader()->minimumSectionSize() + 4);
     model = new TImportModel(*plan, this);
+    model->ticked = [this] { ShowStates(); };
     ImportGrid->setModel(model);
 
-    // One choice box per column of the file: its target field or 不导入.
+    // One choice box per column of the file: its target field or 不导入 (each item holds its
+    // field's index). Owner and record date are offered only to users who see every record.
     choices = new TColumnChoices(ImportGrid, this);
-    QStringList targets{QStringLiteral("不导入")};
-    for (const TImportField& field : kind.fields)
-        targets << field.titles.first();
     for (int c = 0; c < plan->sheet.titles.size(); ++c) {
         auto* box = new QComboBox;
         box->setObjectName(QStringLiteral("ColumnTarget%1").arg(c + 1));
-        box->addItems(targets);
-        box->setCurrentIndex(plan->mapping[c] + 1);
-        box->setMaxVisibleItems(targets.size());
+        box->addItem(QStringLiteral("不导入"), -1);
+        for (int f = 0; f < kind.fields.size(); ++f)
+            if (plan->Offered(f))
+                box->addItem(kind.fields[f].titles.first(), f);
+        box->setCurrentIndex(box->findData(plan->mapping[c]));
+        box->setMaxVisibleItems(box->count());
         choices->Add(box);
-        connect(box, &QComboBox::activated, this, ui::guarded([this, c, box] { ColumnTargetChange(c, box->currentIndex() - 1); }));
+        connect(box, &QComboBox::activated, this, ui::guarded([this, c, box] { ColumnTargetChange(c, box->currentData().toInt()); }));
     }
     QHeaderView* header = ImportGrid->horizontalHeader();
-    header->resizeSection(0, 300);
+    header->resizeSection(0, StateColumnWidth);
     for (int c = 0; c < plan->sheet.titles.size(); ++c)
         header->resizeSection(c + 1, std::max(110, choices->Boxes()[c]->sizeHint().width()));
 
@@ -206,11 +245,14 @@ TImportForm::~TImportForm() = default;
 void TImportForm::ShowStates()
 {
     model->Refresh();
-    SummaryLabel->setText(QStringLiteral("共%1行：新增%2行，重复%3行，错误%4行")
-                              .arg(plan->sheet.rows.size())
-                              .arg(plan->Count(TRowState::New))
-                              .arg(plan->Count(TRowState::Duplicate))
-                              .arg(plan->Count(TRowState::Error)));
+    QString text = QStringLiteral("共%1行：新增%2行，重复%3行，错误%4行")
+                       .arg(plan->sheet.rows.size())
+                       .arg(plan->Count(TRowState::New))
+                       .arg(plan->Count(TRowState::Duplicate))
+                       .arg(plan->Count(TRowState::Error));
+    if (plan->LeftOut() > 0)
+        text += QStringLiteral("，不导入%1行").arg(plan->LeftOut());
+    SummaryLabel->setText(text);
 }
 
 void TImportForm::ColumnTargetChange(int column, int field)
@@ -220,7 +262,7 @@ void TImportForm::ColumnTargetChange(int column, int field)
     for (int c = 0; c < plan->mapping.size(); ++c) {
         if (c != column && field >= 0 && plan->mapping[c] == field) {
             plan->mapping[c] = -1;
-            choices->Boxes()[c]->setCurrentIndex(0);
+            choices->Boxes()[c]->setCurrentIndex(0);   // 不导入
         }
     }
     {
@@ -241,7 +283,7 @@ void TImportForm::btnImportClick()
                          ImportProgressFrom);
     const ImportProgress progress = [&](int done, int total) { return bar.Report(done, total); };
     try {
-        summary = RunImport(*plan, mode, progress);
+        summary = RunImport(*plan, mode, progress, QFileInfo(fileName).fileName());
     } catch (const DbError& e) {
         bar.Close();
         ui::ShowError(QStringLiteral("导入失败，没有写入任何数据：") + e.Sentence(), e.Detail());
@@ -260,14 +302,20 @@ void TImportForm::btnCloseClick() { reject(); }
 
 bool ImportFromFile(QWidget* parent, const TImportKind& kind)
 {
-    const QString path = ui::OpenFileName(parent, kind.caption, QString(), QStringLiteral("CSV 文件 (*.csv);;Excel 工作簿 (*.xlsx)"));
+    const QString path = ui::OpenFileName(parent, kind.caption, QString(), QStringLiteral("表格文件 (*.csv *.xlsx);;CSV 文件 (*.csv);;Excel 工作簿 (*.xlsx)"));
     if (path.isEmpty())
         return false;
     ui::TSheet sheet;
     {
+        // A large workbook shows how far it is read, in megabytes, and can be cancelled.
         TWaitCursor wait;
-        sheet = ui::ReadSheetFile(path);
+        ui::TJobProgress bar(parent, QStringLiteral("ReadProgress"), kind.caption, QStringLiteral("正在读取文件……"),
+                             ReadProgressFrom);
+        sheet = ui::ReadSheetFile(path, [&](qint64 done, qint64 total) { return bar.Report(int(done >> 20), int(total >> 20)); });
+        bar.Close();
     }
+    if (sheet.cancelled)
+        return false;
     if (!sheet.ok()) {
         ui::ShowMessage(QStringLiteral("无法读取文件“%1”：%2").arg(QFileInfo(path).fileName(), sheet.error));
         return false;
@@ -282,4 +330,24 @@ bool ImportFromFile(QWidget* parent, const TImportKind& kind)
         dialog = std::make_unique<TImportForm>(kind, std::move(sheet), path, parent);
     }
     return ui::RunModal(dialog.get()) == QDialog::Accepted;
+}
+
+bool UndoImport(TImportTarget target)
+{
+    if (!ui::AskQuestion(QStringLiteral("是否撤销最近一次导入？"), QStringLiteral("提示")))
+        return false;
+    TUndoSummary summary;
+    try {
+        TWaitCursor wait;
+        summary = UndoLastImport(target);
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法撤销导入"), e);
+        return false;
+    }
+    if (!summary.found) {
+        ui::ShowMessage(QStringLiteral("没有可以撤销的导入。"));
+        return false;
+    }
+    ui::ShowMessage(summary.Text());
+    return true;
 }

@@ -32,6 +32,7 @@ private:
     void ShowStates();
 
     std::unique_ptr<TImportPlan> plan;
+    const QString fileName;
     TImportSummary summary;
     TImportModel* model;
     QLabel* FileLabel;
@@ -46,6 +47,13 @@ private:
 // The whole command: asks for a CSV or .xlsx file, reads and checks it, and shows the preview.
 // True when rows were imported (the list should reload).
 bool ImportFromFile(QWidget* parent, const TImportKind& kind);
+
+// The 撤销导入 command: asks, then takes back the user's last import of the target and says what
+// it did. True when rows changed (the list should reload).
+bool UndoImport(TImportTarget target);
+
+// Workbooks whose sheet unpacks to this many megabytes on show a progress bar while they are read.
+constexpr int ReadProgressFrom = 16;
 
 // Imports of this many rows on show the progress bar.
 constexpr int ImportProgressFrom = 1000;

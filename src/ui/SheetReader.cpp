@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -167,6 +168,37 @@ TSheet ReadCsvFile(const QString& path)
 
 // --- .xlsx -------------------------------------------------------------------------------------------
 
+namespace {
+// A stored number written with an exponent ("1.10105199001011E+17") as plain digits, moved by
+// text, so that no digit the file holds is changed and none is made up: "110105199001011000".
+QString plainDecimal(const QString& stored)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(-?)([0-9]*)(?:\\.([0-9]*))?[eE]([+-]?[0-9]+)$"));
+    const QRegularExpressionMatch m = pattern.match(stored);
+    if (!m.hasMatch())
+        return stored;
+    QString digits = m.captured(2) + m.captured(3);
+    qsizetype point = m.captured(2).size() + m.captured(4).toInt();
+    if (point > 400 || point < -400)
+        return stored;
+    if (point <= 0) {
+        digits.prepend(QString(-point, u'0'));
+        point = 0;
+    }
+    if (point >= digits.size())
+        digits.append(QString(point - digits.size(), u'0'));
+    QString whole = digits.left(point);
+    QString fraction = digits.mid(point);
+    while (whole.size() > 1 && whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    return m.captured(1) + whole + (fraction.isEmpty() ? QString() : u'.' + fraction);
+}
+}
+
 QString XlsxNumberText(const QString& stored)
 {
     static const QRegularExpression integer(QStringLiteral("^-?[0-9]+$"));
@@ -178,7 +210,46 @@ QString XlsxNumberText(const QString& stored)
         return stored;
     if (std::fabs(value) < 1e15 && value == std::floor(value))
         return QString::number(qint64(value));
+    if ((std::fabs(value) >= 1e15 && std::fabs(value) < 1e30) || (value != 0 && std::fabs(value) < 1e-4))
+        return plainDecimal(stored);   // no exponent for a long digit string (an ID card, an account)
     return NumberText(value);
+}
+
+QString XlsxNumberText(const QString& stored, const TNumberFormat& format)
+{
+    if (!format.numeric)
+        return XlsxNumberText(stored);
+    bool ok = false;
+    double value = stored.toDouble(&ok);
+    if (!ok)
+        return stored;
+    if (format.percent)
+        value *= 100;
+    QString text;
+    if (std::fabs(value) >= 1e15 && !format.percent) {
+        text = plainDecimal(stored);
+        text = text.section(u'.', 0, 0);   // digits beyond 15 places carry no fraction worth showing
+    } else {
+        text = QString::number(value, 'f', format.maxDecimals);
+        if (text.contains(u'.')) {
+            qsizetype keep = text.indexOf(u'.') + 1 + format.minDecimals;
+            while (text.size() > keep && text.endsWith(u'0'))
+                text.chop(1);
+            if (text.endsWith(u'.'))
+                text.chop(1);
+        }
+    }
+    // Leading zeros up to the format's digits ("000000": 10020 -> "010020").
+    const bool negative = text.startsWith(u'-');
+    QString body = negative ? text.mid(1) : text;
+    const qsizetype whole = body.contains(u'.') ? body.indexOf(u'.') : body.size();
+    if (whole < format.minDigits)
+        body.prepend(QString(format.minDigits - whole, u'0'));
+    if (format.minDigits == 0 && body.startsWith(QStringLiteral("0.")))
+        body.remove(0, 1);   // "#.00" shows .5
+    if (negative && body.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        body.prepend(u'-');
+    return body + (format.percent ? QStringLiteral("%") : QString());
 }
 
 namespace {
@@ -209,16 +280,31 @@ public:
     {
         return archive && zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
     }
-    // The whole entry; empty when it is missing or unreadable.
+    // Why an entry must not be unpacked: it would unpack to more than the limits allow (a "zip
+    // bomb" made to exhaust memory). Empty when it may be read or is missing. Decided from the
+    // sizes the archive states; read() never unpacks more than the stated size.
+    QString Refusal(const QString& name) const
+    {
+        zip_stat_t stat;
+        if (!archive || !find(name, stat))
+            return {};
+        const double ratio = double(stat.size) / double(std::max<zip_uint64_t>(stat.comp_size, 1));
+        if (stat.size > XlsxPartLimit || (stat.size > XlsxRatioFrom && ratio > XlsxRatioLimit))
+            return QStringLiteral("工作簿中的“%1”解压后有%2 MB（压缩比%3:1），超出了可以导入的限度，"
+                                  "不像是正常的工作簿，已拒绝读取。")
+                .arg(name)
+                .arg(stat.size / (1024 * 1024))
+                .arg(qint64(ratio));
+        return {};
+    }
+    // The whole entry; empty when it is missing, unreadable or refused.
     QByteArray read(const QString& name) const
     {
         QByteArray bytes;
-        if (!archive)
-            return bytes;
-        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE);
         zip_stat_t stat;
-        if (index < 0 || zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0)
+        if (!archive || !find(name, stat) || !Refusal(name).isEmpty())
             return bytes;
+        const zip_int64_t index = zip_int64_t(stat.index);
         zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
         if (!file)
             return bytes;
@@ -230,8 +316,60 @@ public:
         return bytes;
     }
 
+    // The entry opened for reading with its unpacked size; null when missing or refused.
+    std::pair<zip_file_t*, qint64> Open(const QString& name) const
+    {
+        zip_stat_t stat;
+        if (!archive || !find(name, stat) || !Refusal(name).isEmpty())
+            return {nullptr, 0};
+        return {zip_fopen_index(archive, stat.index, 0), qint64(stat.size)};
+    }
+
 private:
+    bool find(const QString& name, zip_stat_t& stat) const
+    {
+        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE);
+        return index >= 0 && zip_stat_index(archive, zip_uint64_t(index), 0, &stat) == 0 &&
+               (stat.valid & ZIP_STAT_SIZE) && (stat.valid & ZIP_STAT_COMP_SIZE) && (stat.valid & ZIP_STAT_INDEX);
+    }
+
     zip_t* archive = nullptr;
+};
+
+// An entry of the archive as a device read front to back, unpacked a piece at a time.
+class TZipEntryDevice : public QIODevice {
+public:
+    explicit TZipEntryDevice(std::pair<zip_file_t*, qint64> entry) : file(entry.first), total(entry.second)
+    {
+        if (file)
+            open(QIODevice::ReadOnly);
+    }
+    ~TZipEntryDevice() override
+    {
+        if (file)
+            zip_fclose(file);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return total - done + QIODevice::bytesAvailable(); }
+    qint64 Done() const { return done; }
+    qint64 Total() const { return total; }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        // Never more than the archive states: a part that claims less than it holds stops there.
+        const zip_int64_t got = zip_fread(file, data, zip_uint64_t(std::min(size, total - done)));
+        if (got < 0)
+            return -1;
+        done += got;
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_file_t* file;
+    const qint64 total;
+    qint64 done = 0;
 };
 
 // The text of the element the reader stands on (<si>, <is>): its <t> pieces, without the
@@ -309,24 +447,65 @@ bool dateFormatCode(const QString& code)
     return false;
 }
 
-// For each cell style (the s attribute of a cell), whether it shows a date.
-QList<bool> dateStyles(const QByteArray& bytes)
+// The digits a number format shows: "000000", "0.00", "#,##0", "0%" (the first section, its
+// grouping commas left out). A format of another kind shows the number in its general form.
+TNumberFormat numberFormat(const QString& code)
 {
-    QHash<int, bool> customDates;
-    QList<bool> styles;
+    static const QRegularExpression pattern(QStringLiteral("^([#0,]*)(?:\\.([#0]*))?(%?)$"));
+    TNumberFormat format;
+    QString section = code.section(u';', 0, 0).trimmed();
+    section.remove(QRegularExpression(QStringLiteral("^\\[[^\\]]*\\]")));   // [Red], [$-804]
+    const QRegularExpressionMatch m = pattern.match(section);
+    if (section.isEmpty() || !m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+        return format;
+    format.numeric = true;
+    format.minDigits = int(m.captured(1).count(u'0'));
+    format.minDecimals = int(m.captured(2).count(u'0'));
+    format.maxDecimals = int(m.captured(2).size());
+    format.percent = !m.captured(3).isEmpty();
+    return format;
+}
+
+// The number formats Excel knows by number without writing them into the styles.
+TNumberFormat builtInNumberFormat(int id)
+{
+    static const QHash<int, QString> codes{{1, QStringLiteral("0")},         {2, QStringLiteral("0.00")},
+                                           {3, QStringLiteral("#,##0")},     {4, QStringLiteral("#,##0.00")},
+                                           {9, QStringLiteral("0%")},        {10, QStringLiteral("0.00%")}};
+    return codes.contains(id) ? numberFormat(codes.value(id)) : TNumberFormat();
+}
+
+struct TCellStyle {
+    bool date = false;
+    TNumberFormat number;
+};
+
+// For each cell style (the s attribute of a cell), whether it shows a date, else how it shows a number.
+QList<TCellStyle> cellStyles(const QByteArray& bytes)
+{
+    QHash<int, QString> custom;
+    QList<TCellStyle> styles;
     QXmlStreamReader xml(bytes);
     bool inCellXfs = false;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (xml.name() == u"numFmt") {
-                customDates.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
-                                   dateFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString()));
+                custom.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                              xml.attributes().value(QLatin1String("formatCode")).toString());
             } else if (xml.name() == u"cellXfs") {
                 inCellXfs = true;
             } else if (inCellXfs && xml.name() == u"xf") {
                 const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
-                styles.append(customDates.contains(id) ? customDates.value(id) : builtInDateFormat(id));
+                TCellStyle style;
+                if (custom.contains(id)) {
+                    style.date = dateFormatCode(custom.value(id));
+                    style.number = numberFormat(custom.value(id));
+                } else {
+                    style.date = builtInDateFormat(id);
+                    style.number = builtInNumberFormat(id);
+                }
+                styles.append(style);
                 xml.skipCurrentElement();
             }
         } else if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs") {
@@ -423,7 +602,7 @@ TWorkbookParts workbookParts(const TZip& zip)
 }
 }
 
-TSheet ReadXlsxFile(const QString& path)
+TSheet ReadXlsxFile(const QString& path, const SheetProgress& progress)
 {
     TSheet failed;
     const TZip zip(path);
@@ -431,24 +610,56 @@ TSheet ReadXlsxFile(const QString& path)
         failed.error = QStringLiteral("不是有效的Excel工作簿（%1）").arg(zip.message);
         return failed;
     }
+    for (const QString& part : {QStringLiteral("xl/workbook.xml"), QStringLiteral("xl/_rels/workbook.xml.rels")})
+        if (const QString refusal = zip.Refusal(part); !refusal.isEmpty()) {
+            failed.error = refusal;
+            return failed;
+        }
     const TWorkbookParts parts = workbookParts(zip);
+    for (const QString& part : {parts.sheet, parts.sharedStrings, parts.styles})
+        if (const QString refusal = zip.Refusal(part); !refusal.isEmpty()) {
+            failed.error = refusal;
+            return failed;
+        }
     if (!zip.has(parts.sheet)) {
         failed.error = QStringLiteral("工作簿中没有工作表。");
         return failed;
     }
     const QStringList strings = sharedStrings(zip.read(parts.sharedStrings));
-    const QList<bool> dates = dateStyles(zip.read(parts.styles));
+    const QList<TCellStyle> styles = cellStyles(zip.read(parts.styles));
 
+    // The sheet is unpacked as it is parsed, never held whole.
+    TZipEntryDevice device(zip.Open(parts.sheet));
+    if (!device.isOpen()) {
+        failed.error = QStringLiteral("工作表无法读取（%1）").arg(parts.sheet);
+        return failed;
+    }
     QList<TRawRow> raw;
-    const QByteArray sheetXml = zip.read(parts.sheet);
-    QXmlStreamReader xml(sheetXml);
+    QXmlStreamReader xml(&device);
     TRawRow* row = nullptr;
     int nextColumn = 0;
+    // Once the title row is read, cells to the right of its last title are not kept: a row with
+    // content there is faulty anyway, and a sheet naming far columns cannot swell every row.
+    qsizetype width = -1;
+    qint64 reported = 0;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"row") {
+            if (width < 0 && row && !allEmpty(row->cells)) {
+                width = row->cells.size();
+                while (width > 0 && row->cells[width - 1].trimmed().isEmpty())
+                    --width;
+            }
+            if (progress && device.Done() - reported >= SheetProgressStep) {
+                reported = device.Done();
+                if (!progress(reported, device.Total())) {
+                    failed.cancelled = true;
+                    failed.error = QStringLiteral("已取消读取。");
+                    return failed;
+                }
+            }
             const int line = xml.attributes().value(QLatin1String("r")).toInt();
             raw.append(TRawRow{line > 0 ? line : (raw.isEmpty() ? 1 : raw.last().line + 1), {}, {}});
             row = &raw.last();
@@ -487,8 +698,14 @@ TSheet ReadXlsxFile(const QString& path)
             else if (type == u"d")
                 text = value.endsWith(QStringLiteral("T00:00:00")) ? value.left(10) : value.replace(u'T', u' ');
             else if (!value.isEmpty())
-                text = style < dates.size() && dates[style] ? serialDateText(value, parts.base1904) : XlsxNumberText(value);
-            if (column >= 0 && column < (1 << 14)) {
+            {
+                const TCellStyle shown = style >= 0 && style < styles.size() ? styles[style] : TCellStyle();
+                text = shown.date ? serialDateText(value, parts.base1904) : XlsxNumberText(value, shown.number);
+            }
+            if (width >= 0 && column >= width) {
+                if (!text.trimmed().isEmpty() && row->fault.isEmpty())
+                    row->fault = QStringLiteral("第%1列有内容，但没有标题").arg(column + 1);
+            } else if (column >= 0 && column < (1 << 14)) {
                 if (row->cells.size() <= column)
                     row->cells.resize(column + 1);
                 row->cells[column] = text;
@@ -502,11 +719,11 @@ TSheet ReadXlsxFile(const QString& path)
     return shape(std::move(raw), false);
 }
 
-TSheet ReadSheetFile(const QString& path)
+TSheet ReadSheetFile(const QString& path, const SheetProgress& progress)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"xlsx")
-        return ReadXlsxFile(path);
+        return ReadXlsxFile(path, progress);
     if (suffix == u"csv")
         return ReadCsvFile(path);
     TSheet sheet;

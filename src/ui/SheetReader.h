@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ui {
 
 // One row of the file below the titles.
@@ -20,11 +22,23 @@ struct TSheet {
     QStringList titles;
     QList<TSheetRow> rows;   // rows whose cells are all empty are left out
     QString error;           // why the file could not be read at all; empty when it was read
+    bool cancelled = false;  // the reading was cancelled through the progress function
     bool ok() const { return error.isEmpty(); }
 };
 
+// Called as a large .xlsx sheet is read with the bytes unpacked and their total; false cancels.
+using SheetProgress = std::function<bool(qint64 done, qint64 total)>;
+// Bytes unpacked between two calls of the progress function.
+constexpr qint64 SheetProgressStep = qint64(1) << 20;
+
+// An .xlsx part that unpacks to more than this, or to more than XlsxRatioFrom bytes at more than
+// XlsxRatioLimit times its packed size, is refused before it is unpacked.
+constexpr quint64 XlsxPartLimit = quint64(1) << 30;
+constexpr quint64 XlsxRatioFrom = quint64(16) << 20;
+constexpr double XlsxRatioLimit = 200;
+
 // The file's table by its extension (.csv or .xlsx, any case).
-TSheet ReadSheetFile(const QString& path);
+TSheet ReadSheetFile(const QString& path, const SheetProgress& progress = {});
 
 // The text of a CSV file's bytes: a UTF-8 or UTF-16 byte-order mark decides, else bytes that are
 // valid UTF-8 are read as UTF-8 and all others as GBK.
@@ -33,8 +47,20 @@ QString DecodeCsvText(const QByteArray& bytes);
 // double quotes may hold commas, line breaks and doubled quotes.
 TSheet ParseCsv(const QString& text);
 TSheet ReadCsvFile(const QString& path);
-TSheet ReadXlsxFile(const QString& path);
+TSheet ReadXlsxFile(const QString& path, const SheetProgress& progress = {});
 
-// A number of an .xlsx cell as its text: integers without a decimal point, others in the shortest form.
+// A number of an .xlsx cell as its text: integers without a decimal point, others in the shortest
+// form, never with an exponent (an 18-digit number keeps its digits).
 QString XlsxNumberText(const QString& stored);
+// How a cell's number format shows a number: at least minDigits before the point (leading zeros),
+// minDecimals to maxDecimals after it, as a percentage.
+struct TNumberFormat {
+    bool numeric = false;   // a format of digits; else the general form
+    int minDigits = 0;
+    int minDecimals = 0;
+    int maxDecimals = 0;
+    bool percent = false;
+};
+// The number as the sheet shows it with its format ("000000": 10020 -> "010020").
+QString XlsxNumberText(const QString& stored, const TNumberFormat& format);
 }

@@ -10,10 +10,10 @@ class ContactImportTest : public ImportTest {};
 
 TEST_F(ContactImportTest, RowsFindTheirCustomerAndDuplicatesAreShownBeforeImport)
 {
-    const int huaxin = AddCustomer("C001", "华信科技", other);
+    const int huaxin = AddCustomer("C001", "华信科技", me);
     const int acme = AddCustomer("C002", "Acme Ltd", me);
     AddCustomer("C003", "同名公司", me);
-    AddCustomer("C004", "同名公司", other);
+    AddCustomer("C004", "同名公司", me);
     AddContact(huaxin, "华信科技", "王五", other);
     auto list = std::make_unique<TCusPersonListForm>();
     list->show();
@@ -25,7 +25,7 @@ TEST_F(ContactImportTest, RowsFindTheirCustomerAndDuplicatesAreShownBeforeImport
         "孙八,C404,,,,",                        // no such customer
         "周九,,同名公司,,,",                    // two customers bear the name
         "吴十,C003,同名公司,,,",                // the code tells them apart
-        "郑一,C002,,不是日期,,",
+        "郑一,C002,,不是日期,,",                // imported without the birthday
         ",C002,,,,",
         "赵六,C001,,,,",                        // the same as the first row
         "冯二,C002,,,未知,",                    // not one of the choices: imported as typed
@@ -40,7 +40,7 @@ TEST_F(ContactImportTest, RowsFindTheirCustomerAndDuplicatesAreShownBeforeImport
                                       "错误：找不到客户“C404”",
                                       "错误：有2个客户名为“同名公司”，请填写客户编号",
                                       "新增",
-                                      "错误：出生日期“不是日期”不是日期",
+                                      "新增：出生日期“不是日期”无法识别，生日留空",
                                       "错误：联系人不能为空",
                                       "重复：与第2行相同",
                                       "新增：性别“未知”不在选项中",
@@ -48,7 +48,7 @@ TEST_F(ContactImportTest, RowsFindTheirCustomerAndDuplicatesAreShownBeforeImport
         EXPECT_EQ(Contacts(), 1) << "the preview writes nothing";
         ClickImport(dialog);
     });
-    EXPECT_EQ(LastMessage(), "导入4条，更新0条，跳过2条，错误4条");
+    EXPECT_EQ(LastMessage(), "导入5条，更新0条，跳过2条，错误3条");
     QSqlQuery q = Sql("select PersonName, CusID, CusName, Birthday, Sex, MovePhone, UserID, Date1 from hb_CustomerPerson "
                       "where ID>1 order by ID");
     const QList<QVariantList> expected{
@@ -57,6 +57,7 @@ TEST_F(ContactImportTest, RowsFindTheirCustomerAndDuplicatesAreShownBeforeImport
         {"钱七", acme, "Acme Ltd", "", "女", "", me, "2026-03-15"},
         {"吴十", Value("select ID from hb_CustomerInfo where CusCode='C003'").toInt(), "同名公司", "", "", "", me,
          "2026-03-15"},
+        {"郑一", acme, "Acme Ltd", "", "", "", me, "2026-03-15"},
         {"冯二", acme, "Acme Ltd", "", "未知", "", me, "2026-03-15"},
     };
     for (const QVariantList& row : expected) {
@@ -65,8 +66,8 @@ TEST_F(ContactImportTest, RowsFindTheirCustomerAndDuplicatesAreShownBeforeImport
             EXPECT_EQ(q.value(i).toString(), row[i].toString()) << row[0].toString().toStdString() << " column " << i;
     }
     EXPECT_FALSE(q.next());
-    // The list shows the user's own contacts, the four new ones among them.
-    EXPECT_EQ(list->RowCount(), 4);
+    // The list shows the user's own contacts, the five new ones among them.
+    EXPECT_EQ(list->RowCount(), 5);
 }
 
 TEST_F(ContactImportTest, UpdateOverwritesTheFilledFieldsOfTheContactAndTheSameFileTwiceAddsNothing)

@@ -41,7 +41,7 @@ protected:
 
 TEST_F(CustomerImportTest, ThePreviewShowsEveryRowsStateAndNothingIsWrittenBeforeImport)
 {
-    AddCustomer("C001", "华信科技", other);
+    AddCustomer("C001", "华信科技", me);
     AddCustomer("C002", "Acme Ltd", me);
     ShowList();
     const int before = Customers();
@@ -52,7 +52,7 @@ TEST_F(CustomerImportTest, ThePreviewShowsEveryRowsStateAndNothingIsWrittenBefor
         "C011,新公司,王五,企业客户,010-2,",
         "C012, 新公司 ,,,,",                  // the same name as the row above
         "C011,又一个,,,,",                    // the same code as a row above
-        ",没有编号,,,,",
+        ",没有编号,,,,",                      // gets a code made from the date
         "C013,,,,,",
         "C014,类型不明,,外星客户,,",         // not an entry of 客户类型: imported as typed
         "C015,少一列,,,",
@@ -67,21 +67,22 @@ TEST_F(CustomerImportTest, ThePreviewShowsEveryRowsStateAndNothingIsWrittenBefor
                                       "新增",
                                       "重复：客户名称与第4行相同",
                                       "重复：客户编号与第4行相同",
-                                      "错误：客户编号不能为空",
+                                      "新增：客户编号自动生成为20260315-0001",
                                       "错误：客户名称不能为空",
                                       "新增：客户类型“外星客户”不在字典中",
                                       "错误：只有5列，标题有6列",
                                   }));
-        EXPECT_EQ(Child<QLabel>(dialog, "SummaryLabel")->text(), "共9行：新增2行，重复4行，错误3行");
+        EXPECT_EQ(Child<QLabel>(dialog, "SummaryLabel")->text(), "共9行：新增3行，重复4行，错误2行");
         EXPECT_EQ(Items(dialog, "DuplicateMode"), (QStringList{"跳过", "更新", "仍然导入"}));
         EXPECT_EQ(Child<QComboBox>(dialog, "DuplicateMode")->currentText(), "跳过");
         EXPECT_EQ(Customers(), before) << "the preview writes nothing";
         ClickImport(dialog);
     });
-    EXPECT_EQ(LastMessage(), "导入2条，更新0条，跳过4条，错误3条");
-    EXPECT_EQ(StoredNames(), (QStringList{"华信科技", "Acme Ltd", "新公司", "类型不明"}));
-    // The list reloaded: it shows the user's own, with the two new ones.
-    EXPECT_EQ(list->RowCount(), 3);
+    EXPECT_EQ(LastMessage(), "导入3条，更新0条，跳过4条，错误2条");
+    EXPECT_EQ(StoredNames(), (QStringList{"华信科技", "Acme Ltd", "新公司", "没有编号", "类型不明"}));
+    EXPECT_EQ(Value("select CusCode from hb_CustomerInfo where Customer='没有编号'").toString(), "20260315-0001");
+    // The list reloaded: it shows the user's own, with the three new ones.
+    EXPECT_EQ(list->RowCount(), 5);
     EXPECT_EQ(Value("select CusType from hb_CustomerInfo where CusCode='C014'").toString(), "外星客户");
 }
 
@@ -114,7 +115,7 @@ TEST_F(CustomerImportTest, EachDuplicateModeDoesWhatItSays)
         SCOPED_TRACE(c.mode);
         Sql("delete from hb_CustomerPerson");
         Sql("delete from hb_CustomerInfo");
-        AddCustomer("C001", "华信科技", other);
+        AddCustomer("C001", "华信科技", me);
         const int acme = AddCustomer("C002", "Acme Ltd", me);
         Sql("update hb_CustomerInfo set CusAddress='旧地址' where ID=?", {acme});
         EXPECT_EQ(ImportFile(CustomerImport(), WriteCsv("dup.csv", lines), c.mode), c.summary);
@@ -122,8 +123,7 @@ TEST_F(CustomerImportTest, EachDuplicateModeDoesWhatItSays)
         EXPECT_EQ(Value("select CusPhone from hb_CustomerInfo where CusCode='C001'").toString(), c.c001Phone);
         EXPECT_EQ(Value("select CusAddress from hb_CustomerInfo where ID=?", {acme}).toString(), c.acmeAddress);
         EXPECT_EQ(Value("select CusAddress from hb_CustomerInfo where CusCode='C021'").toString(), c.newAddress);
-        // An update leaves the owner and the record date alone.
-        EXPECT_EQ(Value("select UserID from hb_CustomerInfo where CusCode='C001'").toInt(), other);
+        // An update leaves the record date alone.
         EXPECT_EQ(Value("select Date1 from hb_CustomerInfo where CusCode='C001'").toString(), "2026-01-01");
         EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where CusCode='C001'"), 1);
     }
@@ -168,7 +168,7 @@ TEST_F(CustomerImportTest, AColumnsTargetCanBeChangedAndEachFieldHasOneColumn)
     OnModal([&](QDialog* dialog) {
         // 编码 and 公司 match nothing; 客户名称 does.
         EXPECT_EQ(Targets(dialog), (QStringList{"不导入", "不导入", "客户名称"}));
-        EXPECT_EQ(States(dialog), QStringList{"错误：客户编号不能为空"});
+        EXPECT_EQ(States(dialog), QStringList{"新增：客户编号自动生成为20260315-0001"});
         auto choose = [&](int column, const QString& target) {
             auto* box = Child<QComboBox>(dialog, QStringLiteral("ColumnTarget%1").arg(column));
             box->setCurrentIndex(box->findText(target));
@@ -214,14 +214,7 @@ TEST_F(CustomerImportTest, ACancelledImportLeavesNothing)
     bool barSeen = false;
     ChooseFile(WriteCsv("many.csv", lines));
     OnModal([&](QDialog* dialog) {
-        // The bar is modal: as it updates it runs the event loop, where this "click" on 取消 happens.
-        QTimer::singleShot(0, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* bar = qobject_cast<QProgressDialog*>(w); bar && bar->objectName() == "ImportProgress" && bar->isVisible()) {
-                    barSeen = true;
-                    bar->cancel();
-                }
-        });
+        CancelProgress("ImportProgress", barSeen);
         ClickImport(dialog);
         EXPECT_EQ(dialog->result(), QDialog::Rejected) << "the dialog stays open after a cancel";
     });

@@ -7,12 +7,15 @@
 #include "core/Gbk.h"
 #include "customers/ImportUnit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 class ImportTest : public TCrmTest {
@@ -106,6 +109,19 @@ protected:
         messages.clear();
         ImportFromFile(nullptr, kind);
         return LastMessage();
+    }
+
+    // Presses 取消 on the progress bar of that name as soon as it shows (the bar is modal: as it
+    // updates it runs the event loop, where this "click" happens); seen tells whether it showed.
+    static void CancelProgress(const QString& name, bool& seen)
+    {
+        QTimer::singleShot(0, [name, &seen] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* bar = qobject_cast<QProgressDialog*>(w); bar && bar->objectName() == name && bar->isVisible()) {
+                    seen = true;
+                    bar->cancel();
+                }
+        });
     }
 
     QTemporaryDir folder;

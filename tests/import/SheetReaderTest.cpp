@@ -8,6 +8,10 @@
 #include <QStringEncoder>
 
 #include <xlsxwriter.h>
+#include <zip.h>
+
+#include <QFileInfo>
+#include <iterator>
 
 namespace {
 using ui::TSheet;
@@ -138,8 +142,108 @@ TEST_F(SheetReaderTest, NumbersOfXlsxCellsReadAsAPersonWroteThem)
         const char* text;
     } cases[] = {{"42", "42"},          {"-7", "-7"},         {"13800138000", "13800138000"},
                  {"1.38E10", "13800000000"}, {"2.5", "2.5"},   {"0.30000000000000004", "0.3"},
-                 {"1E+300", "1e+300"}};
+                 {"1E+300", "1e+300"},
+                 // Long digit strings keep their digits, never an exponent.
+                 {"1.10105199001011E+17", "110105199001011000"}, {"6.2284801234567799E+18", "6228480123456779900"},
+                 {"1E+15", "1000000000000000"}, {"1.5E-5", "0.000015"}};
     for (const auto& c : cases)
         EXPECT_EQ(ui::XlsxNumberText(QString::fromLatin1(c.stored)), QString::fromLatin1(c.text)) << c.stored;
+}
+
+TEST_F(SheetReaderTest, NumbersReadAsTheirFormatShowsThem)
+{
+    const struct {
+        const char* stored;
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"10020", "000000", "010020"},   {"123456", "000000", "123456"},   {"1234567", "000000", "1234567"},
+        {"7", "00", "07"},               {"2.5", "0.00", "2.50"},          {"2.456", "0.00", "2.46"},
+        {"-3", "0000", "-0003"},         {"1234.5", "#,##0", "1235"},      {"0.25", "0%", "25%"},
+        {"0.5", "#.##", ".5"},           {"3", "[Red]000", "003"},         {"1.10105199001011E+17", "0", "110105199001011000"},
+        {"10020", "General", "10020"},   {"10020", "@", "10020"},
+    };
+    lxw_workbook* book = workbook_new(QFile::encodeName(Path("formats.xlsx")).constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    worksheet_write_string(sheet, 0, 0, "值", nullptr);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        lxw_format* format = workbook_add_format(book);
+        format_set_num_format(format, cases[i].format);
+        worksheet_write_number(sheet, lxw_row_t(i + 1), 0, QString::fromLatin1(cases[i].stored).toDouble(), format);
+    }
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    const TSheet read = ui::ReadSheetFile(Path("formats.xlsx"));
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    ASSERT_EQ(read.rows.size(), qsizetype(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(read.rows[i].cells.value(0), QString::fromLatin1(cases[i].text)) << cases[i].stored << " as " << cases[i].format;
+}
+
+TEST_F(SheetReaderTest, AnXlsxWhoseSheetUnpacksFarBeyondItsSizeIsRefusedUnread)
+{
+    // 64 MB of one repeated byte: a few hundred kilobytes packed, far past the ratio a sheet has.
+    const QString path = Path("bomb.xlsx");
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    QByteArray sheet = "<worksheet><sheetData>";
+    sheet.append(QByteArray(64 << 20, ' '));
+    sheet.append("</sheetData></worksheet>");
+    zip_source_t* source = zip_source_buffer(archive, sheet.constData(), zip_uint64_t(sheet.size()), 0);
+    ASSERT_GE(zip_file_add(archive, "xl/worksheets/sheet1.xml", source, ZIP_FL_ENC_UTF_8), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    ASSERT_LT(QFileInfo(path).size(), 4 << 20);
+
+    const TSheet read = ui::ReadSheetFile(path);
+    EXPECT_FALSE(read.ok());
+    EXPECT_TRUE(read.error.contains("超出了可以导入的限度")) << read.error.toStdString();
+    // Through the 导入 command: said, and no preview opens.
+    ChooseFile(path);
+    EXPECT_FALSE(ImportFromFile(nullptr, CustomerImport()));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("无法读取文件“bomb.xlsx”：工作簿中的“xl/worksheets/sheet1.xml”解压后有64 MB"))
+        << messages[0].toStdString();
+}
+
+TEST_F(SheetReaderTest, ALargeWorkbookIsReadWithProgressThatCanCancel)
+{
+    // 200,000 rows of inline strings (the writer's constant-memory mode): about 30 MB unpacked.
+    constexpr int Rows = 200000;
+    const QString path = Path("large.xlsx");
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    worksheet_write_string(sheet, 0, 0, "客户编号", nullptr);
+    worksheet_write_string(sheet, 0, 1, "客户名称", nullptr);
+    worksheet_write_string(sheet, 0, 2, "电话", nullptr);
+    for (int r = 1; r <= Rows; ++r) {
+        worksheet_write_string(sheet, lxw_row_t(r), 0, QStringLiteral("K%1").arg(r).toUtf8().constData(), nullptr);
+        worksheet_write_string(sheet, lxw_row_t(r), 1, QStringLiteral("公司%1").arg(r).toUtf8().constData(), nullptr);
+        worksheet_write_number(sheet, lxw_row_t(r), 2, 13800000000.0 + r, nullptr);
+    }
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    qint64 last = 0;
+    int calls = 0;
+    const TSheet read = ui::ReadSheetFile(path, [&](qint64 done, qint64 total) {
+        EXPECT_GT(done, last);
+        EXPECT_LE(done, total);
+        last = done;
+        ++calls;
+        return true;
+    });
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_GT(calls, 10);
+    ASSERT_EQ(read.rows.size(), Rows);
+    EXPECT_EQ(read.rows.last().cells, (QStringList{"K200000", "公司200000", "13800200000"}));
+
+    // Through the 导入 command the bar shows; 取消 ends the command without a preview or a message.
+    bool barSeen = false;
+    CancelProgress("ReadProgress", barSeen);
+    ChooseFile(path);
+    EXPECT_FALSE(ImportFromFile(nullptr, CustomerImport()));
+    EXPECT_TRUE(barSeen);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 }
