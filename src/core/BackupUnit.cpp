@@ -163,6 +163,14 @@ QByteArray SchemaScript(const QString& name)
         throw DbError(QStringLiteral("程序缺少数据库结构 %1").arg(name));
     return file.readAll();
 }
+// Columns added to the program after databases were already in use: a backup made before may lack
+// them, and its rows are restored with them empty. Every other column is needed.
+bool AddedLater(const QString& table, const QString& column)
+{
+    static const QStringList later{QStringLiteral("hb_MailBody.SendTime")};
+    return later.contains(table + QLatin1Char('.') + column, Qt::CaseInsensitive);
+}
+
 // The tables first; views and indexes once the rows are in.
 const QStringList TableScripts = {QStringLiteral("01_schema.sql")};
 const QStringList LaterScripts = {QStringLiteral("02_views.sql"), QStringLiteral("03_indexes.sql"),
@@ -312,7 +320,7 @@ QString CheckFile(const QString& path)
                 have << columns.Text(0);
             QStringList lacking;
             for (const QString& column : table.columns)
-                if (!have.contains(column, Qt::CaseInsensitive))
+                if (!have.contains(column, Qt::CaseInsensitive) && !AddedLater(table.name, column))
                     lacking << column;
             if (!lacking.isEmpty())
                 columnProblems << QStringLiteral("数据表 %1 缺少列 %2").arg(table.name, lacking.join(QStringLiteral("、")));
@@ -396,9 +404,16 @@ void BuildFromBackup(const QString& source, const QString& target, const QString
 
     for (int t = 0; t < program.size(); ++t) {
         const TProgramTable& table = program[t];
+        QStringList have;
+        {
+            TStatement info(conn, QStringLiteral("select name from backup.pragma_table_info(?1)"), {table.name});
+            while (info.Next())
+                have << info.Text(0);
+        }
         QStringList columns;
         for (const QString& column : table.columns)
-            columns << Quoted(column);
+            if (have.contains(column, Qt::CaseInsensitive) || !AddedLater(table.name, column))
+                columns << Quoted(column);
         const QString list = columns.join(QLatin1Char(','));
         const QString name = Quoted(table.name), key = Quoted(table.key);
         // In pieces in key order, so that the progress moves; a row whose key is not a whole
