@@ -740,6 +740,23 @@ void BackupMenuClick(TMainForm* form)
     ui::ShowMessage(QStringLiteral("备份完成：") + Native(QFileInfo(path).absoluteFilePath()));
 }
 
+namespace {
+// What a backup holds, for the question before it replaces the data: when it was written and how
+// many customers and orders it has.
+QString BackupSummary(const QString& path)
+{
+    TSqlite conn(FileUri(path, "ro"), SQLITE_OPEN_READONLY, Native(path));
+    auto count = [&](const char* table) {
+        TStatement q(conn, QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
+        return q.Next() ? q.Int(0) : 0;
+    };
+    return QStringLiteral("备份文件写于 %1，有 %2 个客户、%3 个订单。")
+        .arg(QFileInfo(path).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+        .arg(count("hb_CustomerInfo"))
+        .arg(count("hb_OrderInfo"));
+}
+}
+
 void RestoreMenuClick(TMainForm* form)
 {
     if (OnServerDatabase()) {
@@ -761,7 +778,7 @@ void RestoreMenuClick(TMainForm* form)
         ui::ShowMessage(QStringLiteral("无法恢复：") + reason);
         return;
     }
-    if (!ui::AskQuestion(QStringLiteral("恢复将替换当前全部数据，是否继续？")))
+    if (!ui::AskQuestion(BackupSummary(path) + QStringLiteral("\n恢复将替换当前全部数据，是否继续？")))
         return;
     Restore(path, form, false);
     ui::ShowMessage(QStringLiteral("数据库已恢复，请重新登录。"));

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QSqlError>
 #include <QStandardPaths>
@@ -269,7 +270,10 @@ TEST_F(BackupTest, RestoreGivesBackTheBackupAndLogsInWithItsUsers)
     Trigger("RestoreMenu");
 
     EXPECT_EQ(errors, QStringList());
-    EXPECT_EQ(questions, QStringList{"提示|恢复将替换当前全部数据，是否继续？"});
+    // The question tells what the backup holds: its date and its customers and orders.
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], "提示|备份文件写于 " + QFileInfo(backup).lastModified().toString("yyyy-MM-dd HH:mm") +
+                                "，有 1 个客户、0 个订单。\n恢复将替换当前全部数据，是否继续？");
     EXPECT_EQ(LastMessage(), "数据库已恢复，请重新登录。");
     // logged in again as the backup's user, with the backup's rows
     EXPECT_EQ(CurrentUser.UserName, "张三");
