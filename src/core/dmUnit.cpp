@@ -1,7 +1,7 @@
 #include "core/dmUnit.h"
 
 #include "core/DbError.h"
-#include "core/ServerCursor.h"
+#include "core/PagedQuery.h"
 #include "core/SqlDialect.h"
 
 #include <QCoreApplication>
@@ -199,15 +199,12 @@ void Tdm::Close()
 {
     delete query;
     query = nullptr;
-    ServerCursor::Forget(ReaderName());
-    for (const QString& name : {ReaderName(), connectionName}) {
-        if (QSqlDatabase::contains(name)) {
-            {
-                QSqlDatabase db = QSqlDatabase::database(name, false);
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(name);
+    if (QSqlDatabase::contains(connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+            db.close();
         }
+        QSqlDatabase::removeDatabase(connectionName);
     }
 }
 
@@ -245,47 +242,7 @@ QSqlQuery& Tdm::Query()
     return *query;
 }
 
-namespace {
-// True while the server connection of name is open and libpq still holds it connected (a
-// connection the server dropped shows only after a statement failed on it).
-bool Connected(const QString& name)
-{
-    if (!QSqlDatabase::contains(name))
-        return false;
-    const QSqlDatabase db = QSqlDatabase::database(name, false);
-    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
-    return handle.isValid() && PQstatus(*static_cast<PGconn* const*>(handle.data())) == CONNECTION_OK;
-}
-}
-
-QSqlDatabase Tdm::ReaderConn()
-{
-    const QString name = ReaderName();
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (Connected(name))
-            return db;
-        ServerCursor::Forget(name);   // lost with the server: opened again below
-        db.close();
-    }
-    return OpenServer(serverUri, name);
-}
-
-QSqlQuery Tdm::Browse(const QString& sql, const QVariantList& params)
-{
-    if (!IsServer() || InTransaction())
-        return Run(sql, params);
-    SysConn();   // a lost server is reported as for every other statement
-    try {
-        return ServerCursor::Open(ReaderConn(), sql, params);
-    } catch (const DbError&) {
-        // A reader that the server dropped while it was idle shows only now; reading is
-        // harmless to repeat, so once on a new connection. Other refusals stand.
-        if (Connected(ReaderName()))
-            throw;
-        return ServerCursor::Open(ReaderConn(), sql, params);
-    }
-}
+QSqlQuery Tdm::Browse(const QString& sql, const QVariantList& params) { return PagedQuery::Open(sql, params); }
 
 QSqlQuery Tdm::Run(const QString& sql, const QVariantList& params)
 {
