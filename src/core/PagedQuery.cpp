@@ -15,6 +15,8 @@
 #include <QSqlResult>
 #include <QTime>
 
+#include <algorithm>
+
 namespace {
 
 // A word of a statement outside quotes and parentheses, lower case, with where it starts and ends.
@@ -274,6 +276,37 @@ QString After(const TPlan& plan, const QVariantList& last, QVariantList& values)
     return condition;
 }
 
+// sql with every ? mark whose value is NULL written as NULL in place and the value taken out of
+// values (marks inside quoted texts and names are not values): the server cannot tell the type of a
+// NULL parameter ("? is null"), so the driver would have it refused.
+QString WithoutNulls(const QString& sql, QVariantList& values)
+{
+    if (std::none_of(values.cbegin(), values.cend(), [](const QVariant& v) { return v.isNull(); }))
+        return sql;
+    QString out;
+    QVariantList kept;
+    QChar quote;
+    qsizetype value = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?') && value < values.size()) {
+            const QVariant& v = values[value++];
+            if (v.isNull()) {
+                out += QStringLiteral("NULL");
+                continue;
+            }
+            kept << v;
+        }
+        out += c;
+    }
+    values = kept;
+    return out;
+}
+
 // True while the server connection db is connected (a dropped one shows after a statement failed).
 bool Connected(const QSqlDatabase& db)
 {
@@ -304,6 +337,7 @@ public:
     }
 
     bool ReadRest() { return atEnd || ReadPage(-1); }
+    QString Failure() const { return lastError().isValid() ? lastError().text() : QString(); }
 
 protected:
     QVariant data(int field) override { return rows.at(at() - base).value(field); }
@@ -388,10 +422,11 @@ private:
                 dm().Command(QStringLiteral("savepoint crm_page"));
             QList<QVariantList> page;
             QSqlRecord record;
+            QSqlQuery q(db);   // freed after the savepoint is undone, not in an aborted transaction
+            q.setForwardOnly(true);
             try {
-                QSqlQuery q(db);
-                q.setForwardOnly(true);
-                Tdm::Exec(q, text, values);
+                QVariantList bound = values;
+                Tdm::Exec(q, WithoutNulls(text, bound), bound);
                 record = q.record();
                 const int n = record.count();
                 while (q.next()) {
@@ -463,6 +498,12 @@ bool ReadRest(const QSqlQuery& query)
 {
     auto* paged = dynamic_cast<TPageResult*>(const_cast<QSqlResult*>(query.result()));
     return !paged || paged->ReadRest();
+}
+
+QString PageError(const QSqlQuery& query)
+{
+    const auto* paged = dynamic_cast<const TPageResult*>(query.result());
+    return paged ? paged->Failure() : QString();
 }
 
 QString PagingOf(const QString& sql)

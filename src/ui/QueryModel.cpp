@@ -60,11 +60,11 @@ QString TQueryModel::PageFailedText(const QString& detail)
 // while it scrolls or lays itself out.
 void TQueryModel::CheckPage()
 {
-    const QSqlError error = query().lastError();
-    if (pageFailed || !error.isValid())
+    const QString error = PagedQuery::PageError(query());
+    if (pageFailed || error.isEmpty())
         return;
     pageFailed = true;
-    const QString detail = DbError(error.text()).message();
+    const QString detail = DbError(error).message();
     QTimer::singleShot(0, this, [this, detail] { AskReload(detail); });
 }
 
@@ -244,8 +244,11 @@ protected:
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier))
-            if (auto* model = qobject_cast<TQueryModel*>(grid->model()))
+            if (auto* model = qobject_cast<TQueryModel*>(grid->model()); model && model->canFetchMore()) {
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
                 ui::RunGuarded([model] { model->FetchAll(); });
+                QGuiApplication::restoreOverrideCursor();
+            }
         return false;   // the view moves to the end
     }
 
