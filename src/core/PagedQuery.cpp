@@ -26,64 +26,67 @@ struct TWord {
     qsizetype end = 0;
 };
 
-// The statement's words at the top level; false when it holds a comment, after which an appended
-// clause would be lost.
-bool TopWords(const QString& sql, QList<TWord>& words)
+// Calls visit(i, depth) for every character of sql outside quoted texts and names, with the depth
+// of parentheses it is at (a parenthesis counts at its inner depth); visit returns false to stop.
+template <class Visit> void ForUnquoted(const QString& sql, Visit visit)
 {
     QChar quote;
     int depth = 0;
-    const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
     for (qsizetype i = 0; i < sql.size(); ++i) {
         const QChar c = sql[i];
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             quote = c;
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            --depth;
-        } else if ((c == QLatin1Char('-') || c == QLatin1Char('/')) && i + 1 < sql.size() &&
-                   sql[i + 1] == (c == QLatin1Char('-') ? QLatin1Char('-') : QLatin1Char('*'))) {
-            return false;
-        } else if (wordChar(c) && (i == 0 || (!wordChar(sql[i - 1]) && sql[i - 1] != QLatin1Char('.')))) {
-            qsizetype end = i;
-            while (end < sql.size() && wordChar(sql[end]))
-                ++end;
-            if (depth == 0)
-                words.append({sql.mid(i, end - i).toLower(), i, end});
-            i = end - 1;
+        } else {
+            depth += c == QLatin1Char('(') ? 1 : c == QLatin1Char(')') ? -1 : 0;
+            if (!visit(i, depth))
+                return;
         }
     }
-    return true;
+}
+
+// The statement's words at the top level; false when it holds a comment, after which an appended
+// clause would be lost.
+bool TopWords(const QString& sql, QList<TWord>& words)
+{
+    const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    bool comment = false;
+    qsizetype skip = 0;   // the rest of the word being read
+    ForUnquoted(sql, [&](qsizetype i, int depth) {
+        const QChar c = sql[i];
+        if (i < skip)
+            return true;
+        if ((c == QLatin1Char('-') || c == QLatin1Char('/')) && i + 1 < sql.size() &&
+            sql[i + 1] == (c == QLatin1Char('-') ? QLatin1Char('-') : QLatin1Char('*'))) {
+            comment = true;
+            return false;
+        }
+        if (wordChar(c) && (i == 0 || (!wordChar(sql[i - 1]) && sql[i - 1] != QLatin1Char('.')))) {
+            skip = i;
+            while (skip < sql.size() && wordChar(sql[skip]))
+                ++skip;
+            if (depth == 0)
+                words.append({sql.mid(i, skip - i).toLower(), i, skip});
+        }
+        return true;
+    });
+    return !comment;
 }
 
 // text split at its commas outside quotes and parentheses, each part trimmed.
 QStringList SplitTop(const QString& text)
 {
     QStringList parts;
-    QChar quote;
-    int depth = 0;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            --depth;
-        } else if (c == QLatin1Char(',') && depth == 0) {
+    ForUnquoted(text, [&](qsizetype i, int depth) {
+        if (text[i] == QLatin1Char(',') && depth == 0) {
             parts << text.mid(start, i - start).trimmed();
             start = i + 1;
         }
-    }
+        return true;
+    });
     parts << text.mid(start).trimmed();
     return parts;
 }
@@ -283,26 +286,22 @@ QString WithoutNulls(const QString& sql, QVariantList& values)
 {
     if (std::none_of(values.cbegin(), values.cend(), [](const QVariant& v) { return v.isNull(); }))
         return sql;
-    QString out;
+    QString out = sql;
     QVariantList kept;
-    QChar quote;
+    QList<qsizetype> nulls;
     qsizetype value = 0;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('?') && value < values.size()) {
+    ForUnquoted(sql, [&](qsizetype i, int) {
+        if (sql[i] == QLatin1Char('?') && value < values.size()) {
             const QVariant& v = values[value++];
-            if (v.isNull()) {
-                out += QStringLiteral("NULL");
-                continue;
-            }
-            kept << v;
+            if (v.isNull())
+                nulls.prepend(i);   // replaced from the end, so the places before stay where they are
+            else
+                kept << v;
         }
-        out += c;
-    }
+        return true;
+    });
+    for (const qsizetype i : nulls)
+        out.replace(i, 1, QStringLiteral("NULL"));
     values = kept;
     return out;
 }
