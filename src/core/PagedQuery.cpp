@@ -16,6 +16,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -313,6 +314,17 @@ bool Connected(const QSqlDatabase& db)
     return handle.isValid() && PQstatus(*static_cast<PGconn* const*>(handle.data())) == CONNECTION_OK;
 }
 
+// True when the server's text says the connection ended; libpq may report the connection as
+// still up until it has read the end of it.
+bool Dropped(const QString& message)
+{
+    for (const char* text : {"terminating connection", "server closed the connection", "no connection to the server",
+                             "connection to server was lost"})
+        if (message.contains(QLatin1String(text), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 class TPageResult final : public QSqlResult {
 public:
     TPageResult(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int pageRows, bool forwardOnly)
@@ -336,7 +348,8 @@ public:
     }
 
     bool ReadRest() { return atEnd || ReadPage(-1); }
-    QString Failure() const { return lastError().isValid() ? lastError().text() : QString(); }
+    // The error of the page that failed, as the database module raised it.
+    const std::optional<DbError>& Failure() const { return failure; }
 
 protected:
     QVariant data(int field) override { return rows.at(at() - base).value(field); }
@@ -392,10 +405,11 @@ private:
                 atEnd = true;
                 return true;
             }
-            QString error;
             bool lost = false;
-            if (RunPage(text, values, limit, error, lost))
+            if (RunPage(text, values, limit, lost)) {
+                failure.reset();   // read after all, on a new connection or by position
                 return true;
+            }
             if (lost && !reconnected && !dm().InTransaction()) {
                 reconnected = true;
                 continue;
@@ -404,13 +418,13 @@ private:
                 plan.mode = TMode::Position;
                 continue;
             }
-            setLastError(QSqlError(QString(), error, QSqlError::StatementError));
+            setLastError(QSqlError(QString(), failure->message(), QSqlError::StatementError));
             atEnd = true;
             return false;
         }
     }
 
-    bool RunPage(const QString& text, const QVariantList& values, qlonglong limit, QString& error, bool& lost)
+    bool RunPage(const QString& text, const QVariantList& values, qlonglong limit, bool& lost)
     {
         try {
             QSqlDatabase db = dm().SysConn();
@@ -438,8 +452,8 @@ private:
                 if (q.lastError().isValid())
                     throw DbError(q.lastError().text());
                 q.finish();
-            } catch (const DbError&) {
-                if (dm().IsServer() && !Connected(db)) {
+            } catch (const DbError& e) {
+                if (dm().IsServer() && (!Connected(db) || Dropped(e.message()))) {
                     lost = true;
                     db.close();   // the next page, or the next statement, connects again
                 } else if (savepoint) {
@@ -465,7 +479,7 @@ private:
             atEnd = limit < 0 || page.size() < limit;
             return true;
         } catch (const DbError& e) {
-            error = e.message();
+            failure = e;
             return false;
         }
     }
@@ -480,6 +494,7 @@ private:
     qlonglong read = 0;         // rows read so far
     QVariantList last;          // the last row read
     bool atEnd = false;
+    std::optional<DbError> failure;
 };
 }
 
@@ -489,7 +504,7 @@ QSqlQuery Open(const QString& sql, const QVariantList& params, int pageRows, boo
     auto* result = new TPageResult(dm().SysConn(), sql, params, pageRows, forwardOnly);
     QSqlQuery query(result);   // owns result
     if (!result->Start())
-        throw DbError(query.lastError().text());
+        throw *result->Failure();
     return query;
 }
 
@@ -502,7 +517,7 @@ bool ReadRest(const QSqlQuery& query)
 QString PageError(const QSqlQuery& query)
 {
     const auto* paged = dynamic_cast<const TPageResult*>(query.result());
-    return paged ? paged->Failure() : QString();
+    return paged && paged->Failure() ? paged->Failure()->message() : QString();
 }
 
 QString PagingOf(const QString& sql)

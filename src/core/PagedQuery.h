@@ -32,8 +32,8 @@ QSqlQuery Open(const QString& sql, const QVariantList& params, int pageRows = Pa
 // when that fails (lastError() then says why); true for any other query.
 bool ReadRest(const QSqlQuery& query);
 
-// The database's text of the page that failed in a query that Open made; empty while its pages
-// are read (and for any other query).
+// The message (DbError::message()) of the page that failed in a query that Open made; empty
+// while its pages are read (and for any other query).
 QString PageError(const QSqlQuery& query);
 
 // How a statement is paged: "key" (after the last row's ordering values), "position" (limit and

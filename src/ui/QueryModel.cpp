@@ -60,11 +60,10 @@ QString TQueryModel::PageFailedText(const QString& detail)
 // while it scrolls or lays itself out.
 void TQueryModel::CheckPage()
 {
-    const QString error = PagedQuery::PageError(query());
-    if (pageFailed || error.isEmpty())
+    const QString detail = PagedQuery::PageError(query());   // DbError::message() of the page
+    if (pageFailed || detail.isEmpty())
         return;
     pageFailed = true;
-    const QString detail = DbError(error).message();
     QTimer::singleShot(0, this, [this, detail] { AskReload(detail); });
 }
 
