@@ -37,6 +37,15 @@ QString Month(const QString& column)
 
 QString Limit(int rows) { return QStringLiteral(" limit %1").arg(rows); }
 
+QString Page(qlonglong rows, qlonglong offset)
+{
+    // The file needs a limit before an offset (-1: none); the server takes "limit all".
+    const QString limit = rows >= 0 ? QString::number(rows) : IsServer() ? QStringLiteral("all") : QStringLiteral("-1");
+    return QStringLiteral(" limit %1 offset %2").arg(limit).arg(offset);
+}
+
+bool NullsSortLow() { return !IsServer(); }
+
 QString Concat(const QStringList& parts)
 {
     // On the server a part may be a date or time column: its text is the ISO form (the driver

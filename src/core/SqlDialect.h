@@ -23,6 +23,11 @@ QString Year(const QString& column);
 QString Month(const QString& column);
 // " limit n": the clause that keeps the first n rows of an ordered query.
 QString Limit(int rows);
+// " limit n offset m": rows n from row m on of an ordered query; n < 0 gives every row from m on.
+QString Page(qlonglong rows, qlonglong offset);
+// True when NULL sorts before every value (first in ascending order), as on the file; the server
+// sorts it after every value.
+bool NullsSortLow();
 // The texts joined into one (an absent part counts as the empty text; a date or time part gives
 // its ISO text on both engines).
 QString Concat(const QStringList& parts);

@@ -1,7 +1,7 @@
 #include "core/dmUnit.h"
 
 #include "core/DbError.h"
-#include "core/ServerCursor.h"
+#include "core/PagedQuery.h"
 #include "core/SqlDialect.h"
 
 #include <QCoreApplication>
@@ -127,12 +127,11 @@ Tdm::Tdm() : databasePath(DefaultDatabasePath()), connectionName(QStringLiteral(
 void Tdm::SetWaitLimit(int milliseconds)
 {
     waitMilliseconds = milliseconds;
-    for (const QString& name : {connectionName, ReaderName()})
-        if (QSqlDatabase::contains(name)) {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isOpen())
-                LimitWaits(db);
-        }
+    if (QSqlDatabase::contains(connectionName)) {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isOpen())
+            LimitWaits(db);
+    }
 }
 
 void Tdm::LimitWaits(QSqlDatabase& db) const
@@ -235,15 +234,12 @@ void Tdm::Close()
 {
     delete query;
     query = nullptr;
-    ServerCursor::Forget(ReaderName());
-    for (const QString& name : {ReaderName(), connectionName}) {
-        if (QSqlDatabase::contains(name)) {
-            {
-                QSqlDatabase db = QSqlDatabase::database(name, false);
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(name);
+    if (QSqlDatabase::contains(connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+            db.close();
         }
+        QSqlDatabase::removeDatabase(connectionName);
     }
 }
 
@@ -309,36 +305,7 @@ bool Connected(const QString& name)
 }
 }
 
-QSqlDatabase Tdm::ReaderConn()
-{
-    const QString name = ReaderName();
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (Connected(name))
-            return db;
-        ServerCursor::Forget(name);   // lost with the server: opened again below
-        db.close();
-    }
-    QSqlDatabase db = OpenServer(serverUri, name);
-    LimitWaits(db);
-    return db;
-}
-
-QSqlQuery Tdm::Browse(const QString& sql, const QVariantList& params)
-{
-    if (!IsServer() || InTransaction())
-        return Run(sql, params);
-    SysConn();   // a lost server is reported as for every other statement
-    try {
-        return ServerCursor::Open(ReaderConn(), sql, params);
-    } catch (const DbError&) {
-        // A reader that the server dropped while it was idle shows only now; reading is
-        // harmless to repeat, so once on a new connection. Other refusals stand.
-        if (Connected(ReaderName()))
-            throw;
-        return ServerCursor::Open(ReaderConn(), sql, params);
-    }
-}
+QSqlQuery Tdm::Browse(const QString& sql, const QVariantList& params) { return PagedQuery::Open(sql, params); }
 
 bool Tdm::MayRetryRead(const QString& sql, const DbError& error)
 {

@@ -65,10 +65,10 @@ public:
     bool MayRetryRead(const QString& sql, const DbError& error);
     // Runs a statement that writes and returns the number of rows it changed.
     int Change(const QString& sql, const QVariantList& params = {});
-    // A query for a grid, whose rows the grid fetches as it scrolls: on the file the driver's own
-    // query (it steps through the rows on demand); on a server a cursor read page by page on a
-    // second connection (see ServerCursor), or the connection's own query inside a transaction,
-    // whose uncommitted rows only it sees. Raises DbError.
+    // A query for a grid, whose rows the grid fetches as it scrolls, page by page, each page a
+    // statement of its own on the connection, so that nothing is held between pages on either
+    // engine (see PagedQuery); inside a transaction the pages see its uncommitted rows. Raises
+    // DbError when the first page cannot be read.
     QSqlQuery Browse(const QString& sql, const QVariantList& params = {});
     // Runs a statement without values that is not prepared (savepoints, which the server cannot
     // prepare); raises DbError.
@@ -115,10 +115,6 @@ private:
     int waitMilliseconds = 10000;
     // The time limits of waits on a connection just opened.
     void LimitWaits(QSqlDatabase& db) const;
-
-    // The server connection that holds the grids' cursors.
-    QSqlDatabase ReaderConn();
-    QString ReaderName() const { return connectionName + QStringLiteral("-reader"); }
     friend class TTransaction;
     int openTransactions = 0;
 };

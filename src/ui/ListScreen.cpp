@@ -37,6 +37,12 @@ TListScreen::TListScreen(const TListConfig& cfg, QWidget* parent)
             RowDoubleClicked();
     });
     FilterText = QStringLiteral("1=1");
+    // A page that cannot be read: reloading counts again too; a list left as it is says how far
+    // it got under its count.
+    model->Reload = [this] { RefreshList(); };
+    model->Stopped = [this] {
+        countLabel->setText(config.countFormat.arg(rows) + QStringLiteral("（已显示 %1 条，其余无法读取）").arg(model->rowCount()));
+    };
 }
 
 void TListScreen::SetToolRow(QWidget* row) { center->insertWidget(0, row); }

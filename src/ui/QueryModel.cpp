@@ -1,6 +1,7 @@
 #include "ui/QueryModel.h"
 
 #include "core/DbError.h"
+#include "core/PagedQuery.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/Texts.h"
@@ -18,20 +19,75 @@
 
 #include <algorithm>
 
-void TQueryModel::Open(const QString& sql, const QVariantList& params) { Load(dm().Browse(sql, params)); }
+void TQueryModel::Open(const QString& sql, const QVariantList& params)
+{
+    Load(dm().Browse(sql, params));
+    openSql = sql;
+    openParams = params;
+}
 
 void TQueryModel::OpenWhole(const QString& sql, const QVariantList& params)
 {
     Load(dm().Run(sql, params));
     while (canFetchMore())
-        fetchMore();
+        QSqlQueryModel::fetchMore();
+    openSql = sql;
+    openParams = params;
+}
+
+void TQueryModel::fetchMore(const QModelIndex& parent)
+{
+    QSqlQueryModel::fetchMore(parent);
+    CheckPage();
+}
+
+void TQueryModel::FetchAll()
+{
+    if (!canFetchMore())
+        return;
+    PagedQuery::ReadRest(query());   // one statement; the model then takes the rows it holds
+    while (canFetchMore())
+        QSqlQueryModel::fetchMore();
+    CheckPage();
+}
+
+QString TQueryModel::PageFailedText(const QString& detail)
+{
+    return QStringLiteral("列表的下一页无法读取，是否重新加载？\n\n%1").arg(detail);
+}
+
+// The rows stop where a page failed; the question waits for the event loop, since a grid fetches
+// while it scrolls or lays itself out.
+void TQueryModel::CheckPage()
+{
+    const QString detail = PagedQuery::PageError(query());   // DbError::message() of the page
+    if (pageFailed || detail.isEmpty())
+        return;
+    pageFailed = true;
+    QTimer::singleShot(0, this, [this, detail] { AskReload(detail); });
+}
+
+void TQueryModel::AskReload(const QString& detail)
+{
+    ui::RunGuarded([this, detail] {
+        if (!ui::AskQuestion(PageFailedText(detail))) {
+            if (Stopped)
+                Stopped();
+            return;
+        }
+        if (Reload)
+            Reload();
+        else
+            Open(openSql, openParams);
+    });
 }
 
 void TQueryModel::Load(QSqlQuery&& query)
 {
+    pageFailed = false;
     setQuery(std::move(query));
     if (lastError().isValid())
-        throw DbError(lastError().text());
+        throw DbError(lastError());
     for (int i = 0; i < titles.size(); ++i)
         setHeaderData(firstTitled + i, Qt::Horizontal, titles[i]);
 }
@@ -65,6 +121,10 @@ QVariant TQueryModel::data(const QModelIndex& index, int role) const
     return QSqlQueryModel::data(index, role);
 }
 
+namespace {
+void WatchEndKey(QTableView* grid);
+}
+
 namespace ui {
 void SetupGrid(QTableView* grid)
 {
@@ -77,6 +137,7 @@ void SetupGrid(QTableView* grid)
     grid->horizontalHeader()->setHighlightSections(false);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     FitColumns(grid);
+    WatchEndKey(grid);
 }
 
 int CurrentRow(const QTableView* grid)
@@ -168,6 +229,37 @@ private:
     bool fitting = false;
     bool pending = false;
 };
+
+// Ctrl+End in a grid over a query model reads every row that is left first, so the view's own
+// move to the last row reaches the real last row rather than the last one fetched so far.
+class TEndFilter : public QObject {
+public:
+    explicit TEndFilter(QTableView* grid) : QObject(grid), grid(grid) { setObjectName(QStringLiteral("GridEnd")); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier))
+            if (auto* model = qobject_cast<TQueryModel*>(grid->model()); model && model->canFetchMore()) {
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+                ui::RunGuarded([model] { model->FetchAll(); });
+                QGuiApplication::restoreOverrideCursor();
+            }
+        return false;   // the view moves to the end
+    }
+
+private:
+    QTableView* grid;
+};
+
+void WatchEndKey(QTableView* grid)
+{
+    if (!grid->findChild<QObject*>(QStringLiteral("GridEnd"), Qt::FindDirectChildrenOnly))
+        grid->installEventFilter(new TEndFilter(grid));
+}
 
 class TEnterFilter : public QObject {
 public:

@@ -9,7 +9,10 @@ class QAbstractItemView;
 class QTableView;
 
 // A read-only grid model over one query with bound values. Rows are fetched lazily as the grid
-// scrolls, so a large table opens at once; the row count comes from a separate count query.
+// scrolls, a page at a time, each page a statement of its own (see PagedQuery), so a large table
+// opens at once and an open grid holds nothing in the database; the row count comes from a
+// separate count query. A page that cannot be read stops the rows where they are and asks whether
+// to reload.
 class TQueryModel : public QSqlQueryModel {
     Q_OBJECT
 public:
@@ -21,6 +24,20 @@ public:
     // The same for a small result that is needed whole at once (a row per month or per person for
     // a chart): every row is read now, in one statement on the program's connection.
     void OpenWhole(const QString& sql, const QVariantList& params = {});
+    // Every row that is left, read in one statement (Ctrl+End reaches the real last row).
+    void FetchAll();
+    // Later pages as the grid scrolls; one that fails asks PageFailedText (once the event loop
+    // runs again) and reloads on 是 through Reload, else calls Stopped.
+    void fetchMore(const QModelIndex& parent = QModelIndex()) override;
+    // Reloading after a page failed; when not set the same statement is opened again.
+    std::function<void()> Reload;
+    // The user chose not to reload: the grid keeps the rows it has.
+    std::function<void()> Stopped;
+    // True when the rows stopped because a page could not be read.
+    bool PageFailed() const { return pageFailed; }
+    // The question asked; %1 is the database's own text.
+    static QString PageFailedText(const QString& detail);
+
     // Header titles, one per column from firstColumn on (columns before it keep their names).
     void SetTitles(const QStringList& titles, int firstColumn = 0);
 
@@ -34,6 +51,11 @@ public:
 
 private:
     void Load(QSqlQuery&& query);
+    void CheckPage();
+    void AskReload(const QString& detail);
+    QString openSql;
+    QVariantList openParams;
+    bool pageFailed = false;
     QStringList titles;
     int firstTitled = 0;
 };

@@ -1,6 +1,7 @@
 #include "ui/XlsExport.h"
 
 #include "core/DbError.h"
+#include "core/PagedQuery.h"
 #include "core/Gbk.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
@@ -249,9 +250,11 @@ bool StartExport(const TExportSource& source, int maxRows, int maxColumns, TExpo
         outcome.result = TExportResult::TooManyRows;
         return false;
     }
+    // Read forward a page at a time, each page a statement of its own: a long export holds no
+    // statement, lock or transaction for longer than one page.
     query.setForwardOnly(true);
     if (!source.sql.isEmpty())
-        Tdm::Exec(query, source.sql, source.params);
+        query = PagedQuery::Open(source.sql, source.params, PagedQuery::ExportPageRows, true);
     return true;
 }
 

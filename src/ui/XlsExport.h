@@ -103,7 +103,8 @@ struct TExportOutcome {
 };
 
 // The start of a writer: counts the source's rows into outcome and, when they and the columns fit
-// the format's limits, runs the statement on query for reading forward. False (the outcome
+// the format's limits, opens query on the statement for reading forward, page by page (see
+// PagedQuery; a page that fails later ends the rows with lastError() set). False (the outcome
 // TooManyRows) when they do not fit. Raises DbError.
 bool StartExport(const TExportSource& source, int maxRows, int maxColumns, TExportOutcome& outcome, QSqlQuery& query);
 

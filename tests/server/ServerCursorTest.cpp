@@ -1,25 +1,26 @@
-// Grids on the server read their rows from a cursor, page by page: what they show, the values
-// bound into the cursor's statement, and the read transaction that holds the cursors, which must
-// neither block others' writes nor outlive the grids that need it.
+// Grids on the server read their rows page by page, each page a statement of its own on the
+// program's connection: what they show, the values bound into the pages' statements, and what
+// they leave on the server between pages, which is nothing: no open transaction, no lock.
 #include "TestSupport.h"
 
 #include "core/DbError.h"
-#include "core/ServerCursor.h"
+#include "core/PagedQuery.h"
 #include "core/dmUnit.h"
 #include "ui/QueryModel.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 
 #include <memory>
 
 namespace {
-class ServerCursorTest : public TCrmTest {
+class ServerPagesTest : public TCrmTest {
 protected:
     void SetUp() override
     {
         TCrmTest::SetUp();
         if (!testdb::OnServer())
-            GTEST_SKIP() << "grids read through a cursor only on the PostgreSQL server";
+            GTEST_SKIP() << "the server's sessions are watched only on the PostgreSQL server";
         // 1,000 dictionary rows of one category, numbered 1..1000 in xh.
         Sql("insert into hb_SysCode(CodeNum,CodeName,xh) select 'T', '条目'||i, i from generate_series(1,1000) i");
     }
@@ -49,30 +50,29 @@ protected:
 };
 }
 
-TEST_F(ServerCursorTest, AGridShowsTheFirstPageAndTheRestInOrderAsItScrolls)
+TEST_F(ServerPagesTest, AGridShowsTheFirstPageAndTheRestInOrderAsItScrolls)
 {
     TQueryModel model;
     model.Open(Codes(), {"T"});
     EXPECT_GE(model.rowCount(), 1);
-    EXPECT_LE(model.rowCount(), ServerCursor::PageRows);
+    EXPECT_LE(model.rowCount(), PagedQuery::PageRows);
     EXPECT_TRUE(model.canFetchMore());
     EXPECT_EQ(model.FieldValue(0, "xh").toInt(), 1);
     EXPECT_EQ(model.FieldValue(0, "CodeName").toString(), "条目1");
-    EXPECT_EQ(IdleInTransaction(), 1);   // the cursor's read transaction, until the end is read
+    EXPECT_EQ(IdleInTransaction(), 0);   // half read, the grid holds no transaction
 
     while (model.canFetchMore())
         model.fetchMore();
     ASSERT_EQ(model.rowCount(), 1000);
     for (int row = 0; row < 1000; ++row)
         ASSERT_EQ(model.FieldValue(row, "xh").toInt(), row + 1) << "row " << row;
-    // Read to its end, the cursor is closed and its transaction over.
     EXPECT_EQ(IdleInTransaction(), 0);
     // The statement and its values stay the model's (exports run them again for every row).
     EXPECT_EQ(model.query().lastQuery(), Codes());
     EXPECT_EQ(model.query().boundValues(), QVariantList{"T"});
 }
 
-TEST_F(ServerCursorTest, BoundValuesOfEveryKindReachTheCursorsStatement)
+TEST_F(ServerPagesTest, BoundValuesOfEveryKindReachThePagesStatements)
 {
     Sql("insert into hb_SysCode(CodeNum,CodeName,xh) values('Q', 'O''Brien ? 100%', 7)");
     Sql("insert into hb_SysCode(CodeNum,CodeName,xh) values('Q', null, 8)");
@@ -106,14 +106,18 @@ TEST_F(ServerCursorTest, BoundValuesOfEveryKindReachTheCursorsStatement)
     }
 }
 
-TEST_F(ServerCursorTest, AnOpenGridBlocksNoWriteAndSeesCommittedRowsWhenReloaded)
+TEST_F(ServerPagesTest, AnOpenGridBlocksNoWriteAndSeesCommittedRowsWhenReloaded)
 {
     TQueryModel model;
     model.Open(Codes(), {"T"});
-    ASSERT_TRUE(model.canFetchMore());   // its cursor is open
-    // Another machine changes rows the grid has not read yet, and adds one; nothing waits.
+    ASSERT_TRUE(model.canFetchMore());   // half read
+    // Another machine changes rows the grid has not read yet, and adds one; nothing waits, not
+    // even an administrator's exclusive lock of the table.
     QSqlQuery other(Watcher());
     other.exec("set lock_timeout = '2s'");
+    ASSERT_TRUE(other.exec("begin"));
+    ASSERT_TRUE(other.exec("lock table hb_SysCode in access exclusive mode")) << other.lastError().text().toStdString();
+    ASSERT_TRUE(other.exec("commit"));
     ASSERT_TRUE(other.exec("update hb_SysCode set CodeName='改过' where CodeNum='T' and xh=1000")) << other.lastError().text().toStdString();
     ASSERT_TRUE(other.exec("insert into hb_SysCode(CodeNum,CodeName,xh) values('T','新条目',1001)")) << other.lastError().text().toStdString();
     // So does this program's own connection.
@@ -128,30 +132,7 @@ TEST_F(ServerCursorTest, AnOpenGridBlocksNoWriteAndSeesCommittedRowsWhenReloaded
     EXPECT_EQ(model.FieldValue(1000, "CodeName").toString(), "新条目");
 }
 
-TEST_F(ServerCursorTest, ClosingOrReloadingGridsEndsTheirCursors)
-{
-    auto first = std::make_unique<TQueryModel>();
-    auto second = std::make_unique<TQueryModel>();
-    first->Open(Codes(), {"T"});
-    second->Open(Codes(), {"T"});
-    second->Open(Codes(), {"T"});   // reloaded: its former cursor is closed, not left behind
-    EXPECT_EQ(IdleInTransaction(), 1);
-    first.reset();
-    EXPECT_EQ(IdleInTransaction(), 1);   // the second grid still reads
-    second.reset();
-    EXPECT_EQ(IdleInTransaction(), 0);
-    // A grid over the connection that the data module closed fetches nothing more, and fails nothing.
-    TQueryModel orphan;
-    orphan.Open(Codes(), {"T"});
-    dm().Close();
-    orphan.fetchMore();
-    EXPECT_FALSE(orphan.canFetchMore());
-    TQueryModel again;
-    again.Open(Codes(), {"T"});
-    EXPECT_EQ(again.FieldValue(0, "xh").toInt(), 1);
-}
-
-TEST_F(ServerCursorTest, AStatementTheServerRefusesRaisesTheErrorAndTheNextGridWorks)
+TEST_F(ServerPagesTest, AStatementTheServerRefusesRaisesTheErrorAndTheNextGridWorks)
 {
     TQueryModel model;
     try {
@@ -165,9 +146,9 @@ TEST_F(ServerCursorTest, AStatementTheServerRefusesRaisesTheErrorAndTheNextGridW
     EXPECT_EQ(model.FieldValue(0, "xh").toInt(), 1);
 }
 
-// One grid's failure must not end the others, which share the reader's read transaction: neither a
-// statement the server refuses at once nor one that fails only when its rows are fetched.
-TEST_F(ServerCursorTest, AFailingGridLeavesTheOthersReading)
+// One grid's failure must not end the others: neither a statement the server refuses at once nor
+// one that fails only on a later page, which stops where it is and offers to reload.
+TEST_F(ServerPagesTest, AFailingGridLeavesTheOthersReading)
 {
     TQueryModel reading;
     reading.Open(Codes(), {"T"});
@@ -178,10 +159,15 @@ TEST_F(ServerCursorTest, AFailingGridLeavesTheOthersReading)
     // Fails at its 300th row, after a first page has been shown.
     TQueryModel failing;
     ASSERT_NO_THROW(failing.Open("select i, 1/(300-i) as q from generate_series(1,?) i", {1000}));
-    EXPECT_EQ(failing.rowCount(), ServerCursor::PageRows);
+    EXPECT_EQ(failing.rowCount(), PagedQuery::PageRows);
     while (failing.canFetchMore())
         failing.fetchMore();
-    EXPECT_LT(failing.rowCount(), 300);
+    EXPECT_EQ(failing.rowCount(), PagedQuery::PageRows);
+    EXPECT_TRUE(failing.PageFailed());
+    Answer({false});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains("division by zero")) << questions[0].toStdString();
 
     while (reading.canFetchMore())
         reading.fetchMore();
@@ -191,44 +177,50 @@ TEST_F(ServerCursorTest, AFailingGridLeavesTheOthersReading)
     EXPECT_EQ(next.FieldValue(0, "xh").toInt(), 1);
 }
 
-TEST_F(ServerCursorTest, InsideATransactionAGridSeesItsOwnUncommittedRows)
+// Inside a transaction a grid reads the transaction's own rows, and a page that fails there does
+// not abort the transaction (it has a savepoint of its own).
+TEST_F(ServerPagesTest, InsideATransactionAGridSeesItsOwnUncommittedRows)
 {
-    TTransaction transaction;
-    dm().Run("insert into hb_SysCode(CodeNum,CodeName,xh) values('U','未提交',1)");
-    TQueryModel model;
-    model.Open(Codes(), {"U"});
-    ASSERT_EQ(model.rowCount(), 1);
-    EXPECT_EQ(model.FieldValue(0, "CodeName").toString(), "未提交");
+    {
+        TTransaction transaction;
+        dm().Run("insert into hb_SysCode(CodeNum,CodeName,xh) values('U','未提交',1)");
+        TQueryModel model;
+        model.Open(Codes(), {"U"});
+        ASSERT_EQ(model.rowCount(), 1);
+        EXPECT_EQ(model.FieldValue(0, "CodeName").toString(), "未提交");
+
+        TQueryModel failing;
+        failing.Open("select i, 1/(300-i) as q from generate_series(1,?) i", {1000});
+        failing.fetchMore();
+        EXPECT_TRUE(failing.PageFailed());
+        Answer({false});
+        QCoreApplication::processEvents();
+        dm().Run("insert into hb_SysCode(CodeNum,CodeName,xh) values('U','之后',2)");
+        transaction.commit();
+    }
+    EXPECT_EQ(Values("select CodeName from hb_SysCode where CodeNum='U' order by xh"), QStringList({"未提交", "之后"}));
 }
 
-// The reader's connection ends as when the network drops; the program's own connection stays.
-TEST_F(ServerCursorTest, ALostReaderEndsItsGridsAndTheNextGridConnectsAgain)
+// The program's connection ends between two pages, as when the server restarts: the next page
+// connects again once and the grid reads on, without a message.
+TEST_F(ServerPagesTest, ALostConnectionBetweenPagesIsOpenedAgainForTheNextPage)
 {
-    const auto dropReader = [this] {
-        QSqlQuery q(Watcher());
-        ASSERT_TRUE(q.exec("select pg_terminate_backend(pid) from pg_stat_activity where datname = current_database() "
-                           "and state like 'idle in transaction%' and pid <> pg_backend_pid()"));
-        ASSERT_TRUE(q.next());
-    };
-    // Dropped under a grid that is still reading: the grid stops, the next one reads.
-    {
-        TQueryModel model;
-        model.Open(Codes(), {"T"});
-        dropReader();
-        model.fetchMore();
-        EXPECT_FALSE(model.canFetchMore());
-        EXPECT_LE(model.rowCount(), ServerCursor::PageRows);
-        TQueryModel next;
-        ASSERT_NO_THROW(next.Open(Codes(), {"T"}));
-        EXPECT_EQ(next.FieldValue(0, "xh").toInt(), 1);
-    }
-    // Dropped while no grid asked for more: the next grid does not even notice.
     TQueryModel model;
     model.Open(Codes(), {"T"});
-    dropReader();
-    TQueryModel next;
-    ASSERT_NO_THROW(next.Open(Codes(), {"T"}));
-    while (next.canFetchMore())
-        next.fetchMore();
-    EXPECT_EQ(next.rowCount(), 1000);
+    ASSERT_EQ(model.rowCount(), PagedQuery::PageRows);
+    QSqlQuery drop = dm().Run("select pg_backend_pid()");
+    ASSERT_TRUE(drop.next());
+    QSqlQuery q(Watcher());
+    ASSERT_TRUE(q.prepare("select pg_terminate_backend(?)"));
+    q.addBindValue(drop.value(0));
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.next());
+    ASSERT_TRUE(q.value(0).toBool());
+    while (model.canFetchMore())
+        model.fetchMore();
+    EXPECT_FALSE(model.PageFailed());
+    ASSERT_EQ(model.rowCount(), 1000);
+    EXPECT_EQ(model.FieldValue(999, "xh").toInt(), 1000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(questions.isEmpty());
 }

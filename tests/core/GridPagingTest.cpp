@@ -1,0 +1,296 @@
+// Grids and exports read their rows a page at a time, each page a statement run to its end: a list
+// that is shown half read holds nothing that another connection waits for, on the file (with the
+// rollback journal and with WAL) and on the server, and still reaches every row, in order.
+#include "TestSupport.h"
+
+#include "core/DbError.h"
+#include "core/PagedQuery.h"
+#include "core/dmUnit.h"
+#include "ui/ListScreen.h"
+#include "ui/QueryModel.h"
+#include "ui/SheetReader.h"
+#include "ui/XlsExport.h"
+#include "ui/XlsxExport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSqlRecord>
+#include <QTableView>
+
+#include <thread>
+
+namespace {
+class GridPagingTest : public TCrmTest {
+protected:
+    void SetUp() override
+    {
+        TCrmTest::SetUp();
+        Fill("T", 1000);
+    }
+
+    // n dictionary rows of category: CodeName 条目1.., xh repeating 0..6 (many rows share one
+    // value, so equal values straddle the pages) and NULL in every 50th row.
+    void Fill(const QString& category, int n)
+    {
+        for (int from = 1; from <= n; from += 500) {
+            QStringList marks;
+            QVariantList values;
+            for (int i = from; i < from + 500 && i <= n; ++i) {
+                marks << "(?,?,?)";
+                values << category << QStringLiteral("条目%1").arg(i)
+                       << (i % 50 == 0 ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(i % 7)));
+            }
+            Sql("insert into hb_SysCode(CodeNum,CodeName,xh) values " + marks.join(','), values);
+        }
+    }
+
+    // Runs work on another user's connection: a data module of its own on a worker thread, on the
+    // same database; returns when it is done. A DbError it raises comes back as its text.
+    QString OnOtherConnection(const std::function<void()>& work)
+    {
+        const QString path = DatabasePath();
+        const QString uri = testdb::OnServer() ? testdb::ServerUri(serverDatabase) : QString();
+        QString failure;
+        std::thread other([&] {
+            if (uri.isEmpty())
+                dm().SetDatabasePath(path);
+            else
+                dm().SetServer(uri);
+            try {
+                work();
+            } catch (const DbError& e) {
+                failure = e.message();
+            }
+            dm().Close();
+        });
+        other.join();
+        return failure;
+    }
+
+    // What another user saves meanwhile, committed at once; and, on the server, the lock an
+    // administrator's ALTER TABLE or VACUUM FULL takes, granted and released. Returns how long it
+    // took in ms, and fails the test if it failed.
+    qint64 SaveAndLockElsewhere(const QString& codeName)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const QString failure = OnOtherConnection([&] {
+            if (dm().IsServer())
+                dm().Command("set lock_timeout = '3s'");
+            {
+                TTransaction transaction;
+                dm().Run("insert into hb_SysCode(CodeNum,CodeName,xh) values('X',?,1)", {codeName});
+                transaction.commit();
+            }
+            if (dm().IsServer()) {
+                TTransaction transaction;
+                dm().Command("lock table hb_SysCode in access exclusive mode");
+                transaction.commit();
+            }
+        });
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(Count("select count(*) from hb_SysCode where CodeName=?", {codeName}), 1) << "the other save was not stored";
+        return timer.elapsed();
+    }
+
+    static QString Codes() { return "select ID, CodeName, xh from hb_SysCode where CodeNum=? order by xh, ID"; }
+
+    // The CodeName of every row of a model, read to its end as a grid scrolls.
+    static QStringList Scrolled(TQueryModel& model)
+    {
+        while (model.canFetchMore())
+            model.fetchMore();
+        QStringList names;
+        for (int row = 0; row < model.rowCount(); ++row)
+            names << model.FieldValue(row, "CodeName").toString();
+        return names;
+    }
+
+    QStringList AllAtOnce(const QString& sql, const QVariantList& params)
+    {
+        QSqlQuery q = dm().Run(sql, params);
+        QStringList names;
+        while (q.next())
+            names << q.value(q.record().indexOf("CodeName")).toString();
+        return names;
+    }
+
+    static TListConfig CodeList()
+    {
+        TListConfig c;
+        c.table = "hb_SysCode";
+        c.columns = {{"CodeName", "名称"}, {"xh", "序号"}};
+        c.orderBy = "xh, ID";
+        c.countFormat = "共:%1条记录";
+        return c;
+    }
+};
+}
+
+// Every row once, in the order the statement gives, whichever way it is paged: the page after
+// the last row's values when the ordering allows (with equal values and NULLs across the
+// pages, in both directions), by position otherwise, whole when it has a limit of its own.
+TEST_F(GridPagingTest, PagesGiveEveryRowOnceInTheStatementsOwnOrder)
+{
+    struct Case {
+        QString sql;
+        QString paging;
+    };
+    const QString codes = "select ID, CodeName, xh from hb_SysCode where CodeNum=?";
+    const QList<Case> cases = {
+        {codes + " order by xh, ID", "key"},
+        {codes + " order by xh desc, ID desc", "key"},
+        {codes + " order by xh desc, ID", "key"},
+        {codes + " order by xh asc, ID desc", "key"},
+        {codes + " order by ID desc", "key"},
+        {codes + " and (xh=1 or xh is null or xh>4) order by xh, ID", "key"},
+        {"select a.ID, a.xh as Seq, a.CodeName from hb_SysCode a where a.CodeNum=? order by a.xh desc, a.ID", "key"},
+        {codes + " order by xh, CodeName", "position"},
+        {codes + " order by coalesce(xh,-1), ID", "position"},
+        {"select xh, max(CodeName) as CodeName from hb_SysCode where CodeNum=? group by xh order by xh", "position"},
+        {codes + " order by ID limit 600", "whole"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        EXPECT_EQ(PagedQuery::PagingOf(c.sql), c.paging);
+        const QStringList expected = AllAtOnce(c.sql, {"T"});
+        TQueryModel scrolled;
+        scrolled.Open(c.sql, {"T"});
+        EXPECT_LE(scrolled.rowCount(), c.paging == "whole" ? 600 : PagedQuery::PageRows);
+        EXPECT_EQ(Scrolled(scrolled), expected);
+        TQueryModel atEnd;   // the first page, then all the rest in one statement
+        atEnd.Open(c.sql, {"T"});
+        atEnd.FetchAll();
+        EXPECT_FALSE(atEnd.canFetchMore());
+        EXPECT_EQ(Scrolled(atEnd), expected);
+        EXPECT_FALSE(atEnd.PageFailed());
+    }
+}
+
+// Another user saves while a list is shown half read, and an administrator locks its table: both
+// go through at once, and the list still reaches every row.
+TEST_F(GridPagingTest, AHalfReadListBlocksNoSaveOrLockOfAnotherConnection)
+{
+    const QStringList journals = testdb::OnServer() ? QStringList{""} : QStringList{"delete", "wal"};
+    for (const QString& journal : journals) {
+        SCOPED_TRACE(journal.toStdString());
+        if (!journal.isEmpty())
+            EXPECT_EQ(Value("PRAGMA journal_mode=" + journal).toString(), journal);
+        TQueryModel model;
+        model.Open(Codes(), {"T"});
+        ASSERT_EQ(model.rowCount(), PagedQuery::PageRows);
+        ASSERT_TRUE(model.canFetchMore());
+
+        EXPECT_LT(SaveAndLockElsewhere("别人的" + journal), 2000);
+        if (testdb::OnServer())
+            EXPECT_EQ(Count("select count(*) from pg_stat_activity where datname = current_database() "
+                            "and state like 'idle in transaction%'"),
+                      0);
+        if (journal == "wal") {
+            // No snapshot is held either: a checkpoint copies the whole WAL back and empties it.
+            const QString failure = OnOtherConnection([] {
+                QSqlQuery q = dm().Run("PRAGMA wal_checkpoint(TRUNCATE)");
+                ASSERT_TRUE(q.next());
+                EXPECT_EQ(q.value(0).toInt(), 0) << "the checkpoint was blocked by a reader";
+            });
+            EXPECT_EQ(failure, "");
+        }
+        const QStringList names = Scrolled(model);
+        EXPECT_EQ(names.size(), 1000);
+        EXPECT_EQ(names, AllAtOnce(Codes(), {"T"}));
+    }
+}
+
+// An export reads page by page too: a save and a lock taken in the middle of a long export go
+// through at once, and the file still holds every row.
+TEST_F(GridPagingTest, AnExportHoldsNothingBetweenItsPagesAndWritesEveryRow)
+{
+    Fill("E", 4500);
+    ui::TExportSource source;
+    source.sql = "select ID, CodeName, xh from hb_SysCode where CodeNum=? order by ID";
+    source.params = {"E"};
+    source.columns = {{"CodeName", "名称"}, {"xh", "序号"}};
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("grids-export-%1.xlsx").arg(QCoreApplication::applicationPid()));
+    qint64 took = -1;
+    const ui::TExportOutcome outcome = ui::WriteXlsxFile(path, source, [&](int done, int) {
+        if (done == PagedQuery::ExportPageRows + 400)   // inside the second page
+            took = SaveAndLockElsewhere("导出时保存");
+        return true;
+    });
+    ASSERT_EQ(outcome.result, ui::TExportResult::Written) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.rows, 4500);
+    EXPECT_GE(took, 0) << "the export never reached its second page";
+    EXPECT_LT(took, 2000);
+    const ui::TSheet sheet = ui::ReadSheetFile(path);
+    QFile::remove(path);
+    ASSERT_TRUE(sheet.ok()) << sheet.error.toStdString();
+    ASSERT_EQ(sheet.rows.size(), 4500);
+    EXPECT_EQ(sheet.rows.first().cells.value(0), "条目1");
+    EXPECT_EQ(sheet.rows.last().cells.value(0), "条目4500");
+}
+
+TEST_F(GridPagingTest, CtrlEndReachesTheRealLastRow)
+{
+    TListScreen list(CodeList());
+    list.FilterText = "CodeNum=?";
+    list.FilterParams = {"T"};
+    list.RefreshList();
+    list.resize(600, 400);
+    list.show();
+    ASSERT_EQ(list.Model()->rowCount(), PagedQuery::PageRows);
+    QTest::keyClick(list.Grid(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(list.Model()->rowCount(), 1000);
+    EXPECT_EQ(ui::CurrentRow(list.Grid()), 999);
+    const QString lastName = AllAtOnce(Codes(), {"T"}).last();
+    EXPECT_EQ(list.SelectedValue("CodeName").toString(), lastName);
+}
+
+// The table is renamed between two pages: the list says so, with the engine's text, and reloads
+// on 是; on 否 it keeps its rows and its count label says how far it got.
+TEST_F(GridPagingTest, APageThatCannotBeReadSaysSoAndOffersToReload)
+{
+    const auto rename = [this](const QString& from, const QString& to) {
+        EXPECT_EQ(OnOtherConnection([&] { dm().Command("alter table " + from + " rename to " + to); }), "");
+    };
+    TListScreen list(CodeList());
+    list.FilterText = "CodeNum=?";
+    list.FilterParams = {"T"};
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "reloaded" : "left as it is");
+        questions.clear();
+        list.RefreshList();
+        ASSERT_EQ(list.Model()->rowCount(), PagedQuery::PageRows);
+        rename("hb_SysCode", "hb_SysCode_away");
+        list.Model()->fetchMore();
+        EXPECT_EQ(list.Model()->rowCount(), PagedQuery::PageRows);
+        EXPECT_FALSE(list.Model()->canFetchMore());
+        EXPECT_TRUE(list.Model()->PageFailed());
+        rename("hb_SysCode_away", "hb_SysCode");
+        Answer({reload});
+        QCoreApplication::processEvents();
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_TRUE(questions[0].contains("列表的下一页无法读取，是否重新加载？")) << questions[0].toStdString();
+        EXPECT_TRUE(questions[0].toLower().contains("hb_syscode")) << "the engine's text: " << questions[0].toStdString();
+        if (reload) {
+            EXPECT_FALSE(list.Model()->PageFailed());
+            EXPECT_EQ(list.CountLabel()->text(), "共:1000条记录");
+            EXPECT_EQ(Scrolled(*list.Model()), AllAtOnce(Codes(), {"T"}));
+        } else {
+            EXPECT_EQ(list.CountLabel()->text(), "共:1000条记录（已显示 256 条，其余无法读取）");
+            EXPECT_EQ(list.Model()->rowCount(), PagedQuery::PageRows);
+        }
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// A statement that fails on its first page raises the error as before; the next grid reads.
+TEST_F(GridPagingTest, AStatementRefusedAtOnceRaisesItsError)
+{
+    TQueryModel model;
+    EXPECT_THROW(model.Open("select NoSuchColumn from hb_SysCode where CodeNum=? order by ID", {"T"}), DbError);
+    model.Open(Codes(), {"T"});
+    EXPECT_EQ(model.rowCount(), PagedQuery::PageRows);
+}
