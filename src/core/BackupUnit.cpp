@@ -173,8 +173,10 @@ bool AddedLater(const QString& table, const QString& column)
 
 // The tables first; views and indexes once the rows are in.
 const QStringList TableScripts = {QStringLiteral("01_schema.sql")};
+// The import record (05) starts empty in a restored database: what it would take back refers to the
+// state before the restore.
 const QStringList LaterScripts = {QStringLiteral("02_views.sql"), QStringLiteral("03_indexes.sql"),
-                                  QStringLiteral("03_indexes_sqlite.sql")};
+                                  QStringLiteral("03_indexes_sqlite.sql"), QStringLiteral("05_imports.sql")};
 
 void SyncFile(const QString& path)
 {
