@@ -212,21 +212,8 @@ TPlan PlanOf(const QString& sql)
     return plan;
 }
 
-// A value of a row as the next page's statement binds it: dates and times as the ISO texts that
-// the program binds everywhere, on both engines.
-QVariant Bound(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    default:
-        return value;
-    }
-}
+// A value of a row as the next page's statement binds it.
+QVariant Bound(const QVariant& value) { return SqlDialect::Bindable(value); }
 
 // The condition "after the row last" in the plan's ordering, with its values; empty when no row can
 // follow it. NULL sorts as the engine sorts it; the key term is never NULL.

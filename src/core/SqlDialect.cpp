@@ -1,5 +1,7 @@
 #include "core/SqlDialect.h"
 
+#include <QDateTime>
+
 #include "core/dmUnit.h"
 
 #include <QSqlError>
@@ -78,6 +80,22 @@ QString ForShare(bool exclusive)
     if (!IsServer())
         return {};
     return exclusive ? QStringLiteral(" for update") : QStringLiteral(" for share");
+}
+
+QVariant Bindable(const QVariant& value)
+{
+    if (value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return value;
+    }
 }
 
 bool IsDuplicate(const QSqlError& error)

@@ -4,6 +4,7 @@
 // screen code builds its statements from these and never branches on the engine itself.
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QSqlError;
 
@@ -44,6 +45,10 @@ QString SameValue(const QString& column);
 // about to delete them, so that others wait for it); nothing on the file, whose transactions hold
 // the write lock from their start.
 QString ForShare(bool exclusive = false);
+// A value read from a column as a statement binds it again (a page's start, a loaded row compared):
+// dates, times and date-times as the ISO texts the program binds on both engines (the server's
+// driver would bind a QDateTime with a time zone); anything else as it is.
+QVariant Bindable(const QVariant& value);
 // True when error is a unique index refusing a second row with the same value.
 bool IsDuplicate(const QSqlError& error);
 }

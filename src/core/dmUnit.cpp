@@ -386,28 +386,6 @@ QSqlRecord Tdm::LoadRow(const QString& table, const QVariant& id, const QString&
     return q.record();
 }
 
-namespace {
-// A loaded value as it is bound to be compared with the column again: dates, times and
-// date-times as the ISO texts both engines compare with their columns (a QDateTime would be
-// bound with a time zone on the server).
-QVariant Comparable(const QSqlField& field)
-{
-    const QVariant value = field.value();
-    if (value.isNull())
-        return value;
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    default:
-        return value;
-    }
-}
-}
-
 void Tdm::UpdateLoaded(const QString& table, const QStringList& columns, QVariantList values, const QSqlRecord& loaded,
                        const QString& key)
 {
@@ -424,7 +402,7 @@ void Tdm::UpdateLoaded(const QString& table, const QStringList& columns, QVarian
         if (i == keyIndex)
             continue;
         same << SqlDialect::SameValue(loaded.fieldName(i));
-        values << Comparable(loaded.field(i));
+        values << SqlDialect::Bindable(loaded.value(i));
     }
     const int changed = Change(QStringLiteral("update %1 set %2 where %3")
                                    .arg(table, sets.join(QLatin1Char(',')), same.join(QStringLiteral(" and "))),
