@@ -178,6 +178,8 @@ void TCustomerInfoForm::FormShow()
         in.CusCode->setReadOnly(true);
         ShowRecord();
     }
+    // The editor opens in its first input that can be typed into (the code is fixed in an edit).
+    (EditMode == QStringLiteral("edit") ? in.CusName : in.CusCode)->setFocus(Qt::OtherFocusReason);
 }
 
 void TCustomerInfoForm::ShowRecord()
