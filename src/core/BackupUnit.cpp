@@ -163,6 +163,16 @@ QByteArray SchemaScript(const QString& name)
         throw DbError(QStringLiteral("程序缺少数据库结构 %1").arg(name));
     return file.readAll();
 }
+// The column names of table in the attached database schema ("main" for the file opened).
+QStringList ColumnsOf(TSqlite& conn, const QString& table, const QString& schema = QStringLiteral("main"))
+{
+    QStringList names;
+    TStatement info(conn, QStringLiteral("select name from pragma_table_info(?1, ?2)"), {table, schema});
+    while (info.Next())
+        names << info.Text(0);
+    return names;
+}
+
 // Columns added to the program after databases were already in use: a backup made before may lack
 // them, and its rows are restored with them empty. Every other column is needed.
 bool AddedLater(const QString& table, const QString& column)
@@ -316,10 +326,7 @@ QString CheckFile(const QString& path)
                 missing << table.name;
                 continue;
             }
-            QStringList have;
-            TStatement columns(conn, QStringLiteral("select name from pragma_table_info(?1)"), {table.name});
-            while (columns.Next())
-                have << columns.Text(0);
+            const QStringList have = ColumnsOf(conn, table.name);
             QStringList lacking;
             for (const QString& column : table.columns)
                 if (!have.contains(column, Qt::CaseInsensitive) && !AddedLater(table.name, column))
@@ -406,12 +413,7 @@ void BuildFromBackup(const QString& source, const QString& target, const QString
 
     for (int t = 0; t < program.size(); ++t) {
         const TProgramTable& table = program[t];
-        QStringList have;
-        {
-            TStatement info(conn, QStringLiteral("select name from backup.pragma_table_info(?1)"), {table.name});
-            while (info.Next())
-                have << info.Text(0);
-        }
+        const QStringList have = ColumnsOf(conn, table.name, QStringLiteral("backup"));
         QStringList columns;
         for (const QString& column : table.columns)
             if (have.contains(column, Qt::CaseInsensitive) || !AddedLater(table.name, column))

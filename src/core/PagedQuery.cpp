@@ -4,7 +4,6 @@
 #include "core/SqlDialect.h"
 #include "core/dmUnit.h"
 
-#include <libpq-fe.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -294,24 +293,6 @@ QString WithoutNulls(const QString& sql, QVariantList& values)
     return out;
 }
 
-// True while the server connection db is connected (a dropped one shows after a statement failed).
-bool Connected(const QSqlDatabase& db)
-{
-    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
-    return handle.isValid() && PQstatus(*static_cast<PGconn* const*>(handle.data())) == CONNECTION_OK;
-}
-
-// True when the server's text says the connection ended; libpq may report the connection as
-// still up until it has read the end of it.
-bool Dropped(const QString& message)
-{
-    for (const char* text : {"terminating connection", "server closed the connection", "no connection to the server",
-                             "connection to server was lost"})
-        if (message.contains(QLatin1String(text), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 class TPageResult final : public QSqlResult {
 public:
     TPageResult(const QSqlDatabase& db, const QString& sql, const QVariantList& params, int pageRows, bool forwardOnly)
@@ -440,9 +421,8 @@ private:
                     throw DbError(q.lastError());
                 q.finish();
             } catch (const DbError& e) {
-                if (dm().IsServer() && (!Connected(db) || Dropped(e.message()))) {
-                    lost = true;
-                    db.close();   // the next page, or the next statement, connects again
+                if (dm().ConnectionLost(e)) {
+                    lost = true;   // the next page, or the next statement, connects again
                 } else if (savepoint) {
                     dm().Command(QStringLiteral("rollback to savepoint crm_page"));
                 }

@@ -252,7 +252,7 @@ QSqlDatabase Tdm::SysConn()
     if (IsServer()) {
         if (QSqlDatabase::contains(connectionName)) {
             QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-            if (db.isOpen() && (openTransactions > 0 || Connected(connectionName)))
+            if (db.isOpen() && (openTransactions > 0 || (!dropped && Connected(connectionName))))
                 return db;
             // Dropped under the last statement (server restart): the shared query belongs to
             // the old connection.
@@ -261,6 +261,7 @@ QSqlDatabase Tdm::SysConn()
             db.close();
         }
         QSqlDatabase db = OpenServer(serverUri, connectionName);
+        dropped = false;
         LimitWaits(db);
         return db;
     }
@@ -307,14 +308,20 @@ bool Connected(const QString& name)
 
 QSqlQuery Tdm::Browse(const QString& sql, const QVariantList& params) { return PagedQuery::Open(sql, params); }
 
+bool Tdm::ConnectionLost(const DbError& error)
+{
+    if (IsServer() && error.kind() != DbError::Kind::Busy &&
+        (error.kind() == DbError::Kind::ConnectionLost || !Connected(connectionName)))
+        dropped = true;
+    return dropped;
+}
+
 bool Tdm::MayRetryRead(const QString& sql, const DbError& error)
 {
-    if (!IsServer() || InTransaction() || error.kind() == DbError::Kind::Busy)
+    if (InTransaction() || !ConnectionLost(error))
         return false;
     static const QRegularExpression read(QStringLiteral("^\\s*(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
-    if (!read.match(sql).hasMatch())
-        return false;
-    return error.kind() == DbError::Kind::ConnectionLost || !Connected(connectionName);
+    return read.match(sql).hasMatch();
 }
 
 QSqlQuery Tdm::Run(const QString& sql, const QVariantList& params)

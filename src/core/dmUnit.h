@@ -60,6 +60,9 @@ public:
     // that only reads, outside a transaction, is run once more on a new connection when the server
     // connection turns out to have dropped (a server restart); a write never is.
     QSqlQuery Run(const QString& sql, const QVariantList& params = {});
+    // True when error came from a server connection that has dropped (a server restart, the
+    // network); the next statement then connects again, also where libpq has not yet noticed.
+    bool ConnectionLost(const DbError& error);
     // True when a statement that failed with error may run again on a new connection: it only
     // reads, no transaction is open, and the server connection has dropped.
     bool MayRetryRead(const QString& sql, const DbError& error);
@@ -113,6 +116,7 @@ private:
     QString connectionName;
     QSqlQuery* query = nullptr;
     int waitMilliseconds = 10000;
+    bool dropped = false;   // the server connection is known to be gone
     // The time limits of waits on a connection just opened.
     void LimitWaits(QSqlDatabase& db) const;
     friend class TTransaction;
