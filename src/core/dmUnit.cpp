@@ -1,5 +1,6 @@
 #include "core/dmUnit.h"
 
+#include "core/DataFolder.h"
 #include "core/DbError.h"
 #include "core/PagedQuery.h"
 #include "core/SqlDialect.h"
@@ -153,7 +154,7 @@ Tdm::~Tdm() = default;
 
 QString Tdm::DefaultDatabasePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Pemrox/PemroxCRM.mdb"));
+    return DataPlace().DatabasePath();
 }
 
 void Tdm::SetDatabasePath(const QString& path)
