@@ -16,6 +16,8 @@ set(CRM_PACKAGE_VERSION 1.10.0)
 set(CRM_SHARE_DIR share/pemrox-crm)   # must stay ../share/pemrox-crm seen from bin/
 
 set_target_properties(CRMProject PROPERTIES OUTPUT_NAME pemrox-crm)
+# Relocations read-only and bound at start (Debian's hardening for installed programs).
+target_link_options(CRMProject PRIVATE LINKER:-z,relro LINKER:-z,now)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # `cpack` installs only what package_files built, not the tools and tests of the whole build.
@@ -76,13 +78,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "customer relationship management for small sales teams")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "customer relationship management for small sales teams
- Pemrox CRM (客户关系管理) keeps customers and their contacts, visits, orders
- with product lines, payments received and day, week and month plans, with
- detail lists exported to Excel, statistics, rankings and mail to contacts.
- The interface is Simplified Chinese.
- .
- Each user's data lives in one database file in his own folder,
- ~/.local/share/Pemrox/PemroxCRM.mdb (XDG_DATA_HOME), made at the first
- start; a team can share a PostgreSQL server instead.")
+# The long description under the summary line; CPack indents it and marks the empty line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Pemrox CRM (客户关系管理) keeps customers and their contacts, visits, orders
+with product lines, payments received and day, week and month plans, with
+detail lists exported to Excel, statistics, rankings and mail to contacts.
+The interface is Simplified Chinese.
+
+Each user's data lives in one database file in his own folder,
+~/.local/share/Pemrox/PemroxCRM.mdb (XDG_DATA_HOME), made at the first
+start; a team can share a PostgreSQL server instead.")
 include(CPack)
