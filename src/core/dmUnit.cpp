@@ -152,6 +152,7 @@ void Tdm::LimitWaits(QSqlDatabase& db) const
 // time static objects are destroyed).
 Tdm::~Tdm() = default;
 
+// Beside the executable in a build folder, in the user's data folder when installed (DataFolder.h).
 QString Tdm::DefaultDatabasePath()
 {
     return DataPlace().DatabasePath();

@@ -50,9 +50,12 @@ for name in $names; do
       fail "Depends names a build tool: $name" ;;
   esac
 done
-# Every dependency exists in the archive this machine knows.
-for name in $names; do
-  apt-cache show "$name" >/dev/null 2>&1 || fail "Depends names $name, which apt does not know"
+# Every dependency (the first of alternatives) is a real package: installed here (the build pulls in
+# the runtime libraries) or known to apt.
+firsts=$(echo "$depends" | tr ',' '\n' | sed -e 's/|.*//' -e 's/(.*)//' -e 's/[[:space:]]//g' | grep -v '^$')
+for name in $firsts; do
+  dpkg-query -W "$name" >/dev/null 2>&1 || apt-cache show "$name" >/dev/null 2>&1 ||
+    fail "Depends names $name, which neither dpkg nor apt knows"
 done
 
 # --- Files ------------------------------------------------------------------------------------------
