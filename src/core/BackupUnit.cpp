@@ -1,6 +1,7 @@
 #include "core/BackupUnit.h"
 
 #include "core/Clock.h"
+#include "core/DataFolder.h"
 #include "core/DbError.h"
 #include "core/MainUnit.h"
 #include "core/TempFiles.h"
@@ -803,7 +804,8 @@ int RunBackupCommand(const QStringList& arguments)
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (arguments.size() != 3 || arguments.at(1) != QLatin1String("--backup") || arguments.at(2).isEmpty()) {
-        err << "用法：CRMProject --backup 文件\n";
+        // The program's own name: CRMProject in a build folder, pemrox-crm installed.
+        err << "用法：" << QFileInfo(arguments.value(0, QStringLiteral("CRMProject"))).fileName() << " --backup 文件\n";
         return 2;
     }
     // The database the program would work on: with a server configured beside it, the file there
@@ -811,6 +813,14 @@ int RunBackupCommand(const QStringList& arguments)
     if (const QString problem = dm().ChooseDatabase(arguments); !problem.isEmpty()) {
         err << problem << '\n';
         return 1;
+    }
+    // Installed, a user's first start may be a scheduled backup: his database is made as the
+    // window would make it.
+    if (!dm().IsServer()) {
+        if (const QString problem = MakeUserDatabase(DataPlace()); !problem.isEmpty()) {
+            err << problem << '\n';
+            return 1;
+        }
     }
     RemoveStaleTemporaryFiles();
     int code = 0;

@@ -3,6 +3,7 @@
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/InputRules.h"
+#include "ui/ProgramIcon.h"
 
 #include <QFont>
 #include <QLibraryInfo>
@@ -16,6 +17,10 @@ TCRMApplication::TCRMApplication(int& argc, char** argv) : QApplication(argc, ar
 {
     Q_INIT_RESOURCE(crm);
     setApplicationName(QStringLiteral("CRMProject"));
+    // The desktop entry the package installs (pemrox-crm.desktop) and its icon, so that the window
+    // is shown under the menu's entry.
+    setDesktopFileName(QStringLiteral("pemrox-crm"));
+    setWindowIcon(ui::ProgramIcon());
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto* translator = new QTranslator(this);
     if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -2,6 +2,7 @@
 // login; the main window opens only after a successful login.
 #include "core/BackupUnit.h"
 #include "core/CRMApplication.h"
+#include "core/DataFolder.h"
 #include "core/LoginUnit.h"
 #include "core/MainUnit.h"
 #include "core/ServerUnit.h"
@@ -20,10 +21,18 @@ int main(int argc, char** argv)
         return RunServerCommand(app.arguments());
     }
     TCRMApplication app(argc, argv);
-    // The database file beside the program, or the server of --server URI or Pemrox/server.conf.
+    // The database file beside the program (installed: in the user's data folder), or the server of
+    // --server URI or server.conf beside the file.
     if (const QString problem = dm().ChooseDatabase(app.arguments()); !problem.isEmpty()) {
         ui::ShowError(problem);
         return 1;
+    }
+    // Installed, the user's first start makes his database from the delivered one.
+    if (!dm().IsServer()) {
+        if (const QString problem = MakeUserDatabase(DataPlace()); !problem.isEmpty()) {
+            ui::ShowError(problem);
+            return 1;
+        }
     }
     // Hidden temporary files of a backup, restore or export that was killed midway; those of a job
     // still running in another instance are locked and stay.

@@ -1,5 +1,6 @@
 #include "core/dmUnit.h"
 
+#include "core/DataFolder.h"
 #include "core/DbError.h"
 #include "core/PagedQuery.h"
 #include "core/SqlDialect.h"
@@ -151,9 +152,10 @@ void Tdm::LimitWaits(QSqlDatabase& db) const
 // time static objects are destroyed).
 Tdm::~Tdm() = default;
 
+// Beside the executable in a build folder, in the user's data folder when installed (DataFolder.h).
 QString Tdm::DefaultDatabasePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Pemrox/PemroxCRM.mdb"));
+    return DataPlace().DatabasePath();
 }
 
 void Tdm::SetDatabasePath(const QString& path)
