@@ -116,3 +116,47 @@ TEST_F(LargeSheetTest, TheLargestSheetPreviewsInBoundedMemoryWithProgress)
     EXPECT_LT(peakAtPreview - before, 400);
 }
 }
+
+namespace {
+// A file of 25,000 rows: enough for the check's bar.
+QStringList ManyRows()
+{
+    QStringList lines{"客户编号,客户名称,电话"};
+    for (int i = 1; i <= 25000; ++i)
+        lines << QStringLiteral("K%1,公司%2,010-%1").arg(i).arg(i % 1000 == 0 ? 1 : i);
+    return lines;
+}
+
+TEST_F(LargeSheetTest, CancellingTheCheckLeavesTheStatesAsTheyWere)
+{
+    const QString path = WriteCsv("many.csv", ManyRows());
+
+    // Cancelled while the file's rows are first checked: no preview, no message.
+    bool seen = false;
+    CancelProgress("CheckProgress", seen);
+    ChooseFile(path);
+    EXPECT_FALSE(ImportFromFile(nullptr, CustomerImport()));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    // Cancelled while a changed column is checked again: the column keeps its target and every
+    // row its state.
+    TImportForm form(CustomerImport(), ui::ReadSheetFile(path), path);
+    ASSERT_FALSE(form.Cancelled());
+    const QStringList before = States(&form);
+    ASSERT_EQ(form.Plan().Count(TRowState::Duplicate), 25);   // 公司1 again every thousandth row
+    const QList<int> mapping = form.Plan().mapping;
+    seen = false;
+    CancelProgress("CheckProgress", seen);
+    form.ColumnTargetChange(1, -1);   // 客户名称 -> 不导入: every row would be an error
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(form.Plan().mapping, mapping);
+    EXPECT_EQ(Child<QComboBox>(&form, "ColumnTarget2")->currentText(), "客户名称");
+    EXPECT_EQ(States(&form), before);
+    EXPECT_EQ(form.Plan().Count(TRowState::Error), 0);
+
+    // Not cancelled: the change takes effect.
+    form.ColumnTargetChange(1, -1);
+    EXPECT_EQ(form.Plan().Count(TRowState::Error), 25000);
+}
+}
