@@ -18,6 +18,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <tuple>
 #include <optional>
 
 // --- what each import fills --------------------------------------------------------------------------
@@ -175,13 +176,16 @@ bool totalCell(const QString& cell)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^\\s*((合计|总计|小计)(\\s*[:：]?\\s*[-0-9.,，]*\\s*[家个条户位人]?)?|共\\s*[0-9]+\\s*[家个条户位人].*)\\s*$"));
+    // Most cells hold neither 计 nor 共: those are passed over without the costly normalisation.
+    if (!cell.contains(u'计') && !cell.contains(u'共'))
+        return false;
     return !cell.trimmed().isEmpty() && pattern.match(cell.normalized(QString::NormalizationForm_KC)).hasMatch();
 }
 
-bool totalRow(const ui::TSheetRow& row)
+bool totalRow(const ui::TSheetRows& rows, qsizetype row, qsizetype columns)
 {
-    for (const QString& cell : row.cells)
-        if (totalCell(cell))
+    for (qsizetype c = 0; c < columns; ++c)
+        if (totalCell(rows.Cell(row, c)))
             return true;
     return false;
 }
@@ -207,8 +211,8 @@ TImportPlan::TImportPlan(const TImportKind& kind, ui::TSheet sheet)
 {
     mapping = QList<int>(this->sheet.titles.size(), -1);
     totals.reserve(this->sheet.rows.size());
-    for (const ui::TSheetRow& row : this->sheet.rows)
-        totals.append(totalRow(row));
+    for (qsizetype r = 0; r < this->sheet.rows.size(); ++r)
+        totals.append(totalRow(this->sheet.rows, r, this->sheet.titles.size()));
     included.reserve(totals.size());
     for (bool total : totals)
         included.append(!total);
@@ -271,7 +275,7 @@ void TImportPlan::MapByTitles()
 QString TImportPlan::Value(int row, const QString& column) const
 {
     const int c = columnOfField.value(column, -1);
-    return c < 0 ? QString() : sheet.rows[row].cells.value(c).trimmed();
+    return c < 0 ? QString() : sheet.rows.Cell(row, c).trimmed();
 }
 
 QString TImportPlan::StoredValue(int row, const QString& column) const
@@ -286,14 +290,65 @@ QString TImportPlan::StoredValue(int row, const QString& column) const
 int TImportPlan::Count(TRowState state) const
 {
     int n = 0;
-    for (int r = 0; r < checks.size(); ++r)
-        n += checks[r].state == state && included[r];
+    for (size_t r = 0; r < checks.size(); ++r)
+        n += checks[r].state == state && included[qsizetype(r)];
     return n;
 }
 
+QString TImportPlan::GeneratedCodeText(int number) const
+{
+    return codePrefix + QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+}
+
+QString TImportPlan::GeneratedCodeNote(const QString& code) { return QStringLiteral("客户编号自动生成为%1").arg(code); }
+
+void TImportPlan::Store(int row, const TRowCheck& check)
+{
+    TStoredCheck& kept = checks[size_t(row)];
+    kept.state = check.state;
+    kept.codeDuplicate = check.codeDuplicate;
+    kept.othersCustomer = check.othersCustomer;
+    kept.codeGenerated = check.codeGenerated;
+    kept.owner = check.owner;
+    kept.earlierRow = check.earlierRow;
+    kept.codeNumber = check.codeNumber;
+    kept.existingId = check.existingId;
+    kept.customerId = check.customerId;
+    kept.generatedNoteOnly = check.codeGenerated && check.note == GeneratedCodeNote(check.code);
+    if (!check.note.isEmpty() && !kept.generatedNoteOnly)
+        notes.insert(row, check.note);
+    if (!check.changes.isEmpty())
+        changes.insert(row, check.changes);
+    if (check.customerId && !customerNames.contains(check.customerId))
+        customerNames.insert(check.customerId, check.customerName);
+}
+
+TRowCheck TImportPlan::RowCheck(int row) const
+{
+    const TStoredCheck& kept = checks[size_t(row)];
+    TRowCheck check;
+    check.state = kept.state;
+    check.codeDuplicate = kept.codeDuplicate;
+    check.othersCustomer = kept.othersCustomer;
+    check.codeGenerated = kept.codeGenerated;
+    check.owner = kept.owner;
+    check.earlierRow = kept.earlierRow;
+    check.codeNumber = kept.codeNumber;
+    check.existingId = kept.existingId;
+    check.customerId = kept.customerId;
+    check.customerName = customerNames.value(kept.customerId);
+    if (kind.target == TImportTarget::Customers)
+        check.code = kept.codeGenerated ? GeneratedCodeText(kept.codeNumber) : Value(row, QStringLiteral("CusCode"));
+    check.note = kept.generatedNoteOnly ? GeneratedCodeNote(check.code) : notes.value(row);
+    check.changes = changes.value(row);
+    return check;
+}
+
+bool TImportPlan::HasNote(int row) const { return checks[size_t(row)].generatedNoteOnly || notes.contains(row); }
+
 QString TImportPlan::StateText(int row) const
 {
-    const TRowCheck& check = checks[row];
+    const TRowCheck check = RowCheck(row);
     if (check.othersCustomer)
         return QStringLiteral("重复（其他人的客户）");   // nothing of the other customer is shown
     const QString state = check.state == TRowState::New         ? QStringLiteral("新增")
@@ -343,13 +398,23 @@ QString TImportPlan::OwnerAndDate(int row, TRowCheck& check)
     return {};
 }
 
-void TImportPlan::Check()
+bool TImportPlan::Check(const Progress& progress)
 {
+    // What a cancelled check leaves in place (the lists are shared, not copied).
+    auto before = std::make_tuple(std::move(checks), notes, changes, customerNames, lists, owners, ownerByName, columnOfField);
+    const auto cancelled = [&] {
+        std::tie(checks, notes, changes, customerNames, lists, owners, ownerByName, columnOfField) = std::move(before);
+        return false;
+    };
     columnOfField.clear();
     for (int c = 0; c < mapping.size(); ++c)
         if (Offered(mapping[c]))
             columnOfField.insert(kind.fields[mapping[c]].column, c);
-    checks = QList<TRowCheck>(sheet.rows.size());
+    checks.assign(size_t(sheet.rows.size()), TStoredCheck());
+    notes.clear();
+    changes.clear();
+    customerNames.clear();
+    codePrefix = Clock::today().toString(QStringLiteral("yyyyMMdd")) + u'-';
     // The dictionary, read once per check.
     lists.clear();
     QSqlQuery q = readOnce(QStringLiteral("select CodeNum, Datum from hb_SysCodeChild"));
@@ -373,14 +438,13 @@ void TImportPlan::Check()
             if (!ownerByName.contains(it.key()))
                 ownerByName.insert(it.key(), it.value());
     }
-    if (kind.target == TImportTarget::Customers)
-        CheckCustomers();
-    else
-        CheckContacts();
+    if (!(kind.target == TImportTarget::Customers ? CheckCustomers(progress) : CheckContacts(progress)))
+        return cancelled();
     FindChanges();
+    return true;
 }
 
-namespace {
+namespace importcheck {
 struct TStoredCustomer {
     qlonglong id;
     QString code;
@@ -419,102 +483,164 @@ TRowCheck othersRow()
     return check;
 }
 
-// A code for a customer the file gives none: the import's date and a running number, past every
-// code stored and every code the file types.
-class TCodeMaker {
+// The first row of the file with each key, found by the keys' hashes in an open-addressed table
+// of 8 bytes a slot: the keys are read again from the file's rows when a hash matches, never
+// copied (a million names as strings in a hash would take more memory than the file).
+class TFirstRows {
 public:
-    TCodeMaker(const QHash<QString, TStoredCustomer>& stored, const QSet<QString>& typed)
-        : stored(stored), typed(typed), prefix(Clock::today().toString(QStringLiteral("yyyyMMdd")) + u'-')
+    TFirstRows(std::function<QString(int)> keyOf, qsizetype expected) : keyOf(std::move(keyOf))
     {
+        size_t capacity = 16;
+        while (capacity < size_t(expected) * 2)
+            capacity *= 2;
+        table.assign(capacity, TSlot());
     }
-    QString Next()
+    int Find(const QString& key) const
     {
-        QString code;
-        do
-            code = prefix + QStringLiteral("%1").arg(++number, 4, 10, QLatin1Char('0'));
-        while (stored.contains(code) || typed.contains(code));
-        return code;
+        const quint32 hash = quint32(qHash(key));
+        for (size_t i = hash & (table.size() - 1); table[i].row >= 0; i = (i + 1) & (table.size() - 1))
+            if (table[i].hash == hash && keyOf(table[i].row) == key)
+                return table[i].row;
+        return -1;
+    }
+    // Keeps the row unless an earlier row has the key.
+    void Add(const QString& key, int row)
+    {
+        if (Find(key) >= 0)
+            return;
+        if ((used + 1) * 2 > table.size())
+            Grow();
+        Place(quint32(qHash(key)), row);
     }
 
 private:
+    struct TSlot {
+        quint32 hash = 0;
+        int row = -1;
+    };
+    void Place(quint32 hash, int row)
+    {
+        size_t i = hash & (table.size() - 1);
+        while (table[i].row >= 0)
+            i = (i + 1) & (table.size() - 1);
+        table[i] = {hash, row};
+        ++used;
+    }
+    void Grow()
+    {
+        std::vector<TSlot> old(table.size() * 2);
+        old.swap(table);
+        used = 0;
+        for (const TSlot& slot : old)
+            if (slot.row >= 0)
+                Place(slot.hash, slot.row);
+    }
+
+    std::function<QString(int)> keyOf;
+    std::vector<TSlot> table;
+    size_t used = 0;
+};
+
+// Codes for customers the file gives none: the import's date and a running number, past every
+// code stored and every code the file types.
+class TCodeMaker {
+public:
+    TCodeMaker(const TImportPlan& plan, const QHash<QString, TStoredCustomer>& stored, const TFirstRows& typed)
+        : plan(plan), stored(stored), typed(typed)
+    {
+    }
+    int Next()
+    {
+        QString code;
+        do
+            code = plan.GeneratedCodeText(++number);
+        while (stored.contains(code) || typed.Find(code) >= 0);
+        return number;
+    }
+
+private:
+    const TImportPlan& plan;
     const QHash<QString, TStoredCustomer>& stored;
-    const QSet<QString>& typed;
-    const QString prefix;
+    const TFirstRows& typed;
     int number = 0;
 };
 }
+using namespace importcheck;
 
-void TImportPlan::CheckCustomers()
+bool TImportPlan::CheckCustomers(const Progress& progress)
 {
     const TStoredCustomers stored;
-    // Sized for the file at once: a large file would otherwise spend much of its check regrowing them.
-    QSet<QString> typedCodes;
-    typedCodes.reserve(sheet.rows.size());
-    for (int r = 0; r < sheet.rows.size(); ++r)
-        typedCodes.insert(Value(r, QStringLiteral("CusCode")));
-    TCodeMaker codes(stored.byCode, typedCodes);
-    QHash<QString, int> codesAbove;   // code -> first row of the file with it
-    QHash<QString, int> namesAbove;
-    codesAbove.reserve(sheet.rows.size());
-    namesAbove.reserve(sheet.rows.size());
-    for (int r = 0; r < sheet.rows.size(); ++r) {
-        TRowCheck& check = checks[r];
-        const QString code = Value(r, QStringLiteral("CusCode"));
-        const QString name = Value(r, QStringLiteral("Customer"));
-        const QString key = ImportKey(name);
-        if (!sheet.rows[r].fault.isEmpty()) {
-            check = errorRow(sheet.rows[r].fault);
-            continue;
-        }
-        if (name.isEmpty()) {
-            check = errorRow(QStringLiteral("客户名称不能为空"));
-            continue;
-        }
-        TRowCheck owned;
-        if (const QString fault = OwnerAndDate(r, owned); !fault.isEmpty()) {
-            check = errorRow(fault);
-            continue;
-        }
-        const QList<TStoredCustomer> named = stored.byName.value(key);
-        const auto namedInScope = std::find_if(named.cbegin(), named.cend(), [](const TStoredCustomer& c) { return c.inScope; });
-        if (!code.isEmpty() && stored.byCode.contains(code)) {
-            const TStoredCustomer c = stored.byCode.value(code);
-            check = c.inScope ? duplicateRow(QStringLiteral("客户编号与已有客户%1相同").arg(customerText(c)), c.id, -1, true) : othersRow();
-            check.codeDuplicate = true;
-        } else if (!code.isEmpty() && codesAbove.contains(code)) {
-            const int above = codesAbove.value(code);
-            check = duplicateRow(QStringLiteral("客户编号与第%1行相同").arg(sheet.rows[above].line), 0, above, true);
-        } else if (namedInScope != named.cend()) {
-            check = duplicateRow(QStringLiteral("客户名称与已有客户%1相同").arg(customerText(*namedInScope)), namedInScope->id, -1);
-        } else if (!named.isEmpty()) {
-            check = othersRow();
-        } else if (namesAbove.contains(key)) {
-            const int above = namesAbove.value(key);
-            check = duplicateRow(QStringLiteral("客户名称与第%1行相同").arg(sheet.rows[above].line), 0, above);
-        }
-        check.owner = owned.owner;
-        if (code.isEmpty()) {
-            check.code = codes.Next();
-            check.codeGenerated = true;
-        } else {
-            check.code = code;
-            codesAbove.insert(code, codesAbove.value(code, r));
-        }
-        namesAbove.insert(key, namesAbove.value(key, r));
-        if (check.othersCustomer)
-            continue;
-        QStringList notes;
-        if (!check.note.isEmpty())
-            notes << check.note;
-        if (check.codeGenerated && check.state == TRowState::New)
-            notes << QStringLiteral("客户编号自动生成为%1").arg(check.code);
-        if (const QString listNotes = ListNotes(r); !listNotes.isEmpty())
-            notes << listNotes;
-        check.note = notes.join(QStringLiteral("；"));
+    const int rows = int(sheet.rows.size());
+    const auto codeOf = [this](int r) { return Value(r, QStringLiteral("CusCode")); };
+    const auto nameOf = [this](int r) { return ImportKey(Value(r, QStringLiteral("Customer"))); };
+    TFirstRows typedCodes(codeOf, rows);
+    for (int r = 0; r < rows; ++r)
+        if (const QString code = codeOf(r); !code.isEmpty())
+            typedCodes.Add(code, r);
+    TCodeMaker codes(*this, stored.byCode, typedCodes);
+    TFirstRows codesAbove(codeOf, rows);
+    TFirstRows namesAbove(nameOf, rows);
+    for (int r = 0; r < rows; ++r) {
+        if (progress && r % CheckProgressStep == 0 && !progress(r, rows))
+            return false;
+        Store(r, CheckCustomer(r, stored, codes, codesAbove, namesAbove));
     }
+    return true;
 }
 
-void TImportPlan::CheckContacts()
+TRowCheck TImportPlan::CheckCustomer(int r, const TStoredCustomers& stored, TCodeMaker& codes, TFirstRows& codesAbove,
+                                     TFirstRows& namesAbove)
+{
+    TRowCheck check;
+    const QString code = Value(r, QStringLiteral("CusCode"));
+    const QString name = Value(r, QStringLiteral("Customer"));
+    const QString key = ImportKey(name);
+    if (sheet.rows.Faulty(r))
+        return errorRow(sheet.rows.Fault(r));
+    if (name.isEmpty())
+        return errorRow(QStringLiteral("客户名称不能为空"));
+    TRowCheck owned;
+    if (const QString fault = OwnerAndDate(r, owned); !fault.isEmpty())
+        return errorRow(fault);
+    const QList<TStoredCustomer> named = stored.byName.value(key);
+    const auto namedInScope = std::find_if(named.cbegin(), named.cend(), [](const TStoredCustomer& c) { return c.inScope; });
+    if (!code.isEmpty() && stored.byCode.contains(code)) {
+        const TStoredCustomer c = stored.byCode.value(code);
+        check = c.inScope ? duplicateRow(QStringLiteral("客户编号与已有客户%1相同").arg(customerText(c)), c.id, -1, true) : othersRow();
+        check.codeDuplicate = true;
+    } else if (const int above = code.isEmpty() ? -1 : codesAbove.Find(code); above >= 0) {
+        check = duplicateRow(QStringLiteral("客户编号与第%1行相同").arg(sheet.rows.Line(above)), 0, above, true);
+    } else if (namedInScope != named.cend()) {
+        check = duplicateRow(QStringLiteral("客户名称与已有客户%1相同").arg(customerText(*namedInScope)), namedInScope->id, -1);
+    } else if (!named.isEmpty()) {
+        check = othersRow();
+    } else if (const int above = namesAbove.Find(key); above >= 0) {
+        check = duplicateRow(QStringLiteral("客户名称与第%1行相同").arg(sheet.rows.Line(above)), 0, above);
+    }
+    check.owner = owned.owner;
+    if (code.isEmpty()) {
+        check.codeNumber = codes.Next();
+        check.code = GeneratedCodeText(check.codeNumber);
+        check.codeGenerated = true;
+    } else {
+        check.code = code;
+        codesAbove.Add(code, r);
+    }
+    namesAbove.Add(key, r);
+    if (check.othersCustomer)
+        return check;
+    QStringList notes;
+    if (!check.note.isEmpty())
+        notes << check.note;
+    if (check.codeGenerated && check.state == TRowState::New)
+        notes << GeneratedCodeNote(check.code);
+    if (const QString listNotes = ListNotes(r); !listNotes.isEmpty())
+        notes << listNotes;
+    check.note = notes.join(QStringLiteral("；"));
+    return check;
+}
+
+bool TImportPlan::CheckContacts(const Progress& progress)
 {
     const TStoredCustomers stored;
     // Every stored contact by its customer and compared name, in one query.
@@ -527,12 +653,23 @@ void TImportPlan::CheckContacts()
                 storedContacts.insert(key, q.value(0).toLongLong());
         }
     }
-    QHash<QString, int> contactsAbove;
-    contactsAbove.reserve(sheet.rows.size());
+    // A contact of the file by its customer and compared name (the rows above are stored already).
+    TFirstRows contactsAbove(
+        [this](int r) { return QString::number(checks[size_t(r)].customerId) + u'\n' + ImportKey(Value(r, QStringLiteral("PersonName"))); },
+        sheet.rows.size());
     for (int r = 0; r < sheet.rows.size(); ++r) {
-        TRowCheck& check = checks[r];
-        if (!sheet.rows[r].fault.isEmpty()) {
-            check = errorRow(sheet.rows[r].fault);
+        if (progress && r % CheckProgressStep == 0 && !progress(r, int(sheet.rows.size())))
+            return false;
+        TRowCheck check;
+        // Kept however the row's check ends.
+        const struct TKeep {
+            TImportPlan* plan;
+            int row;
+            const TRowCheck& check;
+            ~TKeep() { plan->Store(row, check); }
+        } keep{this, r, check};
+        if (sheet.rows.Faulty(r)) {
+            check = errorRow(sheet.rows.Fault(r));
             continue;
         }
         const QString person = Value(r, QStringLiteral("PersonName"));
@@ -590,12 +727,12 @@ void TImportPlan::CheckContacts()
             check.state = TRowState::Duplicate;
             check.existingId = storedContacts[key];
             check.note = QStringLiteral("客户%1已有联系人%2").arg(customerText(*customer), quoted(person));
-        } else if (contactsAbove.contains(key)) {
+        } else if (const int above = contactsAbove.Find(key); above >= 0) {
             check.state = TRowState::Duplicate;
-            check.earlierRow = contactsAbove[key];
-            check.note = QStringLiteral("与第%1行相同").arg(sheet.rows[check.earlierRow].line);
+            check.earlierRow = above;
+            check.note = QStringLiteral("与第%1行相同").arg(sheet.rows.Line(check.earlierRow));
         } else {
-            contactsAbove.insert(key, r);
+            contactsAbove.Add(key, r);
         }
         QStringList notes;
         if (!check.note.isEmpty())
@@ -607,6 +744,7 @@ void TImportPlan::CheckContacts()
             notes << listNotes;
         check.note = notes.join(QStringLiteral("；"));
     }
+    return true;
 }
 
 namespace {
@@ -636,7 +774,7 @@ bool losesLeadingZero(const QString& stored, const QString& value)
 void TImportPlan::FindChanges()
 {
     QList<qlonglong> ids;
-    for (const TRowCheck& check : checks)
+    for (const TStoredCheck& check : checks)
         if (check.state == TRowState::Duplicate && check.existingId && !check.othersCustomer)
             ids << check.existingId;
     QHash<qlonglong, QSqlRecord> rows;
@@ -649,8 +787,8 @@ void TImportPlan::FindChanges()
         while (q.next())
             rows.insert(q.value(QStringLiteral("ID")).toLongLong(), q.record());
     }
-    for (int r = 0; r < checks.size(); ++r) {
-        TRowCheck& check = checks[r];
+    for (int r = 0; r < int(checks.size()); ++r) {
+        const TStoredCheck& check = checks[size_t(r)];
         if (!rows.contains(check.existingId) || check.state != TRowState::Duplicate)
             continue;
         const QSqlRecord& stored = rows[check.existingId];
@@ -667,7 +805,8 @@ void TImportPlan::FindChanges()
                 change += QStringLiteral("（会丢失开头的0）");
             changes << change;
         }
-        check.changes = changes.join(QStringLiteral("，"));
+        if (!changes.isEmpty())
+            this->changes.insert(r, changes.join(QStringLiteral("，")));
     }
 }
 
@@ -734,7 +873,7 @@ public:
     // Inserts the row; the rows written go to written (the customer, then its first contact).
     qlonglong Insert(int row, QList<TWrittenRow>& written)
     {
-        const TRowCheck& check = plan.Checks()[row];
+        const TRowCheck check = plan.RowCheck(row);
         const TImportOwner owner = check.owner >= 0 ? plan.Owners()[check.owner]
                                                     : TImportOwner{CurrentUser.UserID.toLongLong(), CurrentUser.UserName,
                                                                    CurrentUser.DeptID.toLongLong(), CurrentUser.DeptName};
@@ -882,15 +1021,14 @@ TImportSummary RunImport(const TImportPlan& plan, TDuplicateMode mode, const Imp
 {
     EnsureImportTables();
     TImportSummary summary;
-    const QList<TRowCheck>& checks = plan.Checks();
-    const int total = int(checks.size());
+    const int total = int(plan.sheet.rows.size());
     // The stored row each row of the file ended in, for the duplicates of rows above them.
     QList<qlonglong> stored(total, 0);
     QList<TWrittenRow> written;
     TTransaction transaction;
     TImportWriter writer(plan);
     for (int r = 0; r < total; ++r) {
-        const TRowCheck& check = checks[r];
+        const TRowCheck check = plan.RowCheck(r);
         if (!plan.Included(r)) {
             ++summary.skipped;
         } else if (check.state == TRowState::Error) {

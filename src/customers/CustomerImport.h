@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 // A field an import can fill.
 struct TImportField {
@@ -60,6 +61,7 @@ struct TRowCheck {
     QString code;               // customers: the code stored for a new row (typed or generated)
     bool codeGenerated = false;
     int owner = -1;             // the mapped owner (an index of TImportPlan::Owners()); -1: the importing user
+    int codeNumber = 0;         // the running number of a generated code
     QString changes;            // a duplicate of a stored row: what 更新 would change, "" when nothing
 };
 
@@ -70,6 +72,12 @@ struct TImportOwner {
     qlonglong deptId = 0;
     QString deptName;
 };
+
+namespace importcheck {
+struct TStoredCustomers;
+class TCodeMaker;
+class TFirstRows;
+}
 
 // A file read for an import: the target of each of its columns and the check of each row.
 class TImportPlan {
@@ -92,10 +100,16 @@ public:
     QString MappingText() const;
     // The key a mapping is remembered under: the set of the file's titles as compared.
     QString TitlesKey() const;
-    // Checks every row against the stored rows (read in one query) and the rows above it.
-    void Check();
+    // Checks every row against the stored rows (read in one query) and the rows above it. The
+    // progress function hears of every CheckProgressStep rows; when it cancels, the check and the
+    // states stay as they were before, and false is returned.
+    using Progress = std::function<bool(int done, int total)>;
+    bool Check(const Progress& progress = {});
 
-    const QList<TRowCheck>& Checks() const { return checks; }
+    // The check of a row, as made by the last Check().
+    TRowCheck RowCheck(int row) const;
+    TRowState State(int row) const { return checks[size_t(row)].state; }
+    bool HasNote(int row) const;
     int Count(TRowState state) const;
     // "新增", "重复：…" or "错误：…", with its note.
     QString StateText(int row) const;
@@ -112,15 +126,40 @@ public:
     // The preview's mode: under 更新 a duplicate's state says what would change.
     void SetPreviewMode(TDuplicateMode mode) { previewMode = mode; }
     const QList<TImportOwner>& Owners() const { return owners; }
+    // A generated customer code by its running number ("20260315-0001"), and the note that says so.
+    QString GeneratedCodeText(int number) const;
+    static QString GeneratedCodeNote(const QString& code);
 
 private:
-    void CheckCustomers();
-    void CheckContacts();
+    bool CheckCustomers(const Progress& progress);
+    TRowCheck CheckCustomer(int row, const importcheck::TStoredCustomers& stored, importcheck::TCodeMaker& codes,
+                            importcheck::TFirstRows& codesAbove, importcheck::TFirstRows& namesAbove);
+    bool CheckContacts(const Progress& progress);
     QString ListNotes(int row) const;
     QString OwnerAndDate(int row, TRowCheck& check);
     void FindChanges();
 
-    QList<TRowCheck> checks;
+    // A row's check is kept in a few bytes, for files of a million rows: its texts lie in hashes of
+    // the rows that have one, a generated code as its number, a customer's name once per customer.
+    struct TStoredCheck {
+        TRowState state = TRowState::New;
+        bool codeDuplicate = false;
+        bool othersCustomer = false;
+        bool codeGenerated = false;
+        bool generatedNoteOnly = false;   // the note is just "客户编号自动生成为…"
+        int owner = -1;
+        int earlierRow = -1;
+        int codeNumber = 0;               // the running number of a generated code
+        qlonglong existingId = 0;
+        qlonglong customerId = 0;
+    };
+    void Store(int row, const TRowCheck& check);
+
+    std::vector<TStoredCheck> checks;
+    QHash<int, QString> notes;              // rows with a note
+    QHash<int, QString> changes;            // duplicates whose update would change something
+    QHash<qlonglong, QString> customerNames;// contacts: the customers' names by key
+    QString codePrefix;                     // of the generated codes: the import's date
     QList<bool> included;
     QList<bool> totals;
     TDuplicateMode previewMode = TDuplicateMode::Skip;
@@ -173,3 +212,5 @@ void EnsureImportTables();
 
 // Rows written between two calls of the progress function.
 constexpr int ImportProgressStep = 500;
+// Rows checked between two calls of the check's progress function.
+constexpr int CheckProgressStep = 5000;

@@ -55,17 +55,17 @@ public:
         if (role == Qt::CheckStateRole && index.column() == 0)
             return plan.Included(row) ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return index.column() == 0 ? plan.StateText(row) : plan.sheet.rows[row].cells.value(index.column() - 1);
+            return index.column() == 0 ? plan.StateText(row) : plan.sheet.rows.Cell(row, index.column() - 1);
         if (role == Qt::ForegroundRole) {
             if (!plan.Included(row))
                 return QBrush(QColor(0x90, 0x90, 0x90));   // left out
-            switch (plan.Checks()[row].state) {
+            switch (plan.State(row)) {
             case TRowState::Error:
                 return QBrush(QColor(0xC0, 0x00, 0x00));
             case TRowState::Duplicate:
                 return QBrush(QColor(0xB0, 0x60, 0x00));
             case TRowState::New:
-                if (index.column() == 0 && !plan.Checks()[row].note.isEmpty())
+                if (index.column() == 0 && plan.HasNote(row))
                     return QBrush(QColor(0x00, 0x50, 0xA0));   // imported, with a value to look at
                 break;
             }
@@ -79,7 +79,7 @@ public:
         if (role != Qt::DisplayRole)
             return {};
         if (orientation == Qt::Vertical)   // the row's number in the file, as the states count
-            return plan.sheet.rows.value(section).line;
+            return section >= 0 && section < plan.sheet.rows.size() ? QVariant(plan.sheet.rows.Line(section)) : QVariant();
         return section == 0 ? QStringLiteral("状态") : plan.sheet.titles.value(section - 1);
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
@@ -153,13 +153,14 @@ private:
 
 // --- the dialog --------------------------------------------------------------------------------------
 
-TImportForm::TImportForm(const TImportKind& kind, ui::TSheet sheet, const QString& fileName, QWidget* parent)
+TImportForm::TImportForm(const TImportKind& kind, ui::TSheet sheet, const QString& fileName, QWidget* parent,
+                         const TImportPlan::Progress& progress)
     : QDialog(parent), plan(std::make_unique<TImportPlan>(kind, std::move(sheet))), fileName(fileName)
 {
     setObjectName(QStringLiteral("ImportForm"));
     setWindowTitle(kind.caption);
     plan->MapByTitles();
-    plan->Check();
+    cancelled = !plan->Check(progress);
 
     FileLabel = new QLabel(QStringLiteral("文件：%1").arg(QDir::toNativeSeparators(fileName)), this);
     FileLabel->setObjectName(QStringLiteral("FileLabel"));
@@ -257,6 +258,7 @@ void TImportForm::ShowStates()
 
 void TImportForm::ColumnTargetChange(int column, int field)
 {
+    const QList<int> before = plan->mapping;
     plan->mapping[column] = field;
     // A field is filled from one column: another column that had it is no longer imported.
     for (int c = 0; c < plan->mapping.size(); ++c) {
@@ -265,11 +267,20 @@ void TImportForm::ColumnTargetChange(int column, int field)
             choices->Boxes()[c]->setCurrentIndex(0);   // 不导入
         }
     }
-    {
-        TWaitCursor wait;
-        plan->Check();
+    if (!CheckWithProgress()) {
+        // Cancelled: the states are those of the mapping before, which the boxes show again.
+        plan->mapping = before;
+        for (int c = 0; c < plan->mapping.size(); ++c)
+            choices->Boxes()[c]->setCurrentIndex(choices->Boxes()[c]->findData(plan->mapping[c]));
     }
     ShowStates();
+}
+
+bool TImportForm::CheckWithProgress()
+{
+    TWaitCursor wait;
+    ui::TJobProgress bar(this, QStringLiteral("CheckProgress"), windowTitle(), QStringLiteral("正在检查数据……"), CheckProgressFrom);
+    return plan->Check([&](int done, int total) { return bar.Report(done, total); });
 }
 
 void TImportForm::btnImportClick()
@@ -326,9 +337,16 @@ bool ImportFromFile(QWidget* parent, const TImportKind& kind)
     }
     std::unique_ptr<TImportForm> dialog;
     {
+        // A large file shows how far its rows are checked, and can be cancelled.
         TWaitCursor wait;
-        dialog = std::make_unique<TImportForm>(kind, std::move(sheet), path, parent);
+        ui::TJobProgress bar(parent, QStringLiteral("CheckProgress"), kind.caption, QStringLiteral("正在检查数据……"),
+                             CheckProgressFrom);
+        dialog = std::make_unique<TImportForm>(kind, std::move(sheet), path, parent,
+                                               [&](int done, int total) { return bar.Report(done, total); });
+        bar.Close();
     }
+    if (dialog->Cancelled())
+        return false;
     return ui::RunModal(dialog.get()) == QDialog::Accepted;
 }
 

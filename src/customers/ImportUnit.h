@@ -17,7 +17,10 @@ class TColumnChoices;
 class TImportForm : public QDialog {
     Q_OBJECT
 public:
-    TImportForm(const TImportKind& kind, ui::TSheet sheet, const QString& fileName, QWidget* parent = nullptr);
+    // The rows are checked at once; progress hears how far (see TImportPlan::Check), and when it
+    // cancels the dialog is Cancelled() and should not be shown.
+    TImportForm(const TImportKind& kind, ui::TSheet sheet, const QString& fileName, QWidget* parent = nullptr,
+                const TImportPlan::Progress& progress = {});
     ~TImportForm() override;
 
     void btnImportClick();
@@ -26,14 +29,17 @@ public:
     void ColumnTargetChange(int column, int field);
 
     const TImportPlan& Plan() const { return *plan; }
+    bool Cancelled() const { return cancelled; }
     TImportSummary Summary() const { return summary; }
 
 private:
     void ShowStates();
+    bool CheckWithProgress();
 
     std::unique_ptr<TImportPlan> plan;
     const QString fileName;
     TImportSummary summary;
+    bool cancelled = false;
     TImportModel* model;
     QLabel* FileLabel;
     QComboBox* DuplicateMode;
@@ -54,6 +60,9 @@ bool UndoImport(TImportTarget target);
 
 // Workbooks whose sheet unpacks to this many megabytes on show a progress bar while they are read.
 constexpr int ReadProgressFrom = 16;
+
+// Files of this many rows on show a progress bar while their rows are checked.
+constexpr int CheckProgressFrom = 20000;
 
 // Imports of this many rows on show the progress bar.
 constexpr int ImportProgressFrom = 1000;

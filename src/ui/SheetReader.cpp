@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace ui {
 
@@ -38,28 +39,30 @@ bool allEmpty(const QStringList& cells)
     return true;
 }
 
-// The first row with any content gives the titles; every later row is fitted to them. A CSV row
-// must have as many fields as there are titles; an .xlsx row simply leaves out empty cells.
-TSheet shape(QList<TRawRow>&& raw, bool fieldsCounted)
-{
-    TSheet sheet;
-    qsizetype first = 0;
-    while (first < raw.size() && allEmpty(raw[first].cells) && raw[first].fault.isEmpty())
-        ++first;
-    if (first == raw.size()) {
-        sheet.error = QStringLiteral("文件中没有内容。");
-        return sheet;
-    }
-    sheet.titles = raw[first].cells;
-    while (!sheet.titles.isEmpty() && sheet.titles.last().trimmed().isEmpty())
-        sheet.titles.removeLast();
-    const qsizetype width = sheet.titles.size();
-    const qsizetype fieldsWritten = raw[first].cells.size();
-    sheet.rows.reserve(raw.size() - first - 1);
-    for (qsizetype r = first + 1; r < raw.size(); ++r) {
-        TRawRow& row = raw[r];
+// The first row with any content gives the titles; every later row is fitted to them as it comes,
+// so that a large file is never held twice. A CSV row must have as many fields as there are titles;
+// an .xlsx row simply leaves out empty cells.
+class TSheetBuilder {
+public:
+    explicit TSheetBuilder(bool fieldsCounted) : fieldsCounted(fieldsCounted) {}
+
+    // The number of titles; -1 until the title row has come.
+    qsizetype Width() const { return width; }
+
+    void Add(TRawRow&& row)
+    {
+        if (width < 0) {
+            if (row.fault.isEmpty() && allEmpty(row.cells))
+                return;
+            sheet.titles = row.cells;
+            while (!sheet.titles.isEmpty() && sheet.titles.last().trimmed().isEmpty())
+                sheet.titles.removeLast();
+            width = sheet.titles.size();
+            fieldsWritten = row.cells.size();
+            return;
+        }
         if (row.fault.isEmpty() && allEmpty(row.cells))
-            continue;
+            return;
         TSheetRow out;
         out.line = row.line;
         out.fault = row.fault;
@@ -70,10 +73,112 @@ TSheet shape(QList<TRawRow>&& raw, bool fieldsCounted)
                 out.fault = QStringLiteral("第%1列有内容，但没有标题").arg(c + 1);
         out.cells = std::move(row.cells);
         out.cells.resize(width);
-        sheet.rows.append(std::move(out));
+        sheet.rows.append(out);
     }
-    return sheet;
+
+    TSheet Finish()
+    {
+        if (width < 0)
+            sheet.error = QStringLiteral("文件中没有内容。");
+        return std::move(sheet);
+    }
+
+private:
+    const bool fieldsCounted;
+    TSheet sheet;
+    qsizetype width = -1;
+    qsizetype fieldsWritten = 0;
+};
+
+// Blocks of this size hold the rows' records; a larger record gets a block of its own.
+constexpr qsizetype RowBlockSize = qsizetype(4) << 20;
+
+void appendVarint(QByteArray& out, quint64 n)
+{
+    while (n >= 0x80) {
+        out.append(char(0x80 | (n & 0x7F)));
+        n >>= 7;
+    }
+    out.append(char(n));
 }
+
+quint64 readVarint(const char*& p)
+{
+    quint64 n = 0;
+    int shift = 0;
+    for (;;) {
+        const auto byte = quint8(*p++);
+        n |= quint64(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return n;
+        shift += 7;
+    }
+}
+}
+
+// --- the rows' store ---------------------------------------------------------------------------------
+
+void TSheetRows::append(const TSheetRow& row)
+{
+    QByteArray record;
+    appendVarint(record, quint64(row.cells.size()));
+    for (const QString& cell : row.cells) {
+        const QByteArray text = cell.toUtf8();
+        appendVarint(record, quint64(text.size()));
+        record.append(text);
+    }
+    if (blocks.empty() || blocks.back().size() + record.size() > RowBlockSize) {
+        blocks.emplace_back();
+        blocks.back().reserve(std::max(RowBlockSize, record.size()));
+    }
+    QByteArray& block = blocks.back();
+    where.push_back(quint64(blocks.size() - 1) << 32 | quint64(block.size()));
+    block.append(record);
+    lines.push_back(row.line);
+    if (!row.fault.isEmpty())
+        faults.insert(size() - 1, row.fault);
+}
+
+const char* TSheetRows::Record(qsizetype row) const
+{
+    const quint64 at = where[size_t(row)];
+    return blocks[size_t(at >> 32)].constData() + (at & 0xFFFFFFFFu);
+}
+
+TSheetRow TSheetRows::operator[](qsizetype row) const
+{
+    TSheetRow out;
+    out.line = Line(row);
+    out.fault = Fault(row);
+    const char* p = Record(row);
+    const quint64 cells = readVarint(p);
+    out.cells.reserve(qsizetype(cells));
+    for (quint64 c = 0; c < cells; ++c) {
+        const auto length = qsizetype(readVarint(p));
+        out.cells.append(QString::fromUtf8(p, length));
+        p += length;
+    }
+    return out;
+}
+
+QString TSheetRows::Cell(qsizetype row, qsizetype column) const
+{
+    const char* p = Record(row);
+    const quint64 cells = readVarint(p);
+    if (column < 0 || quint64(column) >= cells)
+        return {};
+    for (qsizetype c = 0; c < column; ++c)
+        p += readVarint(p);
+    const auto length = qsizetype(readVarint(p));
+    return QString::fromUtf8(p, length);
+}
+
+qint64 TSheetRows::Bytes() const
+{
+    qint64 bytes = qint64(where.capacity() * sizeof(quint64) + lines.capacity() * sizeof(int));
+    for (const QByteArray& block : blocks)
+        bytes += block.capacity();
+    return bytes;
 }
 
 // --- CSV ---------------------------------------------------------------------------------------------
@@ -95,7 +200,7 @@ QString DecodeCsvText(const QByteArray& bytes)
 
 TSheet ParseCsv(const QString& text)
 {
-    QList<TRawRow> raw;
+    TSheetBuilder sheet(true);
     const QChar* p = text.constData();
     const QChar* const end = p + text.size();
     int line = 1;
@@ -150,9 +255,9 @@ TSheet ParseCsv(const QString& text)
             ++line;
             recordEnds = true;
         }
-        raw.append(std::move(row));
+        sheet.Add(std::move(row));
     }
-    return shape(std::move(raw), true);
+    return sheet.Finish();
 }
 
 TSheet ReadCsvFile(const QString& path)
@@ -163,7 +268,8 @@ TSheet ReadCsvFile(const QString& path)
         sheet.error = file.errorString();
         return sheet;
     }
-    return ParseCsv(DecodeCsvText(file.readAll()));
+    QString text = DecodeCsvText(file.readAll());
+    return ParseCsv(text);
 }
 
 // --- .xlsx -------------------------------------------------------------------------------------------
@@ -634,24 +740,22 @@ TSheet ReadXlsxFile(const QString& path, const SheetProgress& progress)
         failed.error = QStringLiteral("工作表无法读取（%1）").arg(parts.sheet);
         return failed;
     }
-    QList<TRawRow> raw;
+    TSheetBuilder built(false);
     QXmlStreamReader xml(&device);
-    TRawRow* row = nullptr;
+    // The row being read; each is handed on as the next begins, so that only one is held here.
+    std::optional<TRawRow> row;
+    int lastLine = 0;
     int nextColumn = 0;
     // Once the title row is read, cells to the right of its last title are not kept: a row with
     // content there is faulty anyway, and a sheet naming far columns cannot swell every row.
-    qsizetype width = -1;
     qint64 reported = 0;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"row") {
-            if (width < 0 && row && !allEmpty(row->cells)) {
-                width = row->cells.size();
-                while (width > 0 && row->cells[width - 1].trimmed().isEmpty())
-                    --width;
-            }
+            if (row)
+                built.Add(std::move(*row));
             if (progress && device.Done() - reported >= SheetProgressStep) {
                 reported = device.Done();
                 if (!progress(reported, device.Total())) {
@@ -661,8 +765,8 @@ TSheet ReadXlsxFile(const QString& path, const SheetProgress& progress)
                 }
             }
             const int line = xml.attributes().value(QLatin1String("r")).toInt();
-            raw.append(TRawRow{line > 0 ? line : (raw.isEmpty() ? 1 : raw.last().line + 1), {}, {}});
-            row = &raw.last();
+            lastLine = line > 0 ? line : lastLine + 1;
+            row = TRawRow{lastLine, {}, {}};
             nextColumn = 0;
         } else if (xml.name() == u"c" && row) {
             const QXmlStreamAttributes a = xml.attributes();
@@ -702,7 +806,7 @@ TSheet ReadXlsxFile(const QString& path, const SheetProgress& progress)
                 const TCellStyle shown = style >= 0 && style < styles.size() ? styles[style] : TCellStyle();
                 text = shown.date ? serialDateText(value, parts.base1904) : XlsxNumberText(value, shown.number);
             }
-            if (width >= 0 && column >= width) {
+            if (const qsizetype width = built.Width(); width >= 0 && column >= width) {
                 if (!text.trimmed().isEmpty() && row->fault.isEmpty())
                     row->fault = QStringLiteral("第%1列有内容，但没有标题").arg(column + 1);
             } else if (column >= 0 && column < (1 << 14)) {
@@ -716,7 +820,9 @@ TSheet ReadXlsxFile(const QString& path, const SheetProgress& progress)
         failed.error = QStringLiteral("工作表无法读取（%1）").arg(xml.errorString());
         return failed;
     }
-    return shape(std::move(raw), false);
+    if (row)
+        built.Add(std::move(*row));
+    return built.Finish();
 }
 
 TSheet ReadSheetFile(const QString& path, const SheetProgress& progress)

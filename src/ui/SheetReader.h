@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
 #include <functional>
+#include <vector>
 
 namespace ui {
 
@@ -18,9 +21,55 @@ struct TSheetRow {
     QString fault;      // why the row has the wrong shape; empty when it is sound
 };
 
+// The rows of a sheet, held compactly: a sheet of a million rows would take many times its text as
+// one QStringList per row (a list and a string header per cell). Each row is one record in large
+// blocks of bytes (per cell its UTF-8 length as a varint, then its UTF-8), found by one 64-bit
+// position per row; the line numbers lie in one array and the rare faults in a hash. Rows are
+// read back as TSheetRow values, or a cell at a time.
+class TSheetRows {
+public:
+    qsizetype size() const { return qsizetype(where.size()); }
+    bool isEmpty() const { return where.empty(); }
+    TSheetRow operator[](qsizetype row) const;
+    TSheetRow value(qsizetype row) const { return row >= 0 && row < size() ? (*this)[row] : TSheetRow(); }
+    TSheetRow first() const { return (*this)[0]; }
+    TSheetRow last() const { return (*this)[size() - 1]; }
+    // One cell's text without reading the others; empty past the row's cells.
+    QString Cell(qsizetype row, qsizetype column) const;
+    int Line(qsizetype row) const { return lines[size_t(row)]; }
+    QString Fault(qsizetype row) const { return faults.value(row); }
+    bool Faulty(qsizetype row) const { return faults.contains(row); }
+    void append(const TSheetRow& row);
+    // The bytes the rows take.
+    qint64 Bytes() const;
+
+    class const_iterator {
+    public:
+        const_iterator(const TSheetRows* rows, qsizetype at) : rows(rows), at(at) {}
+        TSheetRow operator*() const { return (*rows)[at]; }
+        const_iterator& operator++() { ++at; return *this; }
+        bool operator!=(const const_iterator& other) const { return at != other.at; }
+        bool operator==(const const_iterator& other) const { return at == other.at; }
+
+    private:
+        const TSheetRows* rows;
+        qsizetype at;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    const char* Record(qsizetype row) const;
+
+    std::vector<QByteArray> blocks;
+    std::vector<quint64> where;   // block << 32 | offset in the block
+    std::vector<int> lines;
+    QHash<qsizetype, QString> faults;
+};
+
 struct TSheet {
     QStringList titles;
-    QList<TSheetRow> rows;   // rows whose cells are all empty are left out
+    TSheetRows rows;         // rows whose cells are all empty are left out
     QString error;           // why the file could not be read at all; empty when it was read
     bool cancelled = false;  // the reading was cancelled through the progress function
     bool ok() const { return error.isEmpty(); }

@@ -247,3 +247,49 @@ TEST_F(SheetReaderTest, ALargeWorkbookIsReadWithProgressThatCanCancel)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 }
+
+namespace {
+// The compact store of a sheet's rows gives back every cell as it was put in: empty cells, cells
+// whose length takes one, two or three bytes to write, text outside the basic plane, a cell larger
+// than a block and rows that fill several blocks; faults and line numbers stay with their rows.
+TEST(SheetRows, GiveBackWhatWasStored)
+{
+    ui::TSheetRows rows;
+    const QString large(5 << 20, u'长');   // 15 MB of UTF-8: a block of its own
+    const QList<ui::TSheetRow> stored{
+        {2, {"", "a", ""}, {}},
+        {3, {QString(127, u'x'), QString(128, u'y'), QString(20000, u'中')}, {}},
+        {7, {"𠀀😀", "العربية", "한국어"}, QStringLiteral("第4列有内容，但没有标题")},
+        {8, {large, "after", ""}, {}},
+        {9, {"", "", ""}, QStringLiteral("第9行的引号没有闭合")},
+    };
+    for (const ui::TSheetRow& row : stored)
+        rows.append(row);
+    // Many more rows behind them, across several blocks.
+    for (int i = 0; i < 200000; ++i)
+        rows.append({10 + i, {QStringLiteral("K%1").arg(i), QStringLiteral("公司名称%1").arg(i), ""}, {}});
+
+    ASSERT_EQ(rows.size(), stored.size() + 200000);
+    for (qsizetype r = 0; r < stored.size(); ++r) {
+        const ui::TSheetRow back = rows[r];
+        EXPECT_EQ(back.line, stored[r].line) << r;
+        EXPECT_EQ(back.fault, stored[r].fault) << r;
+        EXPECT_EQ(back.cells, stored[r].cells) << r;
+        EXPECT_EQ(rows.Faulty(r), !stored[r].fault.isEmpty()) << r;
+        for (qsizetype c = 0; c < 3; ++c)
+            EXPECT_EQ(rows.Cell(r, c), stored[r].cells[c]) << r << "," << c;
+    }
+    EXPECT_EQ(rows.Cell(1, 3), QString());   // past the row's cells
+    EXPECT_EQ(rows.last().cells, (QStringList{"K199999", "公司名称199999", ""}));
+    EXPECT_EQ(rows.Line(rows.size() - 1), 200009);
+    EXPECT_EQ(rows.Cell(stored.size() + 123456, 1), "公司名称123456");
+    // The text and a few bytes a row, not a string per cell: the large cell's 15 MB, a block or
+    // two partly filled, and 200,000 small rows in well under the 40 MB a list of strings per
+    // row would take for them alone.
+    EXPECT_LT(rows.Bytes(), 36 << 20);
+    qsizetype visited = 0;
+    for (const ui::TSheetRow& row : rows)
+        visited += row.line > 0;
+    EXPECT_EQ(visited, rows.size());
+}
+}
