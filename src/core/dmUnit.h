@@ -39,7 +39,8 @@ public:
     // the server's message when it cannot be opened.
     static QSqlDatabase OpenServer(const QString& uri, const QString& name);
 
-    // Pemrox/PemroxCRM.mdb in the executable's folder unless a path was set (tests set one).
+    // Pemrox/PemroxCRM.mdb beside the executable in a build folder, in the user's data folder when
+    // installed (core/DataFolder), unless a path was set (tests set one).
     static QString DefaultDatabasePath();
     void SetDatabasePath(const QString& path);
     QString DatabasePath() const { return databasePath; }
