@@ -15,6 +15,8 @@ packages+=(python3-aiosmtpd openssl ca-certificates)
 packages+=(pkg-config libxlsxwriter-dev libzip-dev)
 # The server edition: its tests run on a private PostgreSQL cluster through Qt's QPSQL driver.
 packages+=(postgresql libqt6sql6-psql libpq-dev)
+# The print tests read the written PDF files back as text and pictures.
+packages+=(poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
