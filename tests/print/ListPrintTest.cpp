@@ -56,13 +56,16 @@ protected:
                            "values(?,?,?,1500.5,0,1,'王小明',1)"),
             {orderId, cusName, day});
     }
-    // count rows of the day schedule on one day, in one statement.
-    void AddDayWork(int count, const QString& title, const QString& day)
+    // count rows of the day schedule on one day, in one statement. The title and the day are the
+    // test's own constants, written as literals: the server gives the target columns' types to
+    // literals of an insert's select, not to values bound there.
+    void AddDayWork(int count, const char* title, const char* day)
     {
         Sql(QStringLiteral("insert into hb_DayWork(Title,Memo1,PlantDate,PlantTime,State,UserID,UserName,DeptID) "
                            "with recursive n(i) as (select 1 union all select i+1 from n where i<?) "
-                           "select ?,'',?,'09:00:00','一般',1,'王小明',1 from n"),
-            {count, title, day});
+                           "select '%1','','%2','09:00:00','一般',1,'王小明',1 from n")
+                .arg(QString::fromUtf8(title), QString::fromUtf8(day)),
+            {count});
     }
 
     std::unique_ptr<TDetailListForm> list;
