@@ -144,9 +144,9 @@ TPrintDocument ListDocument(const TGridRows& rows, const QString& title, const Q
     const auto sum = [](const QList<double>& w) { return std::accumulate(w.begin(), w.end(), 0.0); };
     if (sum(widths) > BodyWidthPoints(QPageLayout::Portrait))
         doc.orientation = QPageLayout::Landscape;
-    const double landscape = BodyWidthPoints(QPageLayout::Landscape);
-    if (sum(widths) > landscape) {
-        doc.tablePoints = std::max(6.5, doc.tablePoints * landscape / sum(widths) * 0.97);
+    const double landscape = BodyWidthPoints(QPageLayout::Landscape) - 2;   // the table's own rules
+    while (sum(widths) > landscape && doc.tablePoints > 6.5) {
+        doc.tablePoints -= 0.25;
         widths = NaturalWidths(doc, 300, 160);
     }
     for (int c = 0; c < doc.columns.size(); ++c)

@@ -94,7 +94,9 @@ void InsertTable(QTextCursor& cursor, const TPrintDocument& document)
     format.setBorder(RulePoints * TablePixelsPerPoint);
     format.setBorderBrush(Qt::black);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorderCollapse(true);
+    // Separate cell borders without spacing read as one rule; collapsed borders would cost a walk
+    // over the whole table for every page painted.
+    format.setBorderCollapse(false);
     format.setCellSpacing(0);
     format.setCellPadding(CellPaddingPoints * TablePixelsPerPoint);
     format.setHeaderRowCount(1);   // repeated at the top of every page the table runs over
@@ -152,10 +154,12 @@ double BodyWidthPoints(QPageLayout::Orientation orientation)
 
 QList<double> NaturalWidths(const TPrintDocument& document, int sampleRows, double maxWidth)
 {
-    // Measured on an image of 72 dots per inch, where a dot is a point.
+    // Measured on an image of 720 dots per inch, ten dots a point: as fine as print, where a
+    // coarse measure's rounding would leave a text a little short of its cell.
+    constexpr double dotsPerPoint = 10;
     QImage measure(1, 1, QImage::Format_RGB32);
-    measure.setDotsPerMeterX(qRound(72 / 0.0254));
-    measure.setDotsPerMeterY(qRound(72 / 0.0254));
+    measure.setDotsPerMeterX(qRound(72 * dotsPerPoint / 0.0254));
+    measure.setDotsPerMeterY(qRound(72 * dotsPerPoint / 0.0254));
     const QFontMetricsF plain(DocumentFont(document.tablePoints), &measure);
     QFont boldFont = DocumentFont(document.tablePoints);
     boldFont.setBold(true);
@@ -165,12 +169,12 @@ QList<double> NaturalWidths(const TPrintDocument& document, int sampleRows, doub
     for (int c = 0; c < document.columns.size(); ++c) {
         double width = bold.horizontalAdvance(document.columns[c].title);
         const int rows = std::min(sampleRows, int(document.rows.size()));
-        for (int r = 0; r < rows && width < maxWidth; ++r) {
+        for (int r = 0; r < rows && width < maxWidth * dotsPerPoint; ++r) {
             const QStringList& row = document.rows[r];
             if (c < row.size())
                 width = std::max(width, plain.horizontalAdvance(row[c]));
         }
-        widths << std::min(width + padding, maxWidth);
+        widths << std::min(width / dotsPerPoint * 1.02 + padding, maxWidth);
     }
     return widths;
 }

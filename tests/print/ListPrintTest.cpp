@@ -128,7 +128,8 @@ TEST_F(ListPrintTest, WideListsArePrintedInLandscapeNarrowOnesInPortrait)
     ASSERT_TRUE(QFileInfo::exists(wide));
     for (const QString& size : PdfPageSizes(wide))
         EXPECT_EQ(size, "842x595");
-    EXPECT_TRUE(PdfText(wide).contains("广州市天河区体育西路1号"));
+    // The 22 columns take the smallest text; a long value may still wrap within its cell.
+    EXPECT_TRUE(PdfText(wide).remove('\n').contains("广州市天河区体育西路1号"));
     list.reset();
 
     AddDayWork(3, "拜访华信", "2024-05-20");
