@@ -18,6 +18,8 @@ packages+=(postgresql libqt6sql6-psql libpq-dev)
 # The Debian package (scripts/package.sh): CPack's dependency scan uses file; its test validates the
 # desktop entry.
 packages+=(file desktop-file-utils)
+# The print tests read the written PDF files back as text and pictures.
+packages+=(poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,6 +4,7 @@
 #include "core/CurrentUser.h"
 #include "core/SqlDialect.h"
 #include "core/dmUnit.h"
+#include "print/ListPrint.h"
 #include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
@@ -224,6 +225,8 @@ TDetailListForm::TDetailListForm(const TDetailListConfig& config, QWidget* paren
                                           QStyle::SP_FileDialogContentsView);
     QToolButton* save = ui::AddToolButton(bar, QStringLiteral("bsSkinSpeedButton2"), QStringLiteral("导出"),
                                           QStyle::SP_DialogSaveButton);
+    QToolButton* print = ui::AddToolButton(bar, QStringLiteral("PrintButton"), QStringLiteral("打印"),
+                                           QStyle::SP_FileDialogDetailedView);
     QToolButton* close = ui::AddToolButton(bar, QStringLiteral("bsSkinSpeedButton3"), QStringLiteral("关闭"),
                                            QStyle::SP_DialogCloseButton);
     ui::EndToolBar(bar);
@@ -244,6 +247,7 @@ TDetailListForm::TDetailListForm(const TDetailListConfig& config, QWidget* paren
     connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
     connect(save, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
     connect(close, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
+    connect(print, &QToolButton::clicked, this, ui::guarded([this] { PrintButtonClick(); }));
 }
 
 void TDetailListForm::showEvent(QShowEvent* event)
@@ -335,3 +339,27 @@ ui::TExportSource TDetailListForm::ExportSource() const
 void TDetailListForm::bsSkinSpeedButton2Click() { ui::ExportToXls(this, ExportSource(), detail.exportFileName); }
 
 void TDetailListForm::bsSkinSpeedButton3Click() { close(); }
+
+void TDetailListForm::PrintButtonClick() { print::PrintRows(this, Grid(), detail.title, ConditionText()); }
+
+QString TDetailListForm::ConditionText() const
+{
+    if (!lastInputs || FilterText.isEmpty())
+        return {};
+    auto plain = [](QString label) {
+        label.remove(u' ');
+        if (label.endsWith(u'：'))
+            label.chop(1);
+        return label;
+    };
+    QStringList parts{QStringLiteral("%1 %2 至 %3")
+                          .arg(plain(detail.dateLabel), ui::DateText(lastInputs->start), ui::DateText(lastInputs->end))};
+    for (int i = 0; i < detail.filters.size() && i < lastInputs->texts.size(); ++i)
+        if (!lastInputs->texts[i].isEmpty())
+            parts << QStringLiteral("%1包含“%2”").arg(plain(detail.filters[i].label), lastInputs->texts[i]);
+    if (CurrentUser.FindRole == QLatin1String("1"))
+        parts << QStringLiteral("本部门的记录");
+    else if (CurrentUser.FindRole == QLatin1String("2"))
+        parts << QStringLiteral("本人的记录");
+    return parts.join(QStringLiteral("，"));
+}

@@ -44,6 +44,7 @@ struct TDetailListConfig {
     QString dialogCaption = QStringLiteral("条件");
     QString confirmCaption = QStringLiteral("保存");
     QString exportFileName;    // the save dialog's default file name
+    QString title;             // the list's name, as its printout is headed ("客户明细")
     bool stateColours = false; // rows coloured by the payment state IsDel
 };
 
@@ -104,6 +105,11 @@ public:
     void bsSkinSpeedButton1Click();   // 查找
     void bsSkinSpeedButton2Click();   // 导出
     void bsSkinSpeedButton3Click();   // 关闭
+    void PrintButtonClick();          // 打印: the list's rows in the print preview
+
+    // The last confirmed condition in words, as a printout states it: the date range, the text
+    // filters filled, and which rows the role sees; empty before the first.
+    QString ConditionText() const;
 
     // The last confirmed condition, as the dialog built it; empty before the first.
     TSqlCondition Condition;

@@ -23,6 +23,7 @@ TDetailListConfig customerList()
                  {"Date1", "添加日期"}};
     c.confirmCaption = QStringLiteral("确定");
     c.exportFileName = QStringLiteral("客户明细表.xls");
+    c.title = QStringLiteral("客户明细");
     return c;
 }
 
@@ -43,6 +44,7 @@ TDetailListConfig cusPersonList()
                  {"eMail", "邮箱"},        {"Address", "地址"},      {"PersonLike", "爱好"},  {"Memo1", "详细描述"},
                  {"UserName", "拥有人"},   {"Date1", "添加日期"}};
     c.exportFileName = QStringLiteral("联系人明细表.xls");
+    c.title = QStringLiteral("联系人明细");
     return c;
 }
 
@@ -62,6 +64,7 @@ TDetailListConfig visitList()
                  {"UserName", "拥有人"}};
     c.dialogCaption = QString(93, QLatin1Char('\\'));
     c.exportFileName = QStringLiteral("拜访记录取明细表.xls");
+    c.title = QStringLiteral("拜访记录明细");
     return c;
 }
 
@@ -78,6 +81,7 @@ TDetailListConfig orderList()
                  {"PayType", "支付方式"},   {"OrderState", "订单状态"},  {"TumoverDate", "促成日期"},
                  {"htMoney", "合同金额"},   {"yfMoney", "已付金额"},     {"UserName", "业务员"}};
     c.exportFileName = QStringLiteral("订单明细表.xls");
+    c.title = QStringLiteral("订单明细");
     return c;
 }
 
@@ -96,6 +100,7 @@ TDetailListConfig dueList()
                  {"MethordName", "汇款方式"}, {"Remarks", "备注"}};
     c.dialogCaption = QStringLiteral(" 条件 ");
     c.exportFileName = QStringLiteral("回款明细表.xls");
+    c.title = QStringLiteral("回款明细");
     c.stateColours = true;
     return c;
 }
@@ -112,11 +117,12 @@ TDetailListConfig dayWorkList()
     c.columns = {{"State", "紧急程度"},   {"Title", "主题"},          {"Memo1", "内容"},
                  {"PlantDate", "安排日期"}, {"PlantTime", "安排时间"}, {"UserName", "安排人"}};
     c.exportFileName = QStringLiteral("日程安排.xls");
+    c.title = QStringLiteral("日程明细");
     return c;
 }
 
 // Week and month plans: the same columns and the same dialog.
-TDetailListConfig planList(const QString& screen, const QString& table, const QString& fileName)
+TDetailListConfig planList(const QString& screen, const QString& table, const QString& fileName, const QString& title)
 {
     TDetailListConfig c;
     c.screenName = screen;
@@ -130,6 +136,7 @@ TDetailListConfig planList(const QString& screen, const QString& table, const QS
                  {"StartDate", "开始日期"}, {"EndDate", "结束日期"},   {"UserName", "制定人"},
                  {"Date1", "制定日期"}};
     c.exportFileName = fileName;
+    c.title = title;
     return c;
 }
 }
@@ -143,8 +150,10 @@ const TDetailListConfig& DetailListConfig(TDetailKind kind)
         orderList(),
         dueList(),
         dayWorkList(),
-        planList(QStringLiteral("LWeekWorkForm"), QStringLiteral("hb_WeekWork"), QStringLiteral("周计划.xls")),
-        planList(QStringLiteral("LMonthWorkForm"), QStringLiteral("hb_MonthWork"), QStringLiteral("月计划.xls")),
+        planList(QStringLiteral("LWeekWorkForm"), QStringLiteral("hb_WeekWork"), QStringLiteral("周计划.xls"),
+                 QStringLiteral("周计划明细")),
+        planList(QStringLiteral("LMonthWorkForm"), QStringLiteral("hb_MonthWork"), QStringLiteral("月计划.xls"),
+                 QStringLiteral("月计划明细")),
     };
     return lists[static_cast<size_t>(kind)];
 }

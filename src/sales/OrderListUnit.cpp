@@ -5,6 +5,7 @@
 #include "core/SqlDialect.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
+#include "print/OrderPrint.h"
 #include "sales/OrderUnit.h"
 #include "ui/FormParts.h"
 #include "ui/Dialogs.h"
@@ -47,12 +48,15 @@ TOrderListForm::TOrderListForm(QWidget* parent)
     QToolButton* find = ui::ToolButton(this, "bsSkinSpeedButton3", QStringLiteral("查找"), QStyle::SP_FileDialogContentsView);
     QToolButton* del = ui::ToolButton(this, "bsSkinSpeedButton4", QStringLiteral("删除"), QStyle::SP_TrashIcon);
     QToolButton* close = ui::ToolButton(this, "bsSkinSpeedButton5", QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
-    SetBottomBar(ui::ToolBar(this, {add, find, del, close}));
+    // 打印: the selected order as an order confirmation, in the print preview.
+    QToolButton* print = ui::ToolButton(this, "PrintButton", QStringLiteral("打印"), QStyle::SP_FileDialogDetailedView);
+    SetBottomBar(ui::ToolBar(this, {add, find, del, close, print}));
 
     connect(add, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
     connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
     connect(del, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton4Click(); }));
     connect(close, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton5Click(); }));
+    connect(print, &QToolButton::clicked, this, ui::guarded([this] { PrintButtonClick(); }));
     connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
 }
 
@@ -128,3 +132,12 @@ void TOrderListForm::DeleteOrder()
 }
 
 void TOrderListForm::bsSkinSpeedButton5Click() { close(); }
+
+void TOrderListForm::PrintButtonClick()
+{
+    if (RowCount() < 1 || SelectedID() == 0) {
+        ui::ShowMessage(QStringLiteral("请先选择要打印的订单！"));
+        return;
+    }
+    print::PrintOrder(this, SelectedID());
+}

@@ -6,7 +6,7 @@ class QLineEdit;
 class QToolButton;
 
 // The user's own orders, newest first: search by customer name, open a new order, view a stored
-// one and delete an order that has received no payment.
+// one, delete an order that has received no payment and print one as an order confirmation.
 class TOrderListForm : public TListScreen {
     Q_OBJECT
 public:
@@ -16,6 +16,7 @@ public:
     void bsSkinSpeedButton3Click();   // 查找
     void bsSkinSpeedButton4Click();   // 删除
     void bsSkinSpeedButton5Click();   // 关闭
+    void PrintButtonClick();          // 打印: the selected order's confirmation
     void bsSkinDBGrid1DblClick();
     void DeleteOrder();
 
