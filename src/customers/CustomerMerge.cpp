@@ -9,10 +9,10 @@
 
 #include <QHash>
 #include <QSet>
-#include <QSqlField>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 const QString CustomerTable = QStringLiteral("hb_CustomerInfo");
@@ -62,13 +62,40 @@ bool sameRow(const QSqlRecord& a, const QSqlRecord& b)
 
 QString detailOf(qlonglong id) { return QStringLiteral("hb_CustomerInfo ID=%1").arg(id); }
 
+// The digits of a telephone number (full-width ones too), empty for fewer than 7: an extension or
+// a placeholder tells no company apart.
 QString phoneKey(const QString& phone)
 {
     QString digits;
-    for (const QChar c : phone.normalized(QString::NormalizationForm_KC))
-        if (c.isDigit())
-            digits += c;
+    for (const QChar c : phone) {
+        const int d = c.digitValue();
+        if (d >= 0)
+            digits += QChar(u'0' + d);
+    }
     return digits.size() >= 7 ? digits : QString();
+}
+
+// The keys a customer is compared by (see PossibleDuplicates) as 64-bit hashes, each kind with a
+// seed of its own, so that many customers are compared without a string per key (two different
+// keys hash alike about once in 10^19).
+void keyHashes(const QString& customer, const QString& phone, const QString& movePhone, const QString& mail,
+               std::vector<size_t>& hashes)
+{
+    hashes.clear();
+    const QString name = ImportKey(customer);
+    if (!name.isEmpty())
+        hashes.push_back(qHash(name, size_t(1)));
+    for (const QString& number : {phone, movePhone}) {
+        const QString digits = phoneKey(number);
+        if (!digits.isEmpty()) {
+            const size_t h = qHash(digits, size_t(2));
+            if (std::find(hashes.begin(), hashes.end(), h) == hashes.end())
+                hashes.push_back(h);
+        }
+    }
+    const QString address = ImportKey(mail);
+    if (!address.isEmpty())
+        hashes.push_back(qHash(address, size_t(3)));
 }
 }
 
@@ -181,23 +208,6 @@ TMergeCounts TCustomerMerge::Run()
     return counts;
 }
 
-QStringList DuplicateKeys(const QString& customer, const QString& phone, const QString& movePhone, const QString& mail)
-{
-    QStringList keys;
-    const QString name = ImportKey(customer);
-    if (!name.isEmpty())
-        keys << QStringLiteral("n:") + name;
-    for (const QString& number : {phone, movePhone}) {
-        const QString digits = phoneKey(number);
-        if (!digits.isEmpty() && !keys.contains(QStringLiteral("p:") + digits))
-            keys << QStringLiteral("p:") + digits;
-    }
-    const QString address = ImportKey(mail);
-    if (!address.isEmpty())
-        keys << QStringLiteral("m:") + address;
-    return keys;
-}
-
 QList<qlonglong> PossibleDuplicates(const TCurrentUser& user)
 {
     const qlonglong me = user.UserID.toLongLong();
@@ -205,27 +215,32 @@ QList<qlonglong> PossibleDuplicates(const TCurrentUser& user)
     if (!dm().Run(QStringLiteral("select ID from hb_CustomerInfo where UserID=?") + SqlDialect::Limit(1), {me}).next())
         return {};
     const TSqlCondition scope = DataScopeCondition(user);
+    const QString where = scope.isEmpty() ? QString() : QStringLiteral(" where ") + scope.sql;
     QSqlQuery q(dm().SysConn());
     q.setForwardOnly(true);
-    Tdm::Exec(q,
-              QStringLiteral("select ID,UserID,Customer,CusPhone,CusMovePhone,CusMail from hb_CustomerInfo") +
-                  (scope.isEmpty() ? QString() : QStringLiteral(" where ") + scope.sql),
+    Tdm::Exec(q, QStringLiteral("select ID,UserID,Customer,CusPhone,CusMovePhone,CusMail from hb_CustomerInfo") + where,
               scope.params);
-    // How many customers of the scope hold each key; the own ones' keys kept to look them up.
-    QHash<QString, int> holders;
-    QList<std::pair<qlonglong, QStringList>> own;
+    // Every key of the scope's customers, and the own customers' keys to look up afterwards.
+    std::vector<size_t> all;
+    std::vector<std::pair<qlonglong, size_t>> own;
+    std::vector<size_t> hashes;
     while (q.next()) {
-        const QStringList keys =
-            DuplicateKeys(q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
-        for (const QString& key : keys)
-            ++holders[key];
-        if (q.value(1).toLongLong() == me && !keys.isEmpty())
-            own.append({q.value(0).toLongLong(), keys});
+        keyHashes(q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString(), hashes);
+        all.insert(all.end(), hashes.begin(), hashes.end());
+        if (q.value(1).toLongLong() == me)
+            for (const size_t h : hashes)
+                own.emplace_back(q.value(0).toLongLong(), h);
     }
+    // A key held by two customers of the scope appears twice among all keys (a customer's own keys
+    // are distinct).
+    std::sort(all.begin(), all.end());
     QList<qlonglong> ids;
-    for (const auto& [id, keys] : own)
-        if (std::any_of(keys.begin(), keys.end(), [&](const QString& key) { return holders.value(key) > 1; }))
+    for (const auto& [id, h] : own) {
+        const auto first = std::lower_bound(all.begin(), all.end(), h);
+        if (first + 1 < all.end() && first[1] == h && (ids.isEmpty() || ids.last() != id))
             ids << id;
+    }
     std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
 }

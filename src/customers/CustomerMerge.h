@@ -49,12 +49,9 @@ private:
     QString RefusalOf(const QSqlRecord& keptRow, const QSqlRecord& duplicateRow) const;
 };
 
-// The keys a customer is compared by when duplicates are looked for: its full name as the import
-// compares names (ImportKey), the digits of its telephone and mobile numbers (at least 7 of them)
-// and its mail address trimmed and case folded. Each key is prefixed with its kind.
-QStringList DuplicateKeys(const QString& customer, const QString& phone, const QString& movePhone, const QString& mail);
-
-// The user's own customers (the customer list's rows) that share a key of DuplicateKeys with
-// another customer within the user's data scope, in key order. Customers outside the scope are
-// neither shown nor compared.
+// The user's own customers (the customer list's rows) that share a key with another customer
+// within the user's data scope, in key order: the full name as the import compares names
+// (ImportKey), the digits of the telephone or mobile number (at least 7 of them; the two numbers
+// are compared across) or the mail address trimmed and case folded. Customers outside the scope
+// are neither shown nor compared.
 QList<qlonglong> PossibleDuplicates(const TCurrentUser& user);

@@ -21,6 +21,7 @@
 #include <QSqlError>
 #include <QTemporaryDir>
 
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -39,12 +40,11 @@ protected:
     // A customer with the given columns besides its code, name, owner and department.
     int Customer(const QString& code, const QString& name, int userId, int deptId, const QVariantMap& more = {})
     {
-        QStringList columns{"CusCode", "Customer", "UserID", "UserName", "DeptID", "Date1"};
-        QVariantList values{code, name, userId, "u" + QString::number(userId), deptId, "2026-01-01"};
-        for (auto it = more.constBegin(); it != more.constEnd(); ++it) {
-            columns << it.key();
-            values << it.value();
-        }
+        QVariantMap row{{"CusCode", code},  {"Customer", name},     {"UserID", userId},
+                        {"UserName", "u" + QString::number(userId)}, {"DeptID", deptId}, {"Date1", "2026-01-01"}};
+        row.insert(more);
+        const QStringList columns = row.keys();
+        const QVariantList values = row.values();
         return Sql("insert into hb_CustomerInfo(" + columns.join(',') + ") values(" +
                        QStringList(columns.size(), "?").join(',') + ")",
                    values)
@@ -500,10 +500,10 @@ TEST_F(MergeTest, PossibleDuplicatesStayQuickOnManyCustomers)
         "case when i%40=0 then ? else 1000+i%40 end, '用户', 1+i%4, '2020-01-01' from n",
         {boss});
     LoginAs(boss);
-    QElapsedTimer clock;
-    clock.start();
+    // Processor time, not the clock's: other work on the machine does not count.
+    const std::clock_t start = std::clock();
     const QList<qlonglong> found = PossibleDuplicates(CurrentUser);
-    const qint64 elapsed = clock.elapsed();
+    const long elapsed = long((std::clock() - start) * 1000 / CLOCKS_PER_SEC);
     QStringList codes;
     for (const qlonglong id : found)
         codes << Value("select CusCode from hb_CustomerInfo where ID=?", {id}).toString();
@@ -512,7 +512,7 @@ TEST_F(MergeTest, PossibleDuplicatesStayQuickOnManyCustomers)
     for (int i = 1000; i < 40000; i += 1000)
         expected << "C" + QString::number(i);
     EXPECT_EQ(codes, expected);
-    EXPECT_LT(elapsed, 2000) << "found in " << elapsed << " ms";
+    EXPECT_LT(elapsed, 1000) << "found in " << elapsed << " ms of processor time";
 
     FillForPlans("hb_CustomerInfo", {"Date1"});
     const QString list = "select ID,Customer from hb_CustomerInfo where UserID=? and " + SqlDialect::InKeys("ID") +
@@ -521,6 +521,7 @@ TEST_F(MergeTest, PossibleDuplicatesStayQuickOnManyCustomers)
     for (const QString& sql : {list, count}) {
         const TQueryPlan plan = TQueryPlan::Of(sql, {boss, SqlDialect::KeyList(found)});
         EXPECT_FALSE(plan.ReadsAWholeTable()) << sql.toStdString() << "\n" << plan.text.toStdString();
+        EXPECT_FALSE(plan.Sorts()) << sql.toStdString() << "\n" << plan.text.toStdString();
     }
     // A department's or one owner's customers are read through their index.
     for (const char* condition : {"DeptID=?", "UserID=?"}) {
