@@ -410,8 +410,10 @@ int main(int argc, char** argv)
                               if (Trigger(m, QStringLiteral("CustomerLMenu")) < 0)
                                   return -1.0;
                               auto* box = m.CurrentScreen()->findChild<QAbstractButton*>(QStringLiteral("DuplicateCheck"));
-                              if (!box)
+                              auto* text = m.CurrentScreen()->findChild<QLineEdit*>(QStringLiteral("TypeText"));
+                              if (!box || !text)
                                   return -1.0;
+                              text->clear();   // the filter alone, not with the search step's text
                               traced.clear();
                               QElapsedTimer t;
                               t.start();
