@@ -404,6 +404,24 @@ int main(int argc, char** argv)
             };
             exportStep(QStringLiteral("客户明细 导出全部 .xlsx"), QDate(1900, 1, 1), QStringLiteral("all.xlsx"));
             exportStep(QStringLiteral("客户明细 导出一年 .xls"), rangeFrom, QStringLiteral("year.xls"));
+            // The customer list's filter 可能重复 ticked: the user's customers that share a name, a
+            // telephone or a mail with another customer of the scope.
+            steps.append({QStringLiteral("客户管理 可能重复"), [](TMainForm& m) {
+                              if (Trigger(m, QStringLiteral("CustomerLMenu")) < 0)
+                                  return -1.0;
+                              auto* box = m.CurrentScreen()->findChild<QAbstractButton*>(QStringLiteral("DuplicateCheck"));
+                              auto* text = m.CurrentScreen()->findChild<QLineEdit*>(QStringLiteral("TypeText"));
+                              if (!box || !text)
+                                  return -1.0;
+                              text->clear();   // the filter alone, not with the search step's text
+                              traced.clear();
+                              QElapsedTimer t;
+                              t.start();
+                              box->click();
+                              QCoreApplication::processEvents();
+                              return t.nsecsElapsed() / 1e6;
+                          },
+                          -1});   // the scope's customers are read to the end
 
             for (const Step& step : steps) {
                 Result result;

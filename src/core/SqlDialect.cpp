@@ -105,4 +105,20 @@ bool IsDuplicate(const QSqlError& error)
     return code == QLatin1String("23505") || code == QLatin1String("2067") || code == QLatin1String("1555") ||
            error.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
 }
+
+QString InKeys(const QString& column)
+{
+    if (IsServer())
+        return column + QStringLiteral(" in (select cast(value as bigint) from json_array_elements_text(cast(? as json)))");
+    return column + QStringLiteral(" in (select value from json_each(?))");
+}
+
+QString KeyList(const QList<qlonglong>& keys)
+{
+    QStringList texts;
+    texts.reserve(keys.size());
+    for (const qlonglong key : keys)
+        texts << QString::number(key);
+    return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
 }

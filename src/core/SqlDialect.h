@@ -51,4 +51,9 @@ QString ForShare(bool exclusive = false);
 QVariant Bindable(const QVariant& value);
 // True when error is a unique index refusing a second row with the same value.
 bool IsDuplicate(const QSqlError& error);
+
+// "column in (...)" over a list of keys bound as one value, KeyList(keys): a list of any length is
+// one bound text (a JSON array), which the engine's JSON functions turn back into rows.
+QString InKeys(const QString& column);
+QString KeyList(const QList<qlonglong>& keys);
 }

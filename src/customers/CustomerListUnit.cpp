@@ -6,14 +6,18 @@
 #include "core/DbError.h"
 #include "core/dmUnit.h"
 #include "customers/CustomerInfoUnit.h"
+#include "customers/CustomerMerge.h"
 #include "customers/ImportUnit.h"
 #include "ui/FormParts.h"
 #include "customers/SeeCustomerUnit.h"
+#include "customers/getCustomerUnit.h"
 #include "ui/Dialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 TListConfig CustomerListConfig()
@@ -37,12 +41,20 @@ TListConfig CustomerListConfig()
 TCustomerListForm::TCustomerListForm(QWidget* parent) : TListScreen(CustomerListConfig(), parent)
 {
     setObjectName("CustomerListForm");
-    SetSidePanel(ui::SearchPanel(this, {"客户名称", "客户简称", "客户编号"}, &TypeName, &TypeText));
+    QWidget* searchPanel = ui::SearchPanel(this, {"客户名称", "客户简称", "客户编号"}, &TypeName, &TypeText);
+    SetSidePanel(searchPanel);
+    DuplicateCheck = new QCheckBox(QStringLiteral("可能重复"), searchPanel);
+    DuplicateCheck->setObjectName("DuplicateCheck");
+    DuplicateCheck->setToolTip(QStringLiteral("只显示与数据范围内的其他客户名称、电话或邮箱相同的客户"));
+    // Under the search box, above the panel's closing stretch.
+    auto* searchLayout = static_cast<QVBoxLayout*>(searchPanel->layout());
+    searchLayout->insertWidget(searchLayout->count() - 1, DuplicateCheck);
     QWidget* bar = ui::ToolBar(this);
     auto* add = ui::AddToolButton(bar, "bsSkinSpeedButton1", "新增", QStyle::SP_FileDialogNewFolder);
     auto* edit = ui::AddToolButton(bar, "bsSkinSpeedButton2", "修改", QStyle::SP_FileDialogDetailedView);
     auto* find = ui::AddToolButton(bar, "bsSkinSpeedButton3", "查找", QStyle::SP_FileDialogContentsView);
     auto* import = ui::AddToolButton(bar, "ImportButton", "导入", QStyle::SP_DialogOpenButton);
+    auto* merge = ui::AddToolButton(bar, "MergeButton", "合并", QStyle::SP_FileDialogToParent);
     auto* undoImport = ui::AddToolButton(bar, "UndoImportButton", "撤销导入", QStyle::SP_ArrowBack);
     auto* del = ui::AddToolButton(bar, "bsSkinSpeedButton4", "删除", QStyle::SP_TrashIcon);
     auto* close = ui::AddToolButton(bar, "bsSkinSpeedButton5", "关闭", QStyle::SP_DialogCloseButton);
@@ -52,6 +64,8 @@ TCustomerListForm::TCustomerListForm(QWidget* parent) : TListScreen(CustomerList
     connect(edit, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
     connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
     connect(import, &QToolButton::clicked, this, ui::guarded([this] { if (ImportFromFile(this, CustomerImport())) RefreshList(); }));
+    connect(merge, &QToolButton::clicked, this, ui::guarded([this] { MergeButtonClick(); }));
+    connect(DuplicateCheck, &QCheckBox::clicked, this, ui::guarded([this] { DuplicateCheckClick(); }));
     connect(undoImport, &QToolButton::clicked, this, ui::guarded([this] { if (UndoImport(TImportTarget::Customers)) RefreshList(); }));
     connect(del, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton4Click(); }));
     connect(close, &QToolButton::clicked, this, [this] { bsSkinSpeedButton5Click(); });
@@ -60,6 +74,7 @@ TCustomerListForm::TCustomerListForm(QWidget* parent) : TListScreen(CustomerList
 
 void TCustomerListForm::FormShow()
 {
+    DuplicateCheck->setChecked(false);   // the filter goes with the search condition of the last visit
     SetOwnRowsFilter();
     RefreshList();
 }
@@ -98,6 +113,7 @@ void TCustomerListForm::bsSkinSpeedButton3Click()
         FilterText += " and " + SqlDialect::Like(column);
         FilterParams << SqlDialect::LikeContains(TypeText->text());
     }
+    AddDuplicateFilter();
     RefreshList();
 }
 
@@ -138,4 +154,60 @@ void TCustomerListForm::bsSkinDBGrid1DblClick()
     dlg.EditMode = "see";
     dlg.RecordID = SelectedID();
     dlg.Open();
+}
+
+void TCustomerListForm::AddDuplicateFilter()
+{
+    if (!DuplicateCheck->isChecked())
+        return;
+    const QString condition = QStringLiteral(" and ") + SqlDialect::InKeys(QStringLiteral("ID"));
+    const QString keys = SqlDialect::KeyList(PossibleDuplicates(CurrentUser));
+    FilterText += condition;
+    FilterParams << keys;
+    if (!CountFilterText.isEmpty()) {
+        CountFilterText += condition;
+        CountFilterParams << keys;
+    }
+}
+
+void TCustomerListForm::DuplicateCheckClick() { bsSkinSpeedButton3Click(); }
+
+void TCustomerListForm::MergeButtonClick()
+{
+    if (RowCount() == 0)
+        return;
+    const int keptId = SelectedID();
+    // The picker offers only the customers within the user's data scope.
+    struct Chosen : ICustomerReceiver {
+        qlonglong id = 0;
+        void ReceiveCustomer(int, const QString& chosenId, const QString&) override { id = chosenId.toLongLong(); }
+    } chosen;
+    TgetCustomerForm picker(this);
+    picker.PickPurpose = 4;
+    picker.Receiver = &chosen;
+    picker.Scope = DataScopeAnd(CurrentUser);
+    if (picker.Open() != QDialog::Accepted || chosen.id == 0)
+        return;
+    TCustomerMerge merge(CurrentUser, keptId, chosen.id);
+    TMergeCounts counts;
+    try {
+        const QString refusal = merge.Refusal();
+        if (!refusal.isEmpty()) {
+            ui::ShowMessage(refusal);
+            return;
+        }
+        if (!ui::AskQuestion(QStringLiteral("是否将所选客户合并到当前客户？"), QStringLiteral("提示")))
+            return;
+        counts = merge.Run();
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法合并客户"), e);
+        RefreshList();
+        return;
+    }
+    ui::ShowMessage(counts.Text());
+    // A list of possible duplicates is looked for again: the pair may be the last of its kind.
+    if (DuplicateCheck->isChecked())
+        bsSkinSpeedButton3Click();
+    else
+        RefreshList();
 }

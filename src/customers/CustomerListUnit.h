@@ -1,6 +1,7 @@
 #pragma once
 #include "ui/ListScreen.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
@@ -16,6 +17,10 @@ public:
     void bsSkinSpeedButton4Click();   // 删除
     void bsSkinSpeedButton5Click();   // 关闭
     void bsSkinDBGrid1DblClick();
+    // 合并: the customer chosen in the picker is merged into the selected one.
+    void MergeButtonClick();
+    // 可能重复 ticked or cleared: the search runs again with or without the filter.
+    void DuplicateCheckClick();
 
 protected:
     void FormShow() override;
@@ -24,4 +29,7 @@ protected:
 private:
     QComboBox* TypeName;
     QLineEdit* TypeText;
+    QCheckBox* DuplicateCheck;
+    // Limits FilterText to the customers that may have a duplicate while 可能重复 is ticked.
+    void AddDuplicateFilter();
 };

@@ -20,10 +20,10 @@ void TgetCustomerForm::bsSkinButton1Click()
 {
     const QString pattern = SqlDialect::LikeContains(CusName->text());
     xxQuery->SetTitles({QStringLiteral("客户编号"), QStringLiteral("客户名称")}, 1);
-    xxQuery->Open(QStringLiteral("select ID,CusCode,Customer from hb_CustomerInfo where ") +
+    xxQuery->Open(QStringLiteral("select ID,CusCode,Customer from hb_CustomerInfo where (") +
                       SqlDialect::Like(QStringLiteral("CusCode")) + QStringLiteral(" or ") +
-                      SqlDialect::Like(QStringLiteral("Customer")),
-                  {pattern, pattern});
+                      SqlDialect::Like(QStringLiteral("Customer")) + QStringLiteral(")") + Scope.sql,
+                  QVariantList{pattern, pattern} + Scope.params);
     ShowResult(1);
 }
 

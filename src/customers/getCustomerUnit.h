@@ -1,9 +1,11 @@
 #pragma once
+#include "core/SunUnit.h"
 #include "ui/PickerDialog.h"
 
 // An editor that chooses its customer through the picker. PickPurpose tells which editor it is:
 // 0 contact (CustomerID), 1 visit (CustomerID), 2 order (CusId), 3 payment (CusID); each sets its
-// own customer id field and the text of its CusName box.
+// own customer id field and the text of its CusName box. 4 is the customer list's merge, which takes
+// the chosen customer as the duplicate.
 class ICustomerReceiver {
 public:
     virtual ~ICustomerReceiver() = default;
@@ -19,6 +21,8 @@ public:
 
     int PickPurpose = 0;
     ICustomerReceiver* Receiver = nullptr;
+    // Limits the search to the customers of a data scope (DataScopeAnd); empty: every customer.
+    TSqlCondition Scope;
 
     // Opens a fresh picker for receiver; true when a customer was chosen.
     static bool Pick(QWidget* opener, int pickPurpose, ICustomerReceiver* receiver);

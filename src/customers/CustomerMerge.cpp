@@ -1,0 +1,246 @@
+#include "customers/CustomerMerge.h"
+
+#include "core/DbError.h"
+#include "core/SqlDialect.h"
+#include "core/SunUnit.h"
+#include "core/dmUnit.h"
+#include "customers/CustomerImport.h"
+#include "ui/Texts.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+const QString CustomerTable = QStringLiteral("hb_CustomerInfo");
+
+// The rows that refer to a customer by its key, with the copy of its full name beside the key.
+struct TReferringTable {
+    const char* table;
+    const char* keyColumn;
+    int TMergeCounts::*count;
+};
+const TReferringTable ReferringTables[] = {
+    {"hb_CustomerPerson", "CusID", &TMergeCounts::contacts},
+    {"hb_VisitInfo", "CusID", &TMergeCounts::visits},
+    {"hb_OrderInfo", "CusId", &TMergeCounts::orders},
+    {"hb_Due", "CusID", &TMergeCounts::payments},
+};
+
+// Columns a merge never fills from the duplicate: the key, what identifies the kept customer, its
+// owner and record date, and the latest visit, which goes by date (see latestVisit).
+const QSet<QString>& KeptColumns()
+{
+    static const QSet<QString> columns{QStringLiteral("id"),       QStringLiteral("cuscode"),  QStringLiteral("customer"),
+                                       QStringLiteral("userid"),   QStringLiteral("username"), QStringLiteral("deptid"),
+                                       QStringLiteral("deptname"), QStringLiteral("date1"),    QStringLiteral("visstate"),
+                                       QStringLiteral("lastvisdate")};
+    return columns;
+}
+
+QVariant field(const QSqlRecord& row, const char* name)
+{
+    // The server reports column names folded to lower case.
+    const int i = row.indexOf(QString::fromLatin1(name));
+    return i >= 0 ? row.value(i) : row.value(QString::fromLatin1(name).toLower());
+}
+
+bool isEmpty(const QVariant& value) { return value.isNull() || ui::StoredText(value).trimmed().isEmpty(); }
+
+bool sameRow(const QSqlRecord& a, const QSqlRecord& b)
+{
+    if (a.count() != b.count())
+        return false;
+    for (int i = 0; i < a.count(); ++i)
+        if (a.value(i).isNull() != b.value(i).isNull() || ui::StoredText(a.value(i)) != ui::StoredText(b.value(i)))
+            return false;
+    return true;
+}
+
+QString detailOf(qlonglong id) { return QStringLiteral("hb_CustomerInfo ID=%1").arg(id); }
+
+// The digits of a telephone number (full-width ones too), empty for fewer than 7: an extension or
+// a placeholder tells no company apart.
+QString phoneKey(const QString& phone)
+{
+    QString digits;
+    for (const QChar c : phone) {
+        const int d = c.digitValue();
+        if (d >= 0)
+            digits += QChar(u'0' + d);
+    }
+    return digits.size() >= 7 ? digits : QString();
+}
+
+// The keys a customer is compared by (see PossibleDuplicates) as 64-bit hashes, each kind with a
+// seed of its own, so that many customers are compared without a string per key (two different
+// keys hash alike about once in 10^19).
+void keyHashes(const QString& customer, const QString& phone, const QString& movePhone, const QString& mail,
+               std::vector<size_t>& hashes)
+{
+    hashes.clear();
+    const QString name = ImportKey(customer);
+    if (!name.isEmpty())
+        hashes.push_back(qHash(name, size_t(1)));
+    for (const QString& number : {phone, movePhone}) {
+        const QString digits = phoneKey(number);
+        if (!digits.isEmpty()) {
+            const size_t h = qHash(digits, size_t(2));
+            if (std::find(hashes.begin(), hashes.end(), h) == hashes.end())
+                hashes.push_back(h);
+        }
+    }
+    const QString address = ImportKey(mail);
+    if (!address.isEmpty())
+        hashes.push_back(qHash(address, size_t(3)));
+}
+}
+
+QString TMergeCounts::Text() const
+{
+    return QStringLiteral("合并完成！\n已转入联系人 %1 个、拜访记录 %2 条、订单 %3 个、回款 %4 条，补充空白资料 %5 项。")
+        .arg(contacts)
+        .arg(visits)
+        .arg(orders)
+        .arg(payments)
+        .arg(filled);
+}
+
+TCustomerMerge::TCustomerMerge(const TCurrentUser& user, qlonglong keptId, qlonglong duplicateId)
+    : user(user), keptId(keptId), duplicateId(duplicateId)
+{
+}
+
+QString TCustomerMerge::KeptName() const { return field(kept, "Customer").toString(); }
+QString TCustomerMerge::DuplicateName() const { return field(duplicate, "Customer").toString(); }
+
+QString TCustomerMerge::RefusalOf(const QSqlRecord& keptRow, const QSqlRecord& duplicateRow) const
+{
+    if (keptId == duplicateId)
+        return QStringLiteral("不能将客户与其自身合并！");
+    const TSqlCondition scope = DataScopeCondition(user);
+    if (scope.isEmpty())
+        return {};
+    const char* column = scope.sql.startsWith(QLatin1String("DeptID")) ? "DeptID" : "UserID";
+    const QString own = scope.params.value(0).toString();
+    for (const QSqlRecord* row : {&keptRow, &duplicateRow})
+        if (field(*row, column).toString() != own)
+            return QStringLiteral("客户“%1”不在您的数据范围内，不能合并！").arg(field(*row, "Customer").toString());
+    return {};
+}
+
+QString TCustomerMerge::Refusal()
+{
+    if (keptId == duplicateId)
+        return RefusalOf(kept, duplicate);
+    kept = dm().LoadRow(CustomerTable, keptId);
+    duplicate = dm().LoadRow(CustomerTable, duplicateId);
+    return RefusalOf(kept, duplicate);
+}
+
+TMergeCounts TCustomerMerge::Run()
+{
+    if (keptId == duplicateId)
+        throw DbError(RefusalOf(kept, duplicate));
+    TMergeCounts counts;
+    TTransaction transaction;
+    // Both rows held against other users' edits and deletes until the commit, the lower key first
+    // so that two merges of the same pair wait for each other instead of locking each other out.
+    const QString keptGone = QStringLiteral("当前客户已被其他用户删除，无法合并！");
+    const QString duplicateGone = QStringLiteral("所选客户已被其他用户删除，无法合并！");
+    if (keptId < duplicateId) {
+        dm().HoldRows(CustomerTable, QStringLiteral("ID"), keptId, keptGone, true);
+        dm().HoldRows(CustomerTable, QStringLiteral("ID"), duplicateId, duplicateGone, true);
+    } else {
+        dm().HoldRows(CustomerTable, QStringLiteral("ID"), duplicateId, duplicateGone, true);
+        dm().HoldRows(CustomerTable, QStringLiteral("ID"), keptId, keptGone, true);
+    }
+    const QSqlRecord keptNow = dm().LoadRow(CustomerTable, keptId);
+    const QSqlRecord duplicateNow = dm().LoadRow(CustomerTable, duplicateId);
+    if (!kept.isEmpty() && !sameRow(kept, keptNow))
+        throw DbError(DbError::Kind::Changed, QStringLiteral("当前客户已被其他用户修改，请重新合并！"), detailOf(keptId));
+    if (!duplicate.isEmpty() && !sameRow(duplicate, duplicateNow))
+        throw DbError(DbError::Kind::Changed, QStringLiteral("所选客户已被其他用户修改，请重新合并！"), detailOf(duplicateId));
+    const QString refusal = RefusalOf(keptNow, duplicateNow);
+    if (!refusal.isEmpty())
+        throw DbError(refusal);
+
+    // The kept customer's empty fields take the duplicate's values.
+    QStringList columns;
+    QVariantList values;
+    for (int i = 0; i < keptNow.count(); ++i) {
+        const QString column = keptNow.fieldName(i);
+        if (KeptColumns().contains(column.toLower()))
+            continue;
+        const QVariant value = duplicateNow.value(column);
+        if (isEmpty(keptNow.value(i)) && !isEmpty(value)) {
+            columns << column;
+            values << SqlDialect::Bindable(value);
+        }
+    }
+    counts.filled = int(columns.size());
+    // The latest visit is the later of the two customers' (the visits of both now belong to it).
+    const QString keptVisit = ui::StoredText(field(keptNow, "LastVisDate"));
+    const QString duplicateVisit = ui::StoredText(field(duplicateNow, "LastVisDate"));
+    if (duplicateVisit > keptVisit) {
+        columns << QStringLiteral("LastVisDate") << QStringLiteral("VisState");
+        values << SqlDialect::Bindable(field(duplicateNow, "LastVisDate")) << field(duplicateNow, "VisState");
+    } else if (duplicateVisit == keptVisit && isEmpty(field(keptNow, "VisState")) && !isEmpty(field(duplicateNow, "VisState"))) {
+        columns << QStringLiteral("VisState");
+        values << field(duplicateNow, "VisState");
+        ++counts.filled;
+    }
+    if (!columns.isEmpty())
+        dm().UpdateRow(CustomerTable, columns, values, keptId);
+
+    const QString name = field(keptNow, "Customer").toString();
+    for (const TReferringTable& t : ReferringTables)
+        counts.*t.count = dm().Change(QStringLiteral("update %1 set %2=?, CusName=? where %2=?")
+                                          .arg(QLatin1String(t.table), QLatin1String(t.keyColumn)),
+                                      {keptId, name, duplicateId});
+    dm().DeleteRow(CustomerTable, duplicateId);
+    transaction.commit();
+    kept = QSqlRecord();
+    duplicate = QSqlRecord();
+    return counts;
+}
+
+QList<qlonglong> PossibleDuplicates(const TCurrentUser& user)
+{
+    const qlonglong me = user.UserID.toLongLong();
+    // A user who owns no customer (the administrator, as a rule) has nothing to look for.
+    if (!dm().Run(QStringLiteral("select ID from hb_CustomerInfo where UserID=?") + SqlDialect::Limit(1), {me}).next())
+        return {};
+    const TSqlCondition scope = DataScopeCondition(user);
+    const QString where = scope.isEmpty() ? QString() : QStringLiteral(" where ") + scope.sql;
+    QSqlQuery q(dm().SysConn());
+    q.setForwardOnly(true);
+    Tdm::Exec(q, QStringLiteral("select ID,UserID,Customer,CusPhone,CusMovePhone,CusMail from hb_CustomerInfo") + where,
+              scope.params);
+    // Every key of the scope's customers, and the own customers' keys to look up afterwards.
+    std::vector<size_t> all;
+    std::vector<std::pair<qlonglong, size_t>> own;
+    std::vector<size_t> hashes;
+    while (q.next()) {
+        keyHashes(q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString(), hashes);
+        all.insert(all.end(), hashes.begin(), hashes.end());
+        if (q.value(1).toLongLong() == me)
+            for (const size_t h : hashes)
+                own.emplace_back(q.value(0).toLongLong(), h);
+    }
+    // A key held by two customers of the scope appears twice among all keys (a customer's own keys
+    // are distinct).
+    std::sort(all.begin(), all.end());
+    QList<qlonglong> ids;
+    for (const auto& [id, h] : own) {
+        const auto first = std::lower_bound(all.begin(), all.end(), h);
+        if (first + 1 < all.end() && first[1] == h && (ids.isEmpty() || ids.last() != id))
+            ids << id;
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
