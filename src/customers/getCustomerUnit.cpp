@@ -20,7 +20,8 @@ void TgetCustomerForm::bsSkinButton1Click()
 {
     const QString pattern = SqlDialect::LikeContains(CusName->text());
     xxQuery->SetTitles({QStringLiteral("客户编号"), QStringLiteral("客户名称")}, 1);
-    xxQuery->Open(QStringLiteral("select ID,CusCode,Customer from hb_CustomerInfo where ") +
+    xxQuery->Open(QStringLiteral("select ID,CusCode,Customer from ") + SqlDialect::Everyone(QStringLiteral("hb_CustomerInfo")) +
+                      QStringLiteral(" where ") +
                       SqlDialect::Like(QStringLiteral("CusCode")) + QStringLiteral(" or ") +
                       SqlDialect::Like(QStringLiteral("Customer")),
                   {pattern, pattern});
