@@ -57,6 +57,14 @@ protected:
         // A department manager's role beside the delivered ones (管理员 all rows, 业务员 own rows).
         OwnerSql("insert into hb_SysRole(ID,RoleName,FindRole,Vis) values(5,'经理','1',1)");
         group = OwnerValues("select crm_group()").value(0);
+        // The tests' administrator: a login role of its own, since the delivered admin's role is
+        // shared by every database of the server (other suites change its password).
+        boss = Name("boss");
+        OwnerSql("insert into hb_SysUser(LogName,UseName,Pwd,RoleID,RoleName,DeptID,DeptName,State) "
+                 "values(?,'管理者','',0,'管理员',0,'总公司','在职')",
+                 {boss});
+        server::SyncUserRole(owner, boss, boss, "boss-secret");
+        passwords = {{boss, QStringLiteral("boss-secret")}};
     }
     void TearDown() override
     {
@@ -157,12 +165,13 @@ protected:
     // (own rows) in different departments and a manager (his department's rows).
     void AddStaff()
     {
-        ASSERT_TRUE(ProgramLogin("admin", "admin")) << messages.join(" | ").toStdString();
+        ASSERT_TRUE(ProgramLogin(boss, "boss-secret")) << messages.join(" | ").toStdString();
         AddThroughEditor(Name("li"), "李四", "li-secret", "业务员", "销售部");
         AddThroughEditor(Name("wang"), "王经理", "wang-secret", "经理", "销售部");
         AddThroughEditor(Name("zhao"), "赵六", "zhao-secret", "业务员", "市场部");
-        passwords = {{Name("li"), "li-secret"}, {Name("wang"), "wang-secret"}, {Name("zhao"), "zhao-secret"},
-                     {QStringLiteral("admin"), QStringLiteral("admin")}};
+        passwords[Name("li")] = "li-secret";
+        passwords[Name("wang")] = "wang-secret";
+        passwords[Name("zhao")] = "zhao-secret";
     }
 
     // A connection of the user's own, as psql on his machine would make it.
@@ -192,6 +201,7 @@ protected:
     QString userUri;
     QString suffix;
     QString group;
+    QString boss;
     QSqlDatabase owner;
     QStringList connections;
     std::map<QString, QString> passwords;
@@ -283,7 +293,7 @@ TEST_F(ServerUsersTest, EachScopeReadsAndWritesOnlyItsRowsOfEveryTableWithAnOwne
         {Name("li"), ids({li}), zhao, 2},              // 业务员: his own rows
         {Name("wang"), ids({li, wang}), zhao, 2},      // 经理: his department's
         {Name("zhao"), ids({zhao}), li, 1},
-        {"admin", ids({li, wang, zhao}), 0, 0},        // 管理员: all
+        {boss, ids({li, wang, zhao}), 0, 0},           // 管理员: all
     };
     for (const TScope& s : scopes) {
         SCOPED_TRACE(s.login.toStdString());
@@ -336,15 +346,15 @@ TEST_F(ServerUsersTest, MailSettingsAndTheMailLogAreEachUsersOwn)
 {
     REQUIRE_SERVER();
     AddStaff();
-    for (const QString& login : {Name("li"), Name("zhao"), QStringLiteral("admin")}) {
+    for (const QString& login : {Name("li"), Name("zhao"), boss}) {
         OwnerSql("insert into hb_MailServer(ServerName,MailName,MailPwd,UserID) values('smtp',?,'00',?)", {login, UserId(login)});
         OwnerSql("insert into hb_MailBody(MailTitle,UserID) values(?,?)", {login, UserId(login)});
     }
-    for (const QString& login : {Name("li"), QStringLiteral("admin")}) {
+    for (const QString& login : {Name("li"), boss}) {
         QSqlDatabase db = Connect(login);
         EXPECT_EQ(Run(db, "select MailName from hb_MailServer").rows, QStringList{login}) << "even the administrator's";
         TOutcome log = Run(db, "select MailTitle from hb_MailBody order by MailTitle");
-        EXPECT_EQ(log.rows.size(), login == "admin" ? 3 : 1) << login.toStdString();
+        EXPECT_EQ(log.rows.size(), login == boss ? 3 : 1) << login.toStdString();
     }
 }
 
@@ -354,14 +364,14 @@ TEST_F(ServerUsersTest, HashesAreUnreadableAndNobodyChangesRolesDepartmentsOrOth
     AddStaff();
     const QString li = Name("li");
     const int liId = UserId(li);
-    for (const QString& login : {li, QStringLiteral("admin")}) {
+    for (const QString& login : {li, boss}) {
         QSqlDatabase db = Connect(login);
         for (const char* sql : {"select Pwd from hb_SysUser", "select * from hb_SysUser"}) {
             const TOutcome read = Run(db, sql);
             EXPECT_FALSE(read.ok) << login.toStdString() << ": " << sql;
             EXPECT_TRUE(read.error.contains("permission denied")) << read.error.toStdString();
         }
-        EXPECT_EQ(Run(db, "select count(LogName) from hb_SysUser").rows, QStringList{"4"}) << "the user list stays readable";
+        EXPECT_EQ(Run(db, "select count(LogName) from hb_SysUser").rows, QStringList{"5"}) << "the user list stays readable";
     }
     QSqlDatabase db = Connect(li);
     // His own row: no other role, department or state; nobody else's row; no new user.
@@ -371,7 +381,7 @@ TEST_F(ServerUsersTest, HashesAreUnreadableAndNobodyChangesRolesDepartmentsOrOth
     EXPECT_EQ(Run(db, "delete from hb_SysUser where LogName='admin'").changed, 0);
     EXPECT_FALSE(Run(db, "insert into hb_SysUser(LogName,RoleID,State) values('mole',0,'在职')").ok);
     EXPECT_EQ(OwnerValues("select RoleID||'|'||DeptID||'|'||State from hb_SysUser where ID=?", {liId}).value(0), "1|1|在职");
-    EXPECT_EQ(OwnerValues("select count(*) from hb_SysUser").value(0), "4");
+    EXPECT_EQ(OwnerValues("select count(*) from hb_SysUser").value(0), "5");
     // Nor the roles' scopes and commands.
     EXPECT_EQ(Run(db, "update hb_SysRole set FindRole='0'").changed, 0);
     EXPECT_FALSE(Run(db, "insert into hb_SysPower(RoleName,MenuName) values('业务员','UserLMenu')").ok);
@@ -411,7 +421,7 @@ TEST_F(ServerUsersTest, TheLoginWindowLogsInWithTheServersPasswordAndRefusesLeav
 
     // The administrator: a leaver cannot log in, a deleted user's role is gone, a renamed user
     // keeps his password under the new name.
-    ASSERT_TRUE(ProgramLogin("admin", "admin"));
+    ASSERT_TRUE(ProgramLogin(boss, "boss-secret"));
     EditThroughEditor(zhao, [](QDialog* dlg) {
         auto* state = Child<QComboBox>(dlg, "State");
         state->setCurrentIndex(state->findText("离职"));
@@ -429,7 +439,7 @@ TEST_F(ServerUsersTest, TheLoginWindowLogsInWithTheServersPasswordAndRefusesLeav
     EXPECT_EQ(CurrentUser.UserName, "王经理");
 
     // Deleting a user drops his role.
-    ASSERT_TRUE(ProgramLogin("admin", "admin"));
+    ASSERT_TRUE(ProgramLogin(boss, "boss-secret"));
     auto list = std::make_unique<TSysUserForm>();
     list->show();
     QTableView* grid = list->Grid();
@@ -577,4 +587,39 @@ TEST_F(ServerUsersTest, CopyToServerMakesTheCopiedUsersRolesWithoutPasswords)
     OwnerSql(QStringLiteral("drop role if exists pemrox_%1").arg(target));
     EXPECT_TRUE(lines.last().contains("用户信息")) << lines.last().toStdString();
     EXPECT_TRUE(lines.last().contains(copied)) << lines.last().toStdString();
+}
+
+// The policies' conditions ride along as a filter: each scope's list statement still finds its
+// rows through the owner's or department's index with the date range, as the session user.
+TEST_F(ServerUsersTest, ListStatementsKeepTheirIndexesUnderThePolicies)
+{
+    REQUIRE_SERVER();
+    AddStaff();
+    dm().SetServer(ownerUri);
+    const struct {
+        const char* table;
+        const char* date;
+    } tables[] = {{"hb_CustomerInfo", "Date1"}, {"hb_OrderInfo", "Date1"}, {"hb_VisitInfo", "Date1"}, {"hb_Due", "DueDate"}};
+    for (const auto& t : tables)
+        FillForPlans(t.table, {t.date});
+    for (const auto& [login, lead] : {std::pair{Name("li"), QStringLiteral("UserID")}, std::pair{Name("wang"), QStringLiteral("DeptID")},
+                                      std::pair{boss, QString()}}) {
+        ASSERT_TRUE(ProgramLogin(login, passwords.at(login)));
+        for (const auto& t : tables) {
+            SCOPED_TRACE((login + " " + t.table).toStdString());
+            QString sql = QStringLiteral("select ID from %1 where ").arg(t.table);
+            QVariantList params;
+            if (!lead.isEmpty()) {
+                sql += lead + QStringLiteral("=? and ");
+                params << (lead == "UserID" ? CurrentUser.UserID.toLongLong() : CurrentUser.DeptID.toLongLong());
+            }
+            sql += QStringLiteral("%1>=? and %1<=? order by %1,ID").arg(t.date);
+            params << "2024-05-01" << "2024-05-31";
+            const TQueryPlan plan = TQueryPlan::Of(sql, params);
+            EXPECT_TRUE(plan.Searches(lead.isEmpty() ? QStringList() : QStringList{lead}, t.date)) << plan.text.toStdString();
+            EXPECT_FALSE(plan.ScansFromEndToEnd()) << plan.text.toStdString();
+            EXPECT_EQ(Values("select row_security_active(?::text)", {QString::fromLatin1(t.table).toLower()}), QStringList{"true"})
+                << "planned under the policies";
+        }
+    }
 }
