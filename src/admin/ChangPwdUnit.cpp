@@ -4,6 +4,7 @@
 #include "core/PasswordHash.h"
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
+#include "core/ServerUnit.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
@@ -81,6 +82,10 @@ void TChangPwdForm::bsSkinButton1Click()
         NewPwd1->selectAll();
         return;
     }
+    if (dm().SignsInAsUser()) {
+        ChangeServerPassword();
+        return;
+    }
     // The old password of the logged-in user only; a failed read counts as a wrong password.
     bool oldMatches = false;
     try {
@@ -97,11 +102,55 @@ void TChangPwdForm::bsSkinButton1Click()
     }
     if (ui::Stored(
         [&] {
+            TTransaction transaction;
             dm().UpdateRow(QStringLiteral("hb_SysUser"), {QStringLiteral("Pwd")}, {HashLoginPassword(NewPwd->text())},
                            CurrentUser.UserID.toLongLong());
+            // The owner's connection on the server: the user's login role takes the new password too.
+            if (dm().IsServer()) {
+                QSqlQuery q = dm().Run(QStringLiteral("select LogName from hb_SysUser where ID=?"),
+                                       {CurrentUser.UserID.toLongLong()});
+                if (q.next())
+                    server::SyncUserRole(dm().SysConn(), q.value(0).toString(), q.value(0).toString(), NewPwd->text());
+            }
+            transaction.commit();
         },
         QStringLiteral("密码修改成功，下次请用新密码登录系统！"), QStringLiteral("无法修改密码")))
         savedValues = keys::Snapshot(this);   // stored: nothing left to discard
 }
 
 void TChangPwdForm::bsSkinButton2Click() { reject(); }
+
+void TChangPwdForm::ChangeServerPassword()
+{
+    // The server itself checks the old password, on a connection of its own.
+    const QString role = dm().SignedInRole();
+    const QString check = QStringLiteral("PasswordCheck");
+    bool oldMatches = false;
+    try {
+        QSqlDatabase db = Tdm::OpenServer(dm().ServerUri(), check, role, OldPwd->text());
+        db.close();
+        oldMatches = true;
+    } catch (const DbError& e) {
+        if (e.kind() != DbError::Kind::LoginRefused) {
+            QSqlDatabase::removeDatabase(check);
+            throw;
+        }
+    }
+    QSqlDatabase::removeDatabase(check);
+    if (!oldMatches) {
+        ui::ShowMessage(QStringLiteral("旧密码不对，请重新录入！"));
+        OldPwd->setFocus(Qt::OtherFocusReason);
+        OldPwd->selectAll();
+        return;
+    }
+    const QString newPassword = NewPwd->text();
+    if (ui::Stored(
+            [&] {
+                dm().Run(QStringLiteral("select crm_set_password(?, ?)"),
+                         {server::PasswordVerifier(dm().SysConn(), role, newPassword), HashLoginPassword(newPassword)});
+                // The next connection (after a dropped one) logs in with the new password.
+                dm().SignIn(role, newPassword);
+            },
+            QStringLiteral("密码修改成功，下次请用新密码登录系统！"), QStringLiteral("无法修改密码")))
+        savedValues = keys::Snapshot(this);
+}

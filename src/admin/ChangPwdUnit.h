@@ -20,6 +20,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // On a server where every user logs in as himself: the server checks the old password and
+    // takes the new one as his login role's.
+    void ChangeServerPassword();
+
     QLineEdit* OldPwd;
     QLineEdit* NewPwd;
     QLineEdit* NewPwd1;

@@ -4,6 +4,7 @@
 #include "core/PasswordHash.h"
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
+#include "core/ServerUnit.h"
 #include "core/SunUnit.h"
 #include "core/SqlDialect.h"
 #include "core/dmUnit.h"
@@ -50,6 +51,28 @@ void SelectKey(QComboBox* box, const QVariant& key)
 }
 
 QVariant ChosenKey(const QComboBox* box) { return box->currentIndex() < 0 ? QVariant() : box->currentData(); }
+
+// The user's row as the editor shows and compares it. On the server the stored password is not
+// readable by the program's users, so the columns are named; the file's row is read whole.
+QSqlRecord LoadUser(qlonglong id)
+{
+    if (!SqlDialect::IsServer())
+        return dm().LoadRow(QStringLiteral("hb_SysUser"), id);
+    QSqlQuery q = dm().Run(QStringLiteral("select ID,LogName,UseName,DeptID,DeptName,RoleID,RoleName,Birthday,Phone,"
+                                          "MovePhone,eMail,QQ,Address,State from hb_SysUser where ID=?"),
+                           {id});
+    if (!q.next())
+        throw DbError(DbError::Kind::Gone, QStringLiteral("hb_SysUser ID=%1").arg(id));
+    return q.record();
+}
+
+// On the server, the login role of the row just written, in the same transaction: a password
+// typed here becomes the role's password (an empty box sets none).
+void SyncRole(const QString& previous, const QString& login, const QString& password)
+{
+    if (SqlDialect::IsServer())
+        server::SyncUserRole(dm().SysConn(), previous, login, password.isEmpty() ? QString() : password);
+}
 }
 
 TSysUserInfoForm::TSysUserInfoForm(QWidget* parent)
@@ -140,7 +163,7 @@ void TSysUserInfoForm::FormShow()
 
 void TSysUserInfoForm::ShowRecord()
 {
-    Loaded = dm().LoadRow(QStringLiteral("hb_SysUser"), RecordID);
+    Loaded = LoadUser(RecordID);
     const QSqlRecord& q = Loaded;
     LogName->setText(q.value(QStringLiteral("LogName")).toString());
     UseName->setText(q.value(QStringLiteral("UseName")).toString());
@@ -222,7 +245,10 @@ void TSysUserInfoForm::SaveRecord()
     columns << QStringLiteral("Pwd");
     values << HashLoginPassword(Pwd->text());
     try {
+        TTransaction transaction;
         dm().InsertRow(QStringLiteral("hb_SysUser"), columns, values);
+        SyncRole(LogName->text(), LogName->text(), Pwd->text());
+        transaction.commit();
     } catch (const DbError& e) {
         ui::ShowFailure(QStringLiteral("无法保存记录"), e);
         return;
@@ -248,7 +274,14 @@ void TSysUserInfoForm::EditRecord()
         columns << QStringLiteral("Pwd");
         values << HashLoginPassword(Pwd->text());
     }
-    if (ui::Stored([&] { dm().UpdateLoaded(QStringLiteral("hb_SysUser"), columns, values, Loaded); },
-                   QStringLiteral("记录修改成功！"), QStringLiteral("无法修改记录")))
+    const QString previous = Loaded.value(QStringLiteral("LogName")).toString();
+    if (ui::Stored(
+            [&] {
+                TTransaction transaction;
+                dm().UpdateLoaded(QStringLiteral("hb_SysUser"), columns, values, Loaded);
+                SyncRole(previous, LogName->text(), Pwd->text());
+                transaction.commit();
+            },
+            QStringLiteral("记录修改成功！"), QStringLiteral("无法修改记录")))
         accept();
 }

@@ -5,6 +5,8 @@
 #include "admin/TreeEditor.h"
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
+#include "core/ServerUnit.h"
+#include "core/SqlDialect.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
@@ -147,7 +149,12 @@ void TSysUserForm::bsSkinSpeedButton3Click()
         TTransaction transaction;
         if (const QString work = OwnedWork(id); !work.isEmpty())
             throw DbError(StillOwns(work));
+        QSqlQuery row = dm().Run(QStringLiteral("select LogName from hb_SysUser where ID=?"), {id});
+        const QString login = row.next() ? row.value(0).toString() : QString();
         dm().DeleteRow(QStringLiteral("hb_SysUser"), id);
+        // On the server his login role goes with the row (kept while another row has his name).
+        if (SqlDialect::IsServer() && !login.isEmpty())
+            server::SyncUserRole(dm().SysConn(), login, login, QString());
         transaction.commit();
     });
     RefreshList();

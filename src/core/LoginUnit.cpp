@@ -3,6 +3,7 @@
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
 #include "core/PasswordHash.h"
+#include "core/ServerUnit.h"
 #include "core/SunUnit.h"
 #include "core/SqlDialect.h"
 #include "core/dmUnit.h"
@@ -91,6 +92,9 @@ TLoginForm::TLoginForm(QWidget* parent)
 
 QString TLoginForm::HintText()
 {
+    // On a server where everyone logs in as himself nothing can be read before the login.
+    if (dm().SignsInAsUser())
+        return QStringLiteral("提示：系统管理员 用户名称 admin");
     // The delivered administrator's password is named only while it is still the delivered one;
     // once it has been changed the hint names the login name alone, and nothing once no serving
     // user has that name. Checking takes as long as one login (about a tenth of a second).
@@ -147,6 +151,10 @@ void TLoginForm::SpeedButton1Click() { reject(); }
 
 void TLoginForm::CheckLogin()
 {
+    if (dm().SignsInAsUser()) {
+        SignInToServer();
+        return;
+    }
     QSqlQuery xxQuery = dm().Run(
         QStringLiteral("select a.ID,a.Pwd,a.UseName,a.DeptID,a.DeptName,b.RoleName,b.FindRole from hb_SysUser a "
                        "left join hb_SysRole b on a.RoleID=b.ID where a.State='在职' and ") +
@@ -170,5 +178,42 @@ void TLoginForm::CheckLogin()
     CurrentUser.DeptName = xxQuery.value(4).toString();
     CurrentUser.RoleName = xxQuery.value(5).toString();
     CurrentUser.FindRole = xxQuery.value(6).toString();
+    accept();
+}
+
+void TLoginForm::SignInToServer()
+{
+    // The server checks the password: the typed name (in lower case) is the login role.
+    try {
+        dm().SignIn(server::RoleName(txtName->text()), txtPwd->text());
+    } catch (const DbError& e) {
+        if (e.kind() != DbError::Kind::LoginRefused)
+            throw;
+        // A role that may not log in any more is a user who has left.
+        if (e.Detail().contains(QLatin1String("not permitted to log in"))) {
+            ui::ShowMessage(QStringLiteral("此用户不存在！"));
+            return;
+        }
+        txtPwd->clear();
+        ui::ShowMessage(QStringLiteral("密码不正确！"));
+        return;
+    }
+    // The stored password is the owner's to read; the role's own row is found by its name.
+    QSqlQuery xxQuery = dm().Run(
+        QStringLiteral("select a.ID,a.UseName,a.DeptID,a.DeptName,b.RoleName,b.FindRole from hb_SysUser a "
+                       "left join hb_SysRole b on a.RoleID=b.ID where a.State='在职' and lower(a.LogName)=session_user "
+                       "order by a.ID"));
+    if (!xxQuery.next()) {
+        dm().Close();
+        dm().SetServer(dm().ServerUri());   // no credentials kept
+        ui::ShowMessage(QStringLiteral("此用户不存在！"));
+        return;
+    }
+    CurrentUser.UserID = xxQuery.value(0).toString();
+    CurrentUser.UserName = xxQuery.value(1).toString();
+    CurrentUser.DeptID = xxQuery.value(2).toString();
+    CurrentUser.DeptName = xxQuery.value(3).toString();
+    CurrentUser.RoleName = xxQuery.value(4).toString();
+    CurrentUser.FindRole = xxQuery.value(5).toString();
     accept();
 }

@@ -27,6 +27,8 @@ protected:
 private:
     void SpeedButton2Click();   // 登录
     void SpeedButton1Click();   // 取消
+    // The login on a server where every user logs in as himself.
+    void SignInToServer();
 
     QLineEdit* txtName;
     QLineEdit* txtPwd;

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -17,6 +19,8 @@
 #include <QUrl>
 
 #include <cstring>
+
+#include <libpq-fe.h>
 #include <optional>
 
 namespace server {
@@ -143,6 +147,19 @@ QStringList SplitStatements(const QString& script)
             current += QLatin1Char('\n');
             continue;
         }
+        if (!quoted && c == QLatin1Char('$')) {
+            // A dollar-quoted body ($$ ... $$ or $tag$ ... $tag$), semicolons and all.
+            static const QRegularExpression tag(QStringLiteral("\\$[A-Za-z_]*\\$"));
+            const QRegularExpressionMatch open = tag.match(script, i, QRegularExpression::NormalMatch,
+                                                           QRegularExpression::AnchorAtOffsetMatchOption);
+            if (open.hasMatch()) {
+                const qsizetype close = script.indexOf(open.captured(), i + open.capturedLength());
+                const qsizetype end = close < 0 ? script.size() : close + open.capturedLength();
+                current += script.mid(i, end - i);
+                i = end - 1;
+                continue;
+            }
+        }
         if (c == QLatin1Char('\''))
             quoted = !quoted;   // a doubled quote inside a text toggles twice
         if (!quoted && c == QLatin1Char(';')) {
@@ -166,6 +183,8 @@ QStringList Scripts(bool seed)
     if (seed)
         scripts << QStringLiteral(":/db/04_seed.sql");   // the starting rows are the same on both engines
     scripts << QStringLiteral(":/db/05_imports.sql");    // the import record: one text for both engines
+    // The users' group role, rights, row-level security and the views beyond a user's scope.
+    scripts << QStringLiteral(":/db/postgresql/20_security.sql");
     return scripts;
 }
 
@@ -273,14 +292,56 @@ QStringList CopyRows(const QSqlDatabase& file, const QSqlDatabase& server)
     return report;
 }
 
+QString PasswordVerifier(const QSqlDatabase& db, const QString& role, const QString& password)
+{
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    PGconn* conn = handle.isValid() ? *static_cast<PGconn* const*>(handle.data()) : nullptr;
+    if (!conn)
+        throw DbError(QStringLiteral("没有到服务器的连接，无法设置密码"));
+    char* verifier = PQencryptPasswordConn(conn, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256");
+    if (!verifier)
+        throw DbError(QStringLiteral("无法生成密码的校验值：%1").arg(QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
+    const QString text = QString::fromUtf8(verifier);
+    PQfreemem(verifier);
+    return text;
+}
+
+QString RoleName(const QString& login) { return login.toLower(); }
+
+void SyncUserRole(const QSqlDatabase& db, const QString& previous, const QString& login, const QString& password)
+{
+    const QVariant verifier = password.isNull() ? QVariant(QMetaType::fromType<QString>())
+                                                : QVariant(PasswordVerifier(db, RoleName(login), password));
+    Exec(db, QStringLiteral("select crm_user_role(?, ?, ?)"),
+         {previous.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(previous), login, verifier});
+}
+
 QStringList InitServer(const QSqlDatabase& db)
 {
     Refuse(db);
     TServerTransaction transaction(db);
     CreateSchema(db, true);
     MoveSequences(db);
+    // The delivered administrator's login role, with the delivered password; a role of that name
+    // that the server already has keeps its own password.
+    const QString admin = QStringLiteral("admin");
+    const bool existed = !Column(db, QStringLiteral("select 1 from pg_roles where rolname=?"), {admin}).isEmpty();
+    SyncUserRole(db, admin, admin, existed ? QString() : admin);
     transaction.commit();
-    return {QStringLiteral("已建立数据表、视图、索引和起始数据。")};
+    QStringList lines{QStringLiteral("已建立数据表、视图、索引和起始数据。"),
+                      QStringLiteral("已建立用户组角色 %1。").arg(Column(db, QStringLiteral("select crm_group()")).value(0))};
+    lines << (existed ? QStringLiteral("服务器上已有登录角色 admin，它已加入用户组，密码保持不变。")
+                      : QStringLiteral("已建立系统管理员的登录角色 admin（密码 admin，请在第一次登录后修改）。"));
+    return lines;
+}
+
+QStringList CreateCopiedRoles(const QSqlDatabase& db)
+{
+    const QStringList logins = Column(db, QStringLiteral("select min(LogName) from hb_SysUser where LogName<>'' "
+                                                         "group by lower(LogName) order by lower(LogName)"));
+    for (const QString& login : logins)
+        SyncUserRole(db, login, login, QString());
+    return logins;
 }
 
 QStringList CopyToServer(const QString& filePath, const QSqlDatabase& db)
@@ -302,7 +363,12 @@ QStringList CopyToServer(const QString& filePath, const QSqlDatabase& db)
             CreateSchema(db, false);
             report = CopyRows(file, db);
             MoveSequences(db);
+            const QStringList roles = CreateCopiedRoles(db);
             transaction.commit();
+            report << QStringLiteral("已为 %1 个登录名称建立数据库登录角色（%2），都还没有密码："
+                                     "请系统管理员在“用户信息”中为每个用户设置密码。")
+                          .arg(roles.size())
+                          .arg(roles.join(QStringLiteral("、")));
             // Fresh statistics and visibility map, so that the first screens after the copy get
             // their plans right and read counts from the indexes alone (the server's own vacuum
             // comes later, after enough changes). Outside the transaction, as vacuum must be.

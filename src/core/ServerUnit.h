@@ -5,7 +5,9 @@
 //   CRMProject --copy-to-server URI   the schema and every row of the database file beside the
 //                                     program, keys included, on an empty PostgreSQL database
 // Both run in one transaction, refuse a database that already holds the schema, print what they
-// did and return the process's exit code (0 on success).
+// did and return the process's exit code (0 on success). Both also make the users' group role,
+// the rights and row-level security of db/postgresql/20_security.sql, and login roles: the
+// delivered administrator's (password admin) or every copied login name's (no password).
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -32,5 +34,19 @@ QStringList CopyRows(const QSqlDatabase& file, const QSqlDatabase& server);
 // The two commands, on an open server connection and (for the copy) the database file's path.
 // Return the lines they print; raise DbError with the message for a refusal or a failure.
 QStringList InitServer(const QSqlDatabase& db);
+// The roles of the copied users' login names (members of the users' group, no password), inside
+// the copy's transaction; the names, one per role.
+QStringList CreateCopiedRoles(const QSqlDatabase& db);
+
+// The login role of a login name: the name in lower case.
+QString RoleName(const QString& login);
+// A password as the server stores it (a SCRAM-SHA-256 verifier), made on this machine by libpq,
+// so that the clear password never reaches the server or its log. Raises DbError.
+QString PasswordVerifier(const QSqlDatabase& db, const QString& role, const QString& password);
+// After a user row was added, changed or deleted in the caller's transaction: brings the login
+// role of login in line with the rows (created, renamed from previous, allowed or refused to log
+// in, dropped) and sets its password when password is not null. Raises DbError, in which case
+// the caller's transaction must not be committed.
+void SyncUserRole(const QSqlDatabase& db, const QString& previous, const QString& login, const QString& password);
 QStringList CopyToServer(const QString& filePath, const QSqlDatabase& db);
 }

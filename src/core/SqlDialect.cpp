@@ -122,3 +122,25 @@ QString KeyList(const QList<qlonglong>& keys)
     return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 }
+
+QString SqlDialect::Everyone(const QString& table)
+{
+    if (!IsServer())
+        return table;
+    if (table.compare(QLatin1String("hb_CustomerInfo"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("crm_customer_pick");
+    if (table.compare(QLatin1String("hb_OrderInfo"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("crm_order_pick");
+    if (table.compare(QLatin1String("hb_Due"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("crm_due_list");
+    return table;
+}
+
+QString SqlDialect::SalesTopTen()
+{
+    if (IsServer())
+        return QStringLiteral("select UserName,sumMoney,coun from crm_sales_top(?,?)");
+    return QStringLiteral("select UserName,sum(htMoney) as sumMoney,count(*) as coun from hb_OrderInfo"
+                          " where TumoverDate>=? and TumoverDate<=? group by UserID,UserName order by sumMoney desc,UserID") +
+           Limit(10);
+}

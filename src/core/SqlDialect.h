@@ -49,6 +49,15 @@ QString ForShare(bool exclusive = false);
 // dates, times and date-times as the ISO texts the program binds on both engines (the server's
 // driver would bind a QDateTime with a time zone); anything else as it is.
 QVariant Bindable(const QVariant& value);
+// Where a screen reads what every user sees beyond his data scope (the customer picker's codes and
+// names, the order picker, the payment list): on the server, where each user reads only the rows
+// of his scope, the view that exposes just those columns of table (hb_CustomerInfo, hb_OrderInfo,
+// hb_Due); on the file the table itself.
+QString Everyone(const QString& table);
+// The desk's sales top ten from a bound first moment to a bound last one, every user's orders
+// summed: UserName, sumMoney, coun, best first. On the server a function that returns only these
+// sums.
+QString SalesTopTen();
 // True when error is a unique index refusing a second row with the same value.
 bool IsDuplicate(const QSqlError& error);
 

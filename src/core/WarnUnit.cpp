@@ -82,7 +82,7 @@ void TWarnForm::LoadDues()
 {
     // Matched by the collecting user's name, as the payments record it.
     Load(Money,
-         "select CusName,Amount,DueDate from hb_Due where DueUser=? order by DueDate desc,id desc" +
+         "select CusName,Amount,DueDate from " + SqlDialect::Everyone("hb_Due") + " where DueUser=? order by DueDate desc,id desc" +
              SqlDialect::Limit(10),
          {CurrentUser.UserName});
 }
@@ -140,9 +140,5 @@ void TWarnForm::LoadSaleTop()
     // name stay apart.
     const QDateTime now = Clock::now();
     const QDate first(now.date().year(), now.date().month(), 1);
-    Load(sale,
-         "select UserName,sum(htMoney) as sumMoney,count(*) as coun from hb_OrderInfo"
-         " where TumoverDate>=? and TumoverDate<=? group by UserID,UserName order by sumMoney desc,UserID" +
-             SqlDialect::Limit(10),
-         {ui::DateText(first), ui::DateTimeText(now)});
+    Load(sale, SqlDialect::SalesTopTen(), {ui::DateText(first), ui::DateTimeText(now)});
 }

@@ -201,6 +201,29 @@ void Tdm::SetServer(const QString& uri)
 {
     Close();
     serverUri = uri.trimmed();
+    signInRole.clear();
+    signInPassword.clear();
+}
+
+bool Tdm::SignsInAsUser() const
+{
+    static const QRegularExpression user(QStringLiteral("(^|\\s)user="));
+    return IsServer() && !ConnInfo(serverUri).contains(user);
+}
+
+void Tdm::SignIn(const QString& role, const QString& password)
+{
+    Close();
+    signInRole = role;
+    signInPassword = password;
+    try {
+        SysConn();
+    } catch (...) {
+        Close();
+        signInRole.clear();
+        signInPassword.clear();
+        throw;
+    }
 }
 
 QString Tdm::DatabaseLabel() const
@@ -217,13 +240,17 @@ QString Tdm::DatabaseLabel() const
     return QStringLiteral("数据库文件：") + QDir::toNativeSeparators(databasePath);
 }
 
-QSqlDatabase Tdm::OpenServer(const QString& uri, const QString& name)
+QSqlDatabase Tdm::OpenServer(const QString& uri, const QString& name, const QString& user, const QString& password)
 {
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                     : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     if (!db.isValid())
         throw DbError(QStringLiteral("没有 PostgreSQL 的数据库驱动（QPSQL）"));
-    db.setConnectOptions(ConnInfo(uri));
+    QString options = ConnInfo(uri);
+    // libpq takes the last value of a keyword given twice.
+    if (!user.isEmpty())
+        options += QStringLiteral(" user=") + ConnValue(user) + QStringLiteral(" password=") + ConnValue(password);
+    db.setConnectOptions(options);
     if (!db.open())
         throw DbError(db.lastError());
     QSqlQuery setup(db);
@@ -262,7 +289,10 @@ QSqlDatabase Tdm::SysConn()
             query = nullptr;
             db.close();
         }
-        QSqlDatabase db = OpenServer(serverUri, connectionName);
+        // A user who logs in as himself has no connection before the login window made one.
+        if (SignsInAsUser() && signInRole.isEmpty())
+            throw DbError(DbError::Kind::LoginRefused, QStringLiteral("尚未登录"));
+        QSqlDatabase db = OpenServer(serverUri, connectionName, signInRole, signInPassword);
         dropped = false;
         LimitWaits(db);
         return db;

@@ -37,7 +37,18 @@ public:
     static constexpr const char* ApplicationName = "PemroxCRM";
     // Opens a connection of its own under name to the server of uri (QPSQL); raises DbError with
     // the server's message when it cannot be opened.
-    static QSqlDatabase OpenServer(const QString& uri, const QString& name);
+    // user and password, when given, replace those of the URI (a user logging in as himself).
+    static QSqlDatabase OpenServer(const QString& uri, const QString& name, const QString& user = {},
+                                   const QString& password = {});
+    // True when the server's URI names no user: every person logs in to the server as himself,
+    // with the login window's name and password (SignIn). A URI that names a user is the owner's
+    // connection (the set-up machine, maintenance), checked against the stored password hashes.
+    bool SignsInAsUser() const;
+    // Opens the server connection as this login role with this password; raises DbError
+    // (LoginRefused when the server refuses them) and then keeps no credentials.
+    void SignIn(const QString& role, const QString& password);
+    // The role the connection logs in as (SignIn's), empty when none.
+    QString SignedInRole() const { return signInRole; }
 
     // Pemrox/PemroxCRM.mdb beside the executable in a build folder, in the user's data folder when
     // installed (core/DataFolder), unless a path was set (tests set one).
@@ -115,6 +126,8 @@ private:
     QString databasePath;
     QString serverUri;
     QString connectionName;
+    QString signInRole;       // SignIn's role and password: a dropped connection opens again with them
+    QString signInPassword;
     QSqlQuery* query = nullptr;
     int waitMilliseconds = 10000;
     bool dropped = false;   // the server connection is known to be gone

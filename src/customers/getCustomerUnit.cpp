@@ -20,7 +20,10 @@ void TgetCustomerForm::bsSkinButton1Click()
 {
     const QString pattern = SqlDialect::LikeContains(CusName->text());
     xxQuery->SetTitles({QStringLiteral("客户编号"), QStringLiteral("客户名称")}, 1);
-    xxQuery->Open(QStringLiteral("select ID,CusCode,Customer from hb_CustomerInfo where (") +
+    // Every customer's code and name, or those of a data scope (whose condition needs the owner
+    // columns: the table itself, which the server limits to the same scope).
+    const QString table = Scope.isEmpty() ? SqlDialect::Everyone(QStringLiteral("hb_CustomerInfo")) : QStringLiteral("hb_CustomerInfo");
+    xxQuery->Open(QStringLiteral("select ID,CusCode,Customer from ") + table + QStringLiteral(" where (") +
                       SqlDialect::Like(QStringLiteral("CusCode")) + QStringLiteral(" or ") +
                       SqlDialect::Like(QStringLiteral("Customer")) + QStringLiteral(")") + Scope.sql,
                   QVariantList{pattern, pattern} + Scope.params);

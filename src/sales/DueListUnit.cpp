@@ -75,6 +75,8 @@ TDueListForm::TDueListForm(QWidget* parent)
 
 void TDueListForm::FormShow()
 {
+    // Every user's payments: on the server through the view that shows them beyond his scope.
+    config.table = SqlDialect::Everyone(QStringLiteral("hb_Due"));
     FilterText = QStringLiteral("1=1");
     FilterParams.clear();
     RefreshList();

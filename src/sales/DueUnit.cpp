@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
+#include "core/SqlDialect.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "ui/FormParts.h"
@@ -170,7 +171,8 @@ void TDueForm::btnSaveClick()
         return;
     if (EditMode != QLatin1String("add"))
         return;
-    if (GetSqlCount(QStringLiteral("select count(1) from hb_Due where DueNum=?"), {DueNum->text()}) > 0) {
+    if (GetSqlCount(QStringLiteral("select count(1) from %1 where DueNum=?").arg(SqlDialect::Everyone(QStringLiteral("hb_Due"))),
+                    {DueNum->text()}) > 0) {
         ui::ShowMessage(QStringLiteral("此单据编号已存在，无法添加记录！"));
         return;
     }
@@ -235,7 +237,7 @@ void TDueForm::ClearRecord()
 void TDueForm::ShowRecord()
 {
     QSqlQuery q = dm().Run(QStringLiteral("select DueNum,OrderID,CusID,CusName,MethordName,Amount,DueUser,Remarks,DueDate "
-                                          "from hb_Due where id=?"),
+                                          "from %1 where id=?").arg(SqlDialect::Everyone(QStringLiteral("hb_Due"))),
                            {RecordID});
     if (!q.next())
         return;

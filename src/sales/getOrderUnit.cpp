@@ -24,7 +24,8 @@ void TgetOrderForm::RefreshList()
                         QStringLiteral("促成日期")},
                        2);
     xxQuery->Open(QStringLiteral("select ID,CusId,OrderID,CusName,coalesce(htMoney,0)-coalesce(yfMoney,0) as htMoney,"
-                                 "TumoverDate from hb_OrderInfo where ") +
+                                 "TumoverDate from ") +
+                      SqlDialect::Everyone(QStringLiteral("hb_OrderInfo")) + QStringLiteral(" where ") +
                       SqlDialect::Like(QStringLiteral("CusName")) + QStringLiteral(" order by ID"),
                   {SqlDialect::LikeContains(CusName->text())});
     ShowResult(2);

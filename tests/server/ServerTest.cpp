@@ -127,7 +127,10 @@ TEST_F(ServerTest, TheServerSchemaHasTheFilesTablesColumnsViewsAndStartingRows)
                                       ? QStringLiteral("information_schema.tables where table_type='BASE TABLE' and")
                                       : QStringLiteral("information_schema.views where");
         QStringList serverNames =
-            ColumnOf(server, QStringLiteral("select table_name from %1 table_schema=current_schema() order by 1").arg(catalogue));
+            // The server's own access objects (crm_*: the users' group, the views beyond a scope) aside.
+            ColumnOf(server, QStringLiteral("select table_name from %1 table_schema=current_schema() "
+                                            "and table_name not like 'crm\\_%' order by 1")
+                                 .arg(catalogue));
         EXPECT_EQ(serverNames, fileNames) << type;
         ASSERT_FALSE(fileNames.isEmpty());
         for (const QString& name : fileNames) {
@@ -264,7 +267,7 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
     {
         QSqlDatabase server = Tdm::OpenServer(testdb::ServerUri(target), QStringLiteral("Other"));
         const QStringList report = server::CopyToServer(path, server);
-        EXPECT_EQ(report.size(), tables.size());
+        EXPECT_EQ(report.size(), tables.size() + 1) << "a line per table, then the login roles made";
         QSqlDatabase file = OpenFile(path, QStringLiteral("File"));
         for (const QString& table : tables) {
             const QStringList columns = FieldNames(file.record(table));
@@ -376,7 +379,9 @@ TEST_F(ServerTest, InitServerBuildsAnEmptyDatabaseThatTheProgramCanUse)
     EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
     QSqlDatabase server = Tdm::OpenServer(testdb::ServerUri(target), QStringLiteral("Other"));
     EXPECT_EQ(ColumnOf(server, "select LogName from hb_SysUser").value(0), "admin");
-    EXPECT_EQ(ColumnOf(server, "select count(*) from information_schema.views where table_schema=current_schema()").value(0),
+    EXPECT_EQ(ColumnOf(server, "select count(*) from information_schema.views where table_schema=current_schema() "
+                               "and table_name not like 'crm\\_%'")
+                  .value(0),
               "3");
 }
 

@@ -1,0 +1,625 @@
+// The server edition with every person logged in as himself: login roles made by the user editor,
+// the login window and the password change against the server, and what each user can read and
+// write with a connection of his own (as with psql on his machine), scope by scope.
+#include "TestSupport.h"
+
+#include "admin/ChangPwdUnit.h"
+#include "admin/SysUserInfoUnit.h"
+#include "admin/SysUserUnit.h"
+#include "core/DbError.h"
+#include "core/LoginUnit.h"
+#include "core/PasswordHash.h"
+#include "core/ServerUnit.h"
+#include "core/SqlDialect.h"
+#include "core/WarnUnit.h"
+#include "core/dmUnit.h"
+#include "customers/getCustomerUnit.h"
+#include "sales/DueListUnit.h"
+#include "sales/getOrderUnit.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QSqlError>
+#include <QTableView>
+
+#include <map>
+
+namespace {
+#define REQUIRE_SERVER()                                                     \
+    if (!testdb::OnServer())                                                 \
+    GTEST_SKIP() << "needs the PostgreSQL server (CRM_TEST_ENGINE=postgresql)"
+
+// What a statement on a user's own connection did: its rows (first column), the rows it changed,
+// or the server's refusal.
+struct TOutcome {
+    bool ok = false;
+    QStringList rows;
+    int changed = 0;
+    QString error;
+};
+
+class ServerUsersTest : public TCrmTest {
+protected:
+    void SetUp() override
+    {
+        TCrmTest::SetUp();
+        if (!testdb::OnServer())
+            return;
+        ownerUri = testdb::ServerUri(serverDatabase);
+        // The same server and database without a user: a team machine's server.conf.
+        userUri = ownerUri;
+        userUri.replace(QRegularExpression(QStringLiteral("://[^@/]*@")), QStringLiteral("://"));
+        ASSERT_NE(userUri, ownerUri);
+        suffix = QStringLiteral("_%1_%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        owner = Tdm::OpenServer(ownerUri, QStringLiteral("Owner"));
+        // A department manager's role beside the delivered ones (管理员 all rows, 业务员 own rows).
+        OwnerSql("insert into hb_SysRole(ID,RoleName,FindRole,Vis) values(5,'经理','1',1)");
+        group = OwnerValues("select crm_group()").value(0);
+        // The tests' administrator: a login role of its own, since the delivered admin's role is
+        // shared by every database of the server (other suites change its password).
+        boss = Name("boss");
+        OwnerSql("insert into hb_SysUser(LogName,UseName,Pwd,RoleID,RoleName,DeptID,DeptName,State) "
+                 "values(?,'管理者','',0,'管理员',0,'总公司','在职')",
+                 {boss});
+        server::SyncUserRole(owner, boss, boss, "boss-secret");
+        passwords = {{boss, QStringLiteral("boss-secret")}};
+    }
+    void TearDown() override
+    {
+        if (testdb::OnServer()) {
+            for (const QString& name : connections) {
+                QSqlDatabase::database(name, false).close();
+                QSqlDatabase::removeDatabase(name);
+            }
+            dm().SetServer(ownerUri);
+            // The roles of this test go with it (role names belong to the whole server).
+            for (const QString& role :
+                 OwnerValues("select rolname from pg_roles where rolname like ?", {QStringLiteral("%") + suffix}))
+                OwnerSql(QStringLiteral("drop role if exists \"%1\"").arg(role));
+            owner = QSqlDatabase();
+            QSqlDatabase::database(QStringLiteral("Owner"), false).close();
+            QSqlDatabase::removeDatabase(QStringLiteral("Owner"));
+        }
+        TCrmTest::TearDown();
+    }
+
+    QString Name(const char* base) const { return QString::fromUtf8(base) + suffix; }
+
+    TSqlResult OwnerSql(const QString& sql, const QVariantList& params = {})
+    {
+        QSqlQuery q(owner);
+        EXPECT_TRUE(Execute(q, sql, params)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+        return q;
+    }
+    // A statement without values as one simple query (the server prepares no ALTER ROLE or SET
+    // ROLE), one with values prepared and bound.
+    static bool Execute(QSqlQuery& q, const QString& sql, const QVariantList& params)
+    {
+        if (params.isEmpty())
+            return q.exec(sql);
+        if (!q.prepare(sql))
+            return false;
+        for (const QVariant& v : params)
+            q.addBindValue(v);
+        return q.exec();
+    }
+    QStringList OwnerValues(const QString& sql, const QVariantList& params = {})
+    {
+        TSqlResult q = OwnerSql(sql, params);
+        QStringList values;
+        while (q.next())
+            values << q.value(0).toString();
+        return values;
+    }
+    int UserId(const QString& login) { return OwnerValues("select ID from hb_SysUser where LogName=?", {login}).value(0).toInt(); }
+
+    // The program on a team machine, logged in through its login window; the window's messages.
+    bool ProgramLogin(const QString& login, const QString& password)
+    {
+        dm().SetServer(userUri);
+        TLoginForm form;
+        SetText(&form, "txtName", login);
+        SetText(&form, "txtPwd", password);
+        form.CheckLogin();
+        lastLoginPassword = TextOf(&form, "txtPwd");
+        return form.result() == QDialog::Accepted;
+    }
+
+    // A user added in 用户信息 by the logged-in program.
+    void AddThroughEditor(const QString& login, const QString& name, const QString& password, const QString& role,
+                          const QString& dept)
+    {
+        OnModal([&](QDialog* dlg) {
+            SetText(dlg, "LogName", login);
+            SetText(dlg, "UseName", name);
+            SetText(dlg, "Pwd", password);
+            auto* roles = Child<QComboBox>(dlg, "RoleName");
+            roles->setCurrentIndex(roles->findText(role));
+            auto* depts = Child<QComboBox>(dlg, "DeptName");
+            depts->setCurrentIndex(depts->findText(dept));
+            Click(Child<QPushButton>(dlg, "btnSave"));
+            Click(Child<QPushButton>(dlg, "btnClose"));
+        });
+        TSysUserInfoForm dlg;
+        dlg.EditMode = "add";
+        dlg.Open();
+        EXPECT_EQ(LastMessage(), "记录保存成功！") << login.toStdString();
+    }
+    // 修改 of a stored user in 用户信息; handler changes the inputs before the save.
+    void EditThroughEditor(const QString& login, const std::function<void(QDialog*)>& change)
+    {
+        OnModal([&](QDialog* dlg) {
+            change(dlg);
+            Click(Child<QPushButton>(dlg, "btnSave"));
+        });
+        TSysUserInfoForm dlg;
+        dlg.EditMode = "edit";
+        dlg.RecordID = UserId(login);
+        dlg.Open();
+        EXPECT_EQ(LastMessage(), "记录修改成功！") << login.toStdString();
+    }
+
+    // The staff of most tests, added by the administrator through the program: two salespeople
+    // (own rows) in different departments and a manager (his department's rows).
+    void AddStaff()
+    {
+        ASSERT_TRUE(ProgramLogin(boss, "boss-secret")) << messages.join(" | ").toStdString();
+        AddThroughEditor(Name("li"), "李四", "li-secret", "业务员", "销售部");
+        AddThroughEditor(Name("wang"), "王经理", "wang-secret", "经理", "销售部");
+        AddThroughEditor(Name("zhao"), "赵六", "zhao-secret", "业务员", "市场部");
+        passwords[Name("li")] = "li-secret";
+        passwords[Name("wang")] = "wang-secret";
+        passwords[Name("zhao")] = "zhao-secret";
+    }
+
+    // A connection of the user's own, as psql on his machine would make it.
+    QSqlDatabase Connect(const QString& login)
+    {
+        const QString name = QStringLiteral("As_") + login;
+        if (!connections.contains(name))
+            connections << name;
+        return Tdm::OpenServer(userUri, name, server::RoleName(login), passwords.at(login));
+    }
+    static TOutcome Run(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
+    {
+        QSqlQuery q(db);
+        TOutcome outcome;
+        outcome.ok = Execute(q, sql, params);
+        if (!outcome.ok) {
+            outcome.error = q.lastError().text();
+            return outcome;
+        }
+        outcome.changed = q.numRowsAffected();
+        while (q.isSelect() && q.next())
+            outcome.rows << q.value(0).toString();
+        return outcome;
+    }
+
+    QString ownerUri;
+    QString userUri;
+    QString suffix;
+    QString group;
+    QString boss;
+    QSqlDatabase owner;
+    QStringList connections;
+    std::map<QString, QString> passwords;
+    QString lastLoginPassword;
+    static inline int serial = 0;
+};
+}
+
+TEST_F(ServerUsersTest, UsersAddedInTheEditorGetLoginRolesWithVerifiersMadeOnTheClient)
+{
+    REQUIRE_SERVER();
+    AddStaff();
+    AddThroughEditor(Name("nopw"), "没密码", "", "业务员", "销售部");
+    for (const QString& login : {Name("li"), Name("wang"), Name("zhao"), Name("nopw")}) {
+        QSqlQuery q = OwnerSql("select rolcanlogin, rolpassword, rolsuper or rolcreaterole or rolcreatedb or rolbypassrls, "
+                               "pg_has_role(oid, ?::name, 'MEMBER') from pg_authid where rolname=?",
+                               {group, login});
+        ASSERT_TRUE(q.next()) << "no role " << login.toStdString();
+        EXPECT_TRUE(q.value(0).toBool()) << login.toStdString();
+        EXPECT_FALSE(q.value(2).toBool()) << "no powers of its own";
+        EXPECT_TRUE(q.value(3).toBool()) << "member of the users' group";
+        if (login == Name("nopw")) {
+            EXPECT_TRUE(q.value(1).isNull()) << "an empty password box sets no password";
+        } else {
+            EXPECT_TRUE(q.value(1).toString().startsWith("SCRAM-SHA-256$")) << q.value(1).toString().toStdString();
+            EXPECT_FALSE(q.value(1).toString().contains(passwords.at(login)));
+        }
+    }
+    // The role's password is the one typed; any other is refused by the server.
+    EXPECT_NO_THROW(Connect(Name("li")));
+    passwords[Name("li")] = "wrong";
+    try {
+        Connect(Name("li"));
+        ADD_FAILURE() << "a wrong password was accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::LoginRefused) << e.message().toStdString();
+    }
+}
+
+TEST_F(ServerUsersTest, EachScopeReadsAndWritesOnlyItsRowsOfEveryTableWithAnOwner)
+{
+    REQUIRE_SERVER();
+    AddStaff();
+    const int li = UserId(Name("li")), wang = UserId(Name("wang")), zhao = UserId(Name("zhao"));
+    struct TOwner {
+        int id;
+        int dept;
+    };
+    const QList<TOwner> owners{{li, 1}, {wang, 1}, {zhao, 2}};
+    // One row per owner in each table, made by the owner of the database; the columns a row needs.
+    struct TTable {
+        const char* table;
+        const char* columns;   // besides UserID and DeptID
+        const char* values;
+    };
+    const QList<TTable> tables{
+        {"hb_CustomerInfo", "CusCode,Customer", "'C'||?::text,'客户'"},
+        {"hb_CustomerPerson", "PersonName,CusName", "'P'||?::text,'客户'"},
+        {"hb_VisitInfo", "VisCode,CusName", "'V'||?::text,'客户'"},
+        {"hb_OrderInfo", "OrderID,htMoney", "'O'||?::text,100"},
+        {"hb_Due", "DueNum,Amount", "'D'||?::text,50"},
+        {"hb_DayWork", "Title,Memo1", "'T'||?::text,'内容'"},
+        {"hb_WeekWork", "PlanCode,PlanTitle", "'W'||?::text,'第一周'"},
+        {"hb_MonthWork", "PlanCode,PlanTitle", "'M'||?::text,'一月'"},
+    };
+    int serialRow = 0;
+    for (const TTable& t : tables)
+        for (const TOwner& o : owners)
+            OwnerSql(QStringLiteral("insert into %1(%2,UserID,DeptID) values(%3,?,?)").arg(t.table, t.columns, t.values),
+                     {++serialRow, o.id, o.dept});
+    for (const TOwner& o : owners)
+        OwnerSql("insert into hb_OrderDetail(OrderID,ProductName,Qty) select OrderID,'产品',1 from hb_OrderInfo where UserID=?",
+                 {o.id});
+
+    const auto ids = [](std::initializer_list<int> list) {
+        QStringList texts;
+        for (int id : list)
+            texts << QString::number(id);
+        texts.sort();
+        return texts;
+    };
+    struct TScope {
+        QString login;
+        QStringList sees;     // the owners whose rows he reads
+        int outside;          // an owner whose rows are beyond him (0: none)
+        int outsideDept;
+    };
+    const QList<TScope> scopes{
+        {Name("li"), ids({li}), zhao, 2},              // 业务员: his own rows
+        {Name("wang"), ids({li, wang}), zhao, 2},      // 经理: his department's
+        {Name("zhao"), ids({zhao}), li, 1},
+        {boss, ids({li, wang, zhao}), 0, 0},           // 管理员: all
+    };
+    for (const TScope& s : scopes) {
+        SCOPED_TRACE(s.login.toStdString());
+        QSqlDatabase db = Connect(s.login);
+        const int self = UserId(s.login);
+        const int ownDept = OwnerValues("select DeptID from hb_SysUser where ID=?", {self}).value(0).toInt();
+        for (const TTable& t : tables) {
+            SCOPED_TRACE(t.table);
+            TOutcome read = Run(db, QStringLiteral("select distinct UserID from %1").arg(t.table));
+            ASSERT_TRUE(read.ok) << read.error.toStdString();
+            read.rows.sort();
+            EXPECT_EQ(read.rows, s.sees);
+            // His own new row is stored; one for someone beyond his scope is refused.
+            const TOutcome own = Run(db, QStringLiteral("insert into %1(%2,UserID,DeptID) values(%3,?,?)")
+                                             .arg(t.table, t.columns, t.values),
+                                     {++serialRow, self, ownDept});
+            EXPECT_TRUE(own.ok) << own.error.toStdString();
+            if (s.outside == 0)
+                continue;
+            const TOutcome foreign = Run(db, QStringLiteral("insert into %1(%2,UserID,DeptID) values(%3,?,?)")
+                                                 .arg(t.table, t.columns, t.values),
+                                         {++serialRow, s.outside, s.outsideDept});
+            EXPECT_FALSE(foreign.ok) << "a row for another scope was stored";
+            EXPECT_TRUE(foreign.error.contains("row-level security")) << foreign.error.toStdString();
+            // Rows beyond the scope are neither changed nor deleted; his own cannot be handed over.
+            EXPECT_EQ(Run(db, QStringLiteral("update %1 set UserName='x' where UserID=?").arg(t.table), {s.outside}).changed, 0);
+            EXPECT_EQ(Run(db, QStringLiteral("delete from %1 where UserID=?").arg(t.table), {s.outside}).changed, 0);
+            const TOutcome handOver =
+                Run(db, QStringLiteral("update %1 set UserID=?, DeptID=? where UserID=?").arg(t.table), {s.outside, s.outsideDept, self});
+            EXPECT_FALSE(handOver.ok) << "his rows were handed to someone beyond his scope";
+            EXPECT_EQ(OwnerValues(QStringLiteral("select count(*) from %1 where UserID=? and UserName='x'").arg(t.table),
+                                  {s.outside}),
+                      QStringList{"0"});
+            EXPECT_NE(OwnerValues(QStringLiteral("select count(*) from %1 where UserID=?").arg(t.table), {s.outside}),
+                      QStringList{"0"});
+        }
+        // Order lines go with their order.
+        TOutcome lines = Run(db, "select o.UserID from hb_OrderDetail d join hb_OrderInfo o on o.OrderID=d.OrderID");
+        lines.rows.sort();
+        EXPECT_EQ(lines.rows, s.sees);
+        EXPECT_EQ(Run(db, "select count(*) from hb_OrderDetail").rows.value(0).toInt(), s.sees.size())
+            << "no line of an order beyond the scope";
+    }
+    // A delete of every line reaches only the lines of his orders.
+    EXPECT_EQ(Run(Connect(Name("li")), "delete from hb_OrderDetail").changed, 1);
+    EXPECT_EQ(OwnerValues("select count(*) from hb_OrderDetail"), QStringList{"2"});
+}
+
+TEST_F(ServerUsersTest, MailSettingsAndTheMailLogAreEachUsersOwn)
+{
+    REQUIRE_SERVER();
+    AddStaff();
+    for (const QString& login : {Name("li"), Name("zhao"), boss}) {
+        OwnerSql("insert into hb_MailServer(ServerName,MailName,MailPwd,UserID) values('smtp',?,'00',?)", {login, UserId(login)});
+        OwnerSql("insert into hb_MailBody(MailTitle,UserID) values(?,?)", {login, UserId(login)});
+    }
+    for (const QString& login : {Name("li"), boss}) {
+        QSqlDatabase db = Connect(login);
+        EXPECT_EQ(Run(db, "select MailName from hb_MailServer").rows, QStringList{login}) << "even the administrator's";
+        TOutcome log = Run(db, "select MailTitle from hb_MailBody order by MailTitle");
+        EXPECT_EQ(log.rows.size(), login == boss ? 3 : 1) << login.toStdString();
+    }
+}
+
+TEST_F(ServerUsersTest, HashesAreUnreadableAndNobodyChangesRolesDepartmentsOrOtherUsers)
+{
+    REQUIRE_SERVER();
+    AddStaff();
+    const QString li = Name("li");
+    const int liId = UserId(li);
+    for (const QString& login : {li, boss}) {
+        QSqlDatabase db = Connect(login);
+        for (const char* sql : {"select Pwd from hb_SysUser", "select * from hb_SysUser"}) {
+            const TOutcome read = Run(db, sql);
+            EXPECT_FALSE(read.ok) << login.toStdString() << ": " << sql;
+            EXPECT_TRUE(read.error.contains("permission denied")) << read.error.toStdString();
+        }
+        EXPECT_EQ(Run(db, "select count(LogName) from hb_SysUser").rows, QStringList{"5"}) << "the user list stays readable";
+    }
+    QSqlDatabase db = Connect(li);
+    // His own row: no other role, department or state; nobody else's row; no new user.
+    EXPECT_EQ(Run(db, "update hb_SysUser set RoleID=0, RoleName='管理员' where ID=?", {liId}).changed, 0);
+    EXPECT_EQ(Run(db, "update hb_SysUser set DeptID=2, DeptName='市场部' where ID=?", {liId}).changed, 0);
+    EXPECT_EQ(Run(db, "update hb_SysUser set UseName='改' where LogName='admin'").changed, 0);
+    EXPECT_EQ(Run(db, "delete from hb_SysUser where LogName='admin'").changed, 0);
+    EXPECT_FALSE(Run(db, "insert into hb_SysUser(LogName,RoleID,State) values('mole',0,'在职')").ok);
+    EXPECT_EQ(OwnerValues("select RoleID||'|'||DeptID||'|'||State from hb_SysUser where ID=?", {liId}).value(0), "1|1|在职");
+    EXPECT_EQ(OwnerValues("select count(*) from hb_SysUser").value(0), "5");
+    // Nor the roles' scopes and commands.
+    EXPECT_EQ(Run(db, "update hb_SysRole set FindRole='0'").changed, 0);
+    EXPECT_FALSE(Run(db, "insert into hb_SysPower(RoleName,MenuName) values('业务员','UserLMenu')").ok);
+    EXPECT_EQ(OwnerValues("select FindRole from hb_SysRole where ID=1").value(0), "2");
+    // Nor the server's roles, directly or through the program's functions.
+    EXPECT_FALSE(Run(db, "select crm_user_role(?, ?, null)", {Name("zhao"), Name("zhao")}).ok);
+    EXPECT_FALSE(Run(db, QStringLiteral("alter role \"%1\" nologin").arg(Name("zhao"))).ok);
+    EXPECT_FALSE(Run(db, QStringLiteral("alter role \"%1\" createrole").arg(li)).ok);
+    EXPECT_FALSE(Run(db, QStringLiteral("grant \"%1\" to \"%2\"").arg(Name("zhao"), li)).ok);
+    EXPECT_FALSE(Run(db, "create table mine(a int)").ok) << "no objects of his own";
+    // Switching to the group role does not widen what he reads.
+    OwnerSql("insert into hb_CustomerInfo(CusCode,Customer,UserID,DeptID) values('X1','别人的',?,2)", {UserId(Name("zhao"))});
+    ASSERT_TRUE(Run(db, QStringLiteral("set role \"%1\"").arg(group)).ok);
+    EXPECT_EQ(Run(db, "select count(*) from hb_CustomerInfo").rows, QStringList{"0"});
+    EXPECT_TRUE(OwnerValues("select pg_has_role(?::name, 'pg_read_all_data', 'MEMBER')", {li}).value(0) == "false");
+}
+
+TEST_F(ServerUsersTest, TheLoginWindowLogsInWithTheServersPasswordAndRefusesLeavers)
+{
+    REQUIRE_SERVER();
+    AddStaff();
+    const QString li = Name("li"), zhao = Name("zhao"), wang = Name("wang");
+
+    EXPECT_FALSE(ProgramLogin(li, "not-it"));
+    EXPECT_EQ(LastMessage(), "密码不正确！");
+    EXPECT_EQ(lastLoginPassword, "") << "the password box is emptied";
+    EXPECT_TRUE(dm().SignedInRole().isEmpty()) << "nothing of a refused login is kept";
+
+    // The typed name in capitals is the same login role.
+    ASSERT_TRUE(ProgramLogin(li.toUpper(), "li-secret")) << messages.join(" | ").toStdString();
+    EXPECT_EQ(CurrentUser.UserID, QString::number(UserId(li)));
+    EXPECT_EQ(CurrentUser.UserName, "李四");
+    EXPECT_EQ(CurrentUser.DeptName, "销售部");
+    EXPECT_EQ(CurrentUser.RoleName, "业务员");
+    EXPECT_EQ(CurrentUser.FindRole, "2");
+    EXPECT_EQ(Values("select session_user"), QStringList{li}) << "the program's connection is his own";
+
+    // The administrator: a leaver cannot log in, a deleted user's role is gone, a renamed user
+    // keeps his password under the new name.
+    ASSERT_TRUE(ProgramLogin(boss, "boss-secret"));
+    EditThroughEditor(zhao, [](QDialog* dlg) {
+        auto* state = Child<QComboBox>(dlg, "State");
+        state->setCurrentIndex(state->findText("离职"));
+    });
+    EXPECT_EQ(OwnerValues("select rolcanlogin from pg_roles where rolname=?", {zhao}), QStringList{"false"});
+    const QString renamed = Name("wangwu");
+    EditThroughEditor(wang, [&](QDialog* dlg) { SetText(dlg, "LogName", renamed); });
+    EXPECT_EQ(OwnerValues("select count(*) from pg_roles where rolname in (?,?)", {wang, renamed}), QStringList{"1"});
+    EXPECT_EQ(OwnerValues("select rolname from pg_roles where rolname=?", {renamed}), QStringList{renamed});
+
+    messages.clear();
+    EXPECT_FALSE(ProgramLogin(zhao, "zhao-secret"));
+    EXPECT_EQ(LastMessage(), "此用户不存在！");
+    EXPECT_TRUE(ProgramLogin(renamed, "wang-secret")) << messages.join(" | ").toStdString();
+    EXPECT_EQ(CurrentUser.UserName, "王经理");
+
+    // Deleting a user drops his role.
+    ASSERT_TRUE(ProgramLogin(boss, "boss-secret"));
+    auto list = std::make_unique<TSysUserForm>();
+    list->show();
+    QTableView* grid = list->Grid();
+    const int row = Column(grid, "LogName").indexOf(zhao);
+    ASSERT_GE(row, 0);
+    SelectRow(grid, row);
+    Answer({true});
+    Click(Child<QWidget>(list.get(), "bsSkinSpeedButton3"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+    EXPECT_EQ(OwnerValues("select count(*) from pg_roles where rolname=?", {zhao}), QStringList{"0"});
+    EXPECT_EQ(OwnerValues("select count(*) from hb_SysUser where LogName=?", {zhao}), QStringList{"0"});
+}
+
+TEST_F(ServerUsersTest, AUserChangesHisOwnPasswordWhichTheServerThenAsks)
+{
+    REQUIRE_SERVER();
+    AddStaff();
+    const QString li = Name("li");
+    ASSERT_TRUE(ProgramLogin(li, "li-secret"));
+    TChangPwdForm form;
+    SetText(&form, "OldPwd", "guess");
+    SetText(&form, "NewPwd", "new-li");
+    SetText(&form, "NewPwd1", "new-li");
+    form.bsSkinButton1Click();
+    EXPECT_EQ(LastMessage(), "旧密码不对，请重新录入！");
+    SetText(&form, "OldPwd", "li-secret");
+    form.bsSkinButton1Click();
+    EXPECT_EQ(LastMessage(), "密码修改成功，下次请用新密码登录系统！");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+    EXPECT_EQ(Values("select count(*) from hb_CustomerInfo"), QStringList{"0"}) << "the program works on after the change";
+
+    EXPECT_FALSE(ProgramLogin(li, "li-secret"));
+    EXPECT_TRUE(ProgramLogin(li, "new-li"));
+    EXPECT_TRUE(CheckLoginPassword("new-li", OwnerValues("select Pwd from hb_SysUser where LogName=?", {li}).value(0)))
+        << "the stored hash follows, for the owner's connection";
+    // The function behind it sets the session's own password and nobody else's, and takes only a
+    // verifier.
+    passwords[li] = "new-li";
+    QSqlDatabase db = Connect(li);
+    EXPECT_FALSE(Run(db, "select crm_set_password('clear text', 'x')").ok) << "only a verifier is taken";
+    ASSERT_TRUE(Run(db, "select crm_set_password(?, 'x')", {server::PasswordVerifier(db, Name("zhao"), "taken")}).ok);
+    EXPECT_NO_THROW(Connect(Name("zhao"))) << "zhao keeps his password";
+    passwords[li] = "taken";
+    EXPECT_NO_THROW(Connect(li));
+}
+
+TEST_F(ServerUsersTest, ScreensThatShowEveryonesRowsStillShowThemToAUserWithOwnRows)
+{
+    REQUIRE_SERVER();
+    AddStaff();
+    const int zhao = UserId(Name("zhao"));
+    OwnerSql("insert into hb_CustomerInfo(CusCode,Customer,UserID,DeptID) values('ZH-1','赵的客户',?,2)", {zhao});
+    OwnerSql("insert into hb_OrderInfo(OrderID,CusName,htMoney,yfMoney,TumoverDate,UserID,UserName,DeptID) "
+             "values('ZO-1','赵的客户',900,100,current_date,?,'赵六',2)",
+             {zhao});
+    // A payment that zhao entered and li collected.
+    OwnerSql("insert into hb_Due(DueNum,CusName,Amount,DueDate,DueUser,IsDel,UserID) values('ZD-1','赵的客户',300,current_date,'李四',0,?)",
+             {zhao});
+    ASSERT_TRUE(ProgramLogin(Name("li"), "li-secret"));
+    EXPECT_EQ(Values("select count(*) from hb_CustomerInfo"), QStringList{"0"}) << "not his customer";
+
+    struct Receiver : ICustomerReceiver {
+        QString got;
+        void ReceiveCustomer(int, const QString&, const QString& customer) override { got = customer; }
+    } customerReceiver;
+    OnModal([&](QDialog* picker) {
+        auto* grid = Child<QTableView>(picker, "bsSkinDBGrid1");
+        SetText(picker, "CusName", "zh-");
+        Click(Child<QPushButton>(picker, "bsSkinButton1"));
+        EXPECT_EQ(Column(grid, "Customer"), QStringList{"赵的客户"});
+        DoubleClickRow(grid, 0);
+    });
+    EXPECT_TRUE(TgetCustomerForm::Pick(nullptr, 1, &customerReceiver));
+    EXPECT_EQ(customerReceiver.got, "赵的客户");
+
+    struct OrderReceiver : IOrderReceiver {
+        QString got;
+        void ReceiveOrder(const QString& orderId, const QString&, const QString&, const QString& owed) override
+        {
+            got = orderId + "|" + owed;
+        }
+    } orderReceiver;
+    OnModal([&](QDialog* picker) {
+        auto* grid = Child<QTableView>(picker, "bsSkinDBGrid1");
+        SetText(picker, "CusName", "赵");
+        Click(Child<QPushButton>(picker, "bsSkinButton1"));
+        DoubleClickRow(grid, 0);
+    });
+    EXPECT_TRUE(TgetOrderForm::Pick(nullptr, &orderReceiver));
+    EXPECT_EQ(orderReceiver.got, "ZO-1|800");
+
+    auto payments = std::make_unique<TDueListForm>();
+    payments->show();
+    EXPECT_EQ(Column(payments->Grid(), "DueNum"), QStringList{"ZD-1"}) << "the payment list shows every user's payments";
+
+    auto desk = std::make_unique<TWarnForm>();
+    desk->show();
+    EXPECT_EQ(Column(Child<QTableView>(desk.get(), "saleGrid"), "UserName"), QStringList{"赵六"}) << "company-wide top ten";
+    EXPECT_EQ(Column(Child<QTableView>(desk.get(), "MoneyGrid"), "CusName"), QStringList{"赵的客户"}) << "payments he collected";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+
+    // What those views give away: just the picker's and the list's columns.
+    QSqlDatabase db = Connect(Name("li"));
+    EXPECT_EQ(Run(db, "select CusPhone from crm_customer_pick").ok, false);
+    EXPECT_EQ(Run(db, "select UserName,sumMoney,coun from crm_sales_top(now()::timestamp - interval '1 day', now()::timestamp)").rows,
+              QStringList{"赵六"});
+}
+
+TEST_F(ServerUsersTest, CopyToServerMakesTheCopiedUsersRolesWithoutPasswords)
+{
+    REQUIRE_SERVER();
+    const QString path = DatabasePath() + QStringLiteral(".copy");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CRM_TEMPLATE_DB), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QString copied = Name("Copied");
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("File"));
+        file.setDatabaseName(path);
+        ASSERT_TRUE(file.open());
+        QSqlQuery q(file);
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into hb_SysUser(LogName,UseName,Pwd,RoleID,DeptID,State) "
+                                          "values('%1','复制','',1,1,'离职')")
+                               .arg(copied)));
+        file.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("File"));
+    const QString target = serverDatabase + QStringLiteral("_copy");
+    OwnerSql(QStringLiteral("create database ") + target);
+    QStringList lines;
+    {
+        QSqlDatabase db = Tdm::OpenServer(testdb::ServerUri(target), QStringLiteral("Target"));
+        lines = server::CopyToServer(path, db);
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("select r.rolcanlogin, r.rolpassword is null, pg_has_role(r.oid, crm_group()::name, "
+                                          "'MEMBER') from pg_authid r where r.rolname='%1'")
+                               .arg(copied.toLower())));
+        ASSERT_TRUE(q.next()) << "no role for the copied user";
+        EXPECT_FALSE(q.value(0).toBool()) << "a leaver's role cannot log in";
+        EXPECT_TRUE(q.value(1).toBool()) << "no password";
+        EXPECT_TRUE(q.value(2).toBool());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("Target"));
+    testdb::DropDatabase(target);
+    OwnerSql(QStringLiteral("drop role if exists pemrox_%1").arg(target));
+    EXPECT_TRUE(lines.last().contains("用户信息")) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().contains(copied)) << lines.last().toStdString();
+}
+
+// The policies' conditions ride along as a filter: each scope's list statement still finds its
+// rows through the owner's or department's index with the date range, as the session user.
+TEST_F(ServerUsersTest, ListStatementsKeepTheirIndexesUnderThePolicies)
+{
+    REQUIRE_SERVER();
+    AddStaff();
+    dm().SetServer(ownerUri);
+    const struct {
+        const char* table;
+        const char* date;
+    } tables[] = {{"hb_CustomerInfo", "Date1"}, {"hb_OrderInfo", "Date1"}, {"hb_VisitInfo", "Date1"}, {"hb_Due", "DueDate"}};
+    for (const auto& t : tables)
+        FillForPlans(t.table, {t.date});
+    for (const auto& [login, lead] : {std::pair{Name("li"), QStringLiteral("UserID")}, std::pair{Name("wang"), QStringLiteral("DeptID")},
+                                      std::pair{boss, QString()}}) {
+        ASSERT_TRUE(ProgramLogin(login, passwords.at(login)));
+        for (const auto& t : tables) {
+            SCOPED_TRACE((login + " " + t.table).toStdString());
+            QString sql = QStringLiteral("select ID from %1 where ").arg(t.table);
+            QVariantList params;
+            if (!lead.isEmpty()) {
+                sql += lead + QStringLiteral("=? and ");
+                params << (lead == "UserID" ? CurrentUser.UserID.toLongLong() : CurrentUser.DeptID.toLongLong());
+            }
+            sql += QStringLiteral("%1>=? and %1<=? order by %1,ID").arg(t.date);
+            params << "2024-05-01" << "2024-05-31";
+            const TQueryPlan plan = TQueryPlan::Of(sql, params);
+            EXPECT_TRUE(plan.Searches(lead.isEmpty() ? QStringList() : QStringList{lead}, t.date)) << plan.text.toStdString();
+            EXPECT_FALSE(plan.ScansFromEndToEnd()) << plan.text.toStdString();
+            EXPECT_EQ(Values("select row_security_active(?::text)", {QString::fromLatin1(t.table).toLower()}), QStringList{"true"})
+                << "planned under the policies";
+        }
+    }
+}
