@@ -18,12 +18,10 @@ bool TgetCustomerForm::Pick(QWidget* opener, int pickPurpose, ICustomerReceiver*
 
 void TgetCustomerForm::bsSkinButton1Click()
 {
-    const QString pattern = SqlDialect::LikeContains(CusName->text());
+    const SqlDialect::Condition search = SqlDialect::Contains(
+        QStringLiteral("hb_CustomerInfo"), {QStringLiteral("CusCode"), QStringLiteral("Customer")}, CusName->text());
     xxQuery->SetTitles({QStringLiteral("客户编号"), QStringLiteral("客户名称")}, 1);
-    xxQuery->Open(QStringLiteral("select ID,CusCode,Customer from hb_CustomerInfo where ") +
-                      SqlDialect::Like(QStringLiteral("CusCode")) + QStringLiteral(" or ") +
-                      SqlDialect::Like(QStringLiteral("Customer")),
-                  {pattern, pattern});
+    xxQuery->Open(QStringLiteral("select ID,CusCode,Customer from hb_CustomerInfo where ") + search.sql, search.params);
     ShowResult(1);
 }
 
