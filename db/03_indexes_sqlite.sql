@@ -7,3 +7,115 @@ CREATE INDEX ix_SysUser_LogName      ON hb_SysUser (LogName);          -- login 
 -- and SqlDialect::Month write them (an index on the expressions serves only that text).
 CREATE INDEX IF NOT EXISTS ix_CustomerInfo_YearMonth ON hb_CustomerInfo (cast(strftime('%Y',Date1) as integer), cast(strftime('%m',Date1) as integer));
 CREATE INDEX IF NOT EXISTS ix_OrderInfo_YearMonth    ON hb_OrderInfo (cast(strftime('%Y',Date1) as integer), cast(strftime('%m',Date1) as integer));
+
+-- Birthdays near today: the desk looks up one user's contacts by the month and day of their
+-- birthday (month * 100 + day), spelled exactly as SqlDialect::MonthDay writes it. A text that is
+-- not an ISO date has none.
+CREATE INDEX IF NOT EXISTS ix_CustomerPerson_User_MonthDay ON hb_CustomerPerson (UserID,
+    (CASE WHEN Birthday GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'
+          THEN cast(substr(Birthday, 6, 2) as integer) * 100 + cast(substr(Birthday, 9, 2) as integer) END));
+
+-- Detail lists over every date (全部): the newest rows of the owner or the department in key order.
+-- An index of the file carries the row's key after its columns, so one on the owner alone (or the
+-- department alone) gives that order without sorting the owner's rows.
+CREATE INDEX IF NOT EXISTS ix_CustomerPerson_UserID ON hb_CustomerPerson (UserID);
+CREATE INDEX IF NOT EXISTS ix_CustomerPerson_DeptID ON hb_CustomerPerson (DeptID);
+CREATE INDEX IF NOT EXISTS ix_VisitInfo_UserID      ON hb_VisitInfo (UserID);
+CREATE INDEX IF NOT EXISTS ix_VisitInfo_DeptID      ON hb_VisitInfo (DeptID);
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_UserID      ON hb_OrderInfo (UserID);
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_DeptID      ON hb_OrderInfo (DeptID);
+CREATE INDEX IF NOT EXISTS ix_Due_UserID            ON hb_Due (UserID);
+CREATE INDEX IF NOT EXISTS ix_Due_DeptID            ON hb_Due (DeptID);
+CREATE INDEX IF NOT EXISTS ix_DayWork_DeptID        ON hb_DayWork (DeptID);
+CREATE INDEX IF NOT EXISTS ix_WeekWork_DeptID       ON hb_WeekWork (DeptID);
+CREATE INDEX IF NOT EXISTS ix_MonthWork_DeptID      ON hb_MonthWork (DeptID);
+
+-- Substring searches (SqlDialect::Contains): a trigram index of the searched columns of each table,
+-- an FTS5 table over the table's own rows (it stores only the index), kept in step by triggers.
+-- A search of three characters or more takes the candidate rows from it and keeps the ones that
+-- the plain "like" matches, so the result is the same as without it. Each table is filled once
+-- here: in a new database it is empty, in a restored one the rows are already there.
+
+-- the customer list and picker: full name, short name, code
+CREATE VIRTUAL TABLE IF NOT EXISTS hb_CustomerInfoSearch USING fts5(Customer, CusName, CusCode, content='hb_CustomerInfo', content_rowid='ID', tokenize='trigram');
+INSERT INTO hb_CustomerInfoSearch(hb_CustomerInfoSearch) VALUES ('rebuild');
+CREATE TRIGGER IF NOT EXISTS hb_CustomerInfoSearch_Insert AFTER INSERT ON hb_CustomerInfo BEGIN
+    INSERT INTO hb_CustomerInfoSearch(rowid, Customer, CusName, CusCode) VALUES (new.ID, new.Customer, new.CusName, new.CusCode);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_CustomerInfoSearch_Delete AFTER DELETE ON hb_CustomerInfo BEGIN
+    INSERT INTO hb_CustomerInfoSearch(hb_CustomerInfoSearch, rowid, Customer, CusName, CusCode) VALUES ('delete', old.ID, old.Customer, old.CusName, old.CusCode);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_CustomerInfoSearch_Update AFTER UPDATE OF ID, Customer, CusName, CusCode ON hb_CustomerInfo BEGIN
+    INSERT INTO hb_CustomerInfoSearch(hb_CustomerInfoSearch, rowid, Customer, CusName, CusCode) VALUES ('delete', old.ID, old.Customer, old.CusName, old.CusCode);
+    INSERT INTO hb_CustomerInfoSearch(rowid, Customer, CusName, CusCode) VALUES (new.ID, new.Customer, new.CusName, new.CusCode);
+END;
+
+-- contacts and the mail recipients: customer and contact name
+CREATE VIRTUAL TABLE IF NOT EXISTS hb_CustomerPersonSearch USING fts5(CusName, PersonName, content='hb_CustomerPerson', content_rowid='ID', tokenize='trigram');
+INSERT INTO hb_CustomerPersonSearch(hb_CustomerPersonSearch) VALUES ('rebuild');
+CREATE TRIGGER IF NOT EXISTS hb_CustomerPersonSearch_Insert AFTER INSERT ON hb_CustomerPerson BEGIN
+    INSERT INTO hb_CustomerPersonSearch(rowid, CusName, PersonName) VALUES (new.ID, new.CusName, new.PersonName);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_CustomerPersonSearch_Delete AFTER DELETE ON hb_CustomerPerson BEGIN
+    INSERT INTO hb_CustomerPersonSearch(hb_CustomerPersonSearch, rowid, CusName, PersonName) VALUES ('delete', old.ID, old.CusName, old.PersonName);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_CustomerPersonSearch_Update AFTER UPDATE OF ID, CusName, PersonName ON hb_CustomerPerson BEGIN
+    INSERT INTO hb_CustomerPersonSearch(hb_CustomerPersonSearch, rowid, CusName, PersonName) VALUES ('delete', old.ID, old.CusName, old.PersonName);
+    INSERT INTO hb_CustomerPersonSearch(rowid, CusName, PersonName) VALUES (new.ID, new.CusName, new.PersonName);
+END;
+
+-- visits: customer name
+CREATE VIRTUAL TABLE IF NOT EXISTS hb_VisitInfoSearch USING fts5(CusName, content='hb_VisitInfo', content_rowid='ID', tokenize='trigram');
+INSERT INTO hb_VisitInfoSearch(hb_VisitInfoSearch) VALUES ('rebuild');
+CREATE TRIGGER IF NOT EXISTS hb_VisitInfoSearch_Insert AFTER INSERT ON hb_VisitInfo BEGIN
+    INSERT INTO hb_VisitInfoSearch(rowid, CusName) VALUES (new.ID, new.CusName);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_VisitInfoSearch_Delete AFTER DELETE ON hb_VisitInfo BEGIN
+    INSERT INTO hb_VisitInfoSearch(hb_VisitInfoSearch, rowid, CusName) VALUES ('delete', old.ID, old.CusName);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_VisitInfoSearch_Update AFTER UPDATE OF ID, CusName ON hb_VisitInfo BEGIN
+    INSERT INTO hb_VisitInfoSearch(hb_VisitInfoSearch, rowid, CusName) VALUES ('delete', old.ID, old.CusName);
+    INSERT INTO hb_VisitInfoSearch(rowid, CusName) VALUES (new.ID, new.CusName);
+END;
+
+-- orders and the order picker: customer name
+CREATE VIRTUAL TABLE IF NOT EXISTS hb_OrderInfoSearch USING fts5(CusName, content='hb_OrderInfo', content_rowid='ID', tokenize='trigram');
+INSERT INTO hb_OrderInfoSearch(hb_OrderInfoSearch) VALUES ('rebuild');
+CREATE TRIGGER IF NOT EXISTS hb_OrderInfoSearch_Insert AFTER INSERT ON hb_OrderInfo BEGIN
+    INSERT INTO hb_OrderInfoSearch(rowid, CusName) VALUES (new.ID, new.CusName);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_OrderInfoSearch_Delete AFTER DELETE ON hb_OrderInfo BEGIN
+    INSERT INTO hb_OrderInfoSearch(hb_OrderInfoSearch, rowid, CusName) VALUES ('delete', old.ID, old.CusName);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_OrderInfoSearch_Update AFTER UPDATE OF ID, CusName ON hb_OrderInfo BEGIN
+    INSERT INTO hb_OrderInfoSearch(hb_OrderInfoSearch, rowid, CusName) VALUES ('delete', old.ID, old.CusName);
+    INSERT INTO hb_OrderInfoSearch(rowid, CusName) VALUES (new.ID, new.CusName);
+END;
+
+-- payments: customer name
+CREATE VIRTUAL TABLE IF NOT EXISTS hb_DueSearch USING fts5(CusName, content='hb_Due', content_rowid='id', tokenize='trigram');
+INSERT INTO hb_DueSearch(hb_DueSearch) VALUES ('rebuild');
+CREATE TRIGGER IF NOT EXISTS hb_DueSearch_Insert AFTER INSERT ON hb_Due BEGIN
+    INSERT INTO hb_DueSearch(rowid, CusName) VALUES (new.id, new.CusName);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_DueSearch_Delete AFTER DELETE ON hb_Due BEGIN
+    INSERT INTO hb_DueSearch(hb_DueSearch, rowid, CusName) VALUES ('delete', old.id, old.CusName);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_DueSearch_Update AFTER UPDATE OF id, CusName ON hb_Due BEGIN
+    INSERT INTO hb_DueSearch(hb_DueSearch, rowid, CusName) VALUES ('delete', old.id, old.CusName);
+    INSERT INTO hb_DueSearch(rowid, CusName) VALUES (new.id, new.CusName);
+END;
+
+-- the day schedule: title
+CREATE VIRTUAL TABLE IF NOT EXISTS hb_DayWorkSearch USING fts5(Title, content='hb_DayWork', content_rowid='ID', tokenize='trigram');
+INSERT INTO hb_DayWorkSearch(hb_DayWorkSearch) VALUES ('rebuild');
+CREATE TRIGGER IF NOT EXISTS hb_DayWorkSearch_Insert AFTER INSERT ON hb_DayWork BEGIN
+    INSERT INTO hb_DayWorkSearch(rowid, Title) VALUES (new.ID, new.Title);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_DayWorkSearch_Delete AFTER DELETE ON hb_DayWork BEGIN
+    INSERT INTO hb_DayWorkSearch(hb_DayWorkSearch, rowid, Title) VALUES ('delete', old.ID, old.Title);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_DayWorkSearch_Update AFTER UPDATE OF ID, Title ON hb_DayWork BEGIN
+    INSERT INTO hb_DayWorkSearch(hb_DayWorkSearch, rowid, Title) VALUES ('delete', old.ID, old.Title);
+    INSERT INTO hb_DayWorkSearch(rowid, Title) VALUES (new.ID, new.Title);
+END;

@@ -3,6 +3,10 @@
 # the database file and on a PostgreSQL server side by side.
 #   bash scripts/bench.sh [SCALE [RUNS]]      scale 1 = a sales team's ten years; 5 runs a figure
 # CRM_SKIP_SETUP=1 skips the setup (the tests run it so); CRM_BUILD_DIR names the build folder.
+# CRM_BENCH_SERVER=0 measures the database file alone (at scale 10 the copy to the server of its
+# 23 million rows takes longer than all the rest).
+# Scale 10 (1,000,000 customers) makes a file of about 6 GB under the build folder, and a copy of it
+# for the run: keep about 15 GB free. The generator prints how long it took.
 # The server is a fresh database on CRM_TEST_SERVER's cluster when the tests give one, else on a
 # private cluster started here; either way it is removed afterwards.
 set -euo pipefail
@@ -17,6 +21,11 @@ data="$build/bench/PemroxCRM-$scale.mdb"
 [ -f "$data" ] || "$build/crm-gendata" --scale "$scale" "$build/template/PemroxCRM.mdb" "$data"
 # The bench logs in, which may rewrite a password: it works on a copy.
 cp "$data" "$build/bench/run.mdb"
+
+if [ "${CRM_BENCH_SERVER:-1}" = 0 ]; then
+  QT_QPA_PLATFORM=offscreen "$build/crm-bench" --runs "$runs" "$build/bench/run.mdb"
+  exit
+fi
 
 pgdir="" base=${CRM_TEST_SERVER:-}
 dbname="crm_bench_$$"

@@ -1,9 +1,10 @@
 // Measures the program's screens on a large database through the same code the program runs.
-//   crm-bench [--runs N] [--user LOGIN]... [--password PWD] [DATABASE] [--server URI]
+//   crm-bench [--runs N] [--user LOGIN]... [--password PWD] [--no-exports] [DATABASE] [--server URI]
 // For each user (default: the administrator "admin" and the salesperson "sales1" of crm-gendata):
-// the login with the desk, each list screen until its first rows and its count are there, a search
-// on each, each detail list confirmed with a one-year range, each statistics screen, and the export
-// of the customer detail list over all customers. Each figure is the median of N runs, printed with
+// the login with the desk, each list screen until its first rows and its count are there, two
+// searches on each (one character and three), each detail list confirmed with a one-year range
+// and with all dates, each statistics screen, and the export of the customer detail list over all
+// customers (left out with --no-exports). Each figure is the median of N runs, printed with
 // the engine's own time for the same statements (replayed bare through SQLite on a second
 // connection, stepping as many rows as the screen's grid fetched at first) and their ratio.
 // With --server the same steps run on that PostgreSQL server too (filled first from DATABASE when
@@ -255,6 +256,7 @@ int main(int argc, char** argv)
     QStringList users;
     QString password = QStringLiteral("admin");
     QString database, server;
+    bool exports = true;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
@@ -262,13 +264,15 @@ int main(int argc, char** argv)
             users << args[++i];
         else if (args[i] == QLatin1String("--server") && i + 1 < args.size())
             server = args[++i];
+        else if (args[i] == QLatin1String("--no-exports"))
+            exports = false;
         else if (args[i] == QLatin1String("--password") && i + 1 < args.size())
             password = args[++i];
         else
             database = args[i];
     }
     if ((database.isEmpty() && server.isEmpty()) || (!database.isEmpty() && !QFile::exists(database))) {
-        std::fprintf(stderr, "usage: crm-bench [--runs N] [--user LOGIN]... [--password PWD] [DATABASE] [--server URI]\n");
+        std::fprintf(stderr, "usage: crm-bench [--runs N] [--user LOGIN]... [--password PWD] [--no-exports] [DATABASE] [--server URI]\n");
         return 2;
     }
     if (users.isEmpty())
@@ -373,8 +377,22 @@ int main(int argc, char** argv)
                 steps.append({title, [action](TMainForm& m) { return Trigger(m, action); }});
             for (const auto& [action, title] : lists)
                 steps.append({title + QStringLiteral(" 查找"), [action](TMainForm& m) { return Search(m, action, QStringLiteral("1")); }});
+            // A search of three characters, which the trigram indexes serve (one character is
+            // matched row by row): a part of a company name, as people type it.
+            for (const auto& [action, title] : lists)
+                steps.append({title + QStringLiteral(" 查找 科技1"),
+                              [action](TMainForm& m) { return Search(m, action, QStringLiteral("科技1")); }});
             for (const auto& [action, title] : details)
                 steps.append({title + QStringLiteral(" (一年)"), [action](TMainForm& m) { return Trigger(m, action); }});
+            // Every row the role may see: the widest range, whose count is the largest.
+            for (const auto& [action, title] : details)
+                steps.append({title + QStringLiteral(" (全部)"), [action](TMainForm& m) {
+                                  const QDate saved = rangeFrom;
+                                  rangeFrom = QDate(1900, 1, 1);
+                                  const double ms = Trigger(m, action);
+                                  rangeFrom = saved;
+                                  return ms;
+                              }});
             for (const auto& [action, title] : stats)
                 steps.append({title, [action](TMainForm& m) { return Trigger(m, action); }});
             // Exports of the customer detail list: all customers (more rows than an .xls holds, so as
@@ -402,8 +420,10 @@ int main(int argc, char** argv)
                               },
                               -1});
             };
-            exportStep(QStringLiteral("客户明细 导出全部 .xlsx"), QDate(1900, 1, 1), QStringLiteral("all.xlsx"));
-            exportStep(QStringLiteral("客户明细 导出一年 .xls"), rangeFrom, QStringLiteral("year.xls"));
+            if (exports) {
+                exportStep(QStringLiteral("客户明细 导出全部 .xlsx"), QDate(1900, 1, 1), QStringLiteral("all.xlsx"));
+                exportStep(QStringLiteral("客户明细 导出一年 .xls"), rangeFrom, QStringLiteral("year.xls"));
+            }
             // The customer list's filter 可能重复 ticked: the user's customers that share a name, a
             // telephone or a mail with another customer of the scope.
             steps.append({QStringLiteral("客户管理 可能重复"), [](TMainForm& m) {

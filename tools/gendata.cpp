@@ -20,6 +20,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -438,6 +439,53 @@ int Usage()
 
 }  // namespace
 
+// The indexes and triggers of the database, dropped while the rows go in and made again at the
+// end: an index made over the rows already there is one sort, where rows inserted under it each
+// find their place in every index of their table (at scale 10 most of the generator's time), and
+// the search indexes (FTS5 tables kept by triggers) are filled in one pass instead of row by row.
+class DeferredIndexes {
+public:
+    explicit DeferredIndexes(Database& d) : db(d)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db.db, "select type, name, sql from sqlite_master where type in ('index','trigger') and sql is not null",
+                               -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db.db));
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+            (type == "index" ? indexes : triggers).push_back({name, sql});
+        }
+        sqlite3_finalize(st);
+        if (sqlite3_prepare_v2(db.db, "select name from pragma_table_list where schema='main' and type='virtual'", -1, &st, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                searches.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+        for (const auto& [name, sql] : triggers)
+            db.exec("DROP TRIGGER \"" + name + "\"");
+        for (const auto& [name, sql] : indexes)
+            db.exec("DROP INDEX \"" + name + "\"");
+    }
+    // Makes them again over the rows now in the tables.
+    void Restore()
+    {
+        for (const auto& [name, sql] : indexes)
+            db.exec(sql);
+        for (const std::string& search : searches)
+            db.exec("INSERT INTO \"" + search + "\"(\"" + search + "\") VALUES ('rebuild')");
+        for (const auto& [name, sql] : triggers)
+            db.exec(sql);
+    }
+
+private:
+    Database& db;
+    std::vector<std::pair<std::string, std::string>> indexes, triggers;
+    std::vector<std::string> searches;
+};
+
 // A consistent copy of the database at source, written by SQLite itself: a database in use runs in
 // WAL mode, where committed rows may still sit in its -wal file beside it.
 static void CopyDatabase(const fs::path& source, const fs::path& target)
@@ -496,8 +544,11 @@ int main(int argc, char** argv)
         fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write);
         {
             Database db(temp);
-            db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-262144; BEGIN");
+            // A generous cache (1 GiB) for the index builds at the end.
+            db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-1048576; BEGIN");
+            DeferredIndexes deferred(db);
             Generator(db, opt).Run();
+            deferred.Restore();
             db.exec("COMMIT");
         }
         fs::rename(temp, opt.out);

@@ -5,6 +5,7 @@
 #include "core/dmUnit.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace SqlDialect {
 bool IsServer() { return dm().IsServer(); }
@@ -22,6 +23,76 @@ QString LikeContains(const QString& text)
     escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
+
+namespace {
+// The trigram indexes of the file (03_indexes_sqlite.sql): the FTS5 table of each searched
+// table, its key and the columns it holds.
+struct TSearchIndex {
+    QLatin1String table, key;
+    QStringList columns;
+};
+
+const TSearchIndex* SearchIndex(const QString& table, const QStringList& columns)
+{
+    static const QList<TSearchIndex> indexes{
+        {QLatin1String("hb_CustomerInfo"), QLatin1String("ID"), {"Customer", "CusName", "CusCode"}},
+        {QLatin1String("hb_CustomerPerson"), QLatin1String("ID"), {"CusName", "PersonName"}},
+        {QLatin1String("hb_VisitInfo"), QLatin1String("ID"), {"CusName"}},
+        {QLatin1String("hb_OrderInfo"), QLatin1String("ID"), {"CusName"}},
+        {QLatin1String("hb_Due"), QLatin1String("id"), {"CusName"}},
+        {QLatin1String("hb_DayWork"), QLatin1String("ID"), {"Title"}},
+    };
+    for (const TSearchIndex& index : indexes) {
+        if (table.compare(index.table, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QString& column : columns)
+            if (!index.columns.contains(column, Qt::CaseInsensitive))
+                return nullptr;
+        return &index;
+    }
+    return nullptr;
+}
+}
+
+Condition Contains(const QString& table, const QStringList& columns, const QString& text)
+{
+    Condition c;
+    const QString pattern = LikeContains(text);
+    QStringList likes;
+    for (const QString& column : columns) {
+        likes << Like(column);
+        c.params << pattern;
+    }
+    c.sql = likes.size() == 1 ? likes.first() : QLatin1Char('(') + likes.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    // A trigram index finds the rows that hold every three-character piece of the text, letters
+    // folded to one case: all rows that "like" matches and perhaps a few more, which the "like"
+    // then drops. Shorter texts have no piece to look up and are matched row by row.
+    const TSearchIndex* index = IsServer() ? nullptr : SearchIndex(table, columns);
+    if (!index || text.toUcs4().size() < 3)
+        return c;
+    // A database made before the search indexes has none (until it is restored from a backup,
+    // which builds them): it is searched row by row.
+    const QString search = QString(index->table) + QStringLiteral("Search");
+    QSqlQuery present = dm().Run(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"), {search});
+    if (!present.next() || present.value(0).toInt() == 0)
+        return c;
+    QString phrase = text;
+    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    c.sql = QStringLiteral("%1 in (select rowid from %2 where %2 match ?) and %3").arg(index->key, search, c.sql);
+    c.params.prepend(QStringLiteral("{%1} : \"%2\"").arg(columns.join(QLatin1Char(' ')), phrase));
+    return c;
+}
+
+QString MonthDay(const QString& column)
+{
+    if (IsServer())
+        return QStringLiteral("cast(extract(month from %1) * 100 + extract(day from %1) as integer)").arg(column);
+    return QStringLiteral("(CASE WHEN %1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
+                          "THEN cast(substr(%1, 6, 2) as integer) * 100 + cast(substr(%1, 9, 2) as integer) END)")
+        .arg(column);
+}
+
+QString Unindexed(const QString& column) { return IsServer() ? column : QLatin1Char('+') + column; }
 
 QString Year(const QString& column)
 {

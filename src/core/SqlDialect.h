@@ -17,6 +17,24 @@ bool IsServer();
 // both engines (the server uses ilike).
 QString Like(const QString& column);
 QString LikeContains(const QString& text);
+// A substring search for text in any of columns of table (the columns as the statement names
+// them, without a table alias), matched as Like with LikeContains matches it: the condition and the
+// values of its placeholders. On the file a text of three characters or more first takes the
+// candidate rows from the table's trigram index (03_indexes_sqlite.sql), where the table has one
+// over these columns; on the server the trigram indexes of the columns serve the same condition.
+struct Condition {
+    QString sql;
+    QVariantList params;
+};
+Condition Contains(const QString& table, const QStringList& columns, const QString& text);
+// Month * 100 + day of a date column's date, an integer (0101 to 1231) on both engines; NULL for
+// no date and, on the file, for a text that is not an ISO date. The desk's birthday index is
+// made on exactly this text.
+QString MonthDay(const QString& column);
+// The column in a condition that no index should serve: on the file "+column" (SQLite then
+// leaves its indexes out of the plan for that condition), on the server, whose planner weighs
+// its conditions by their statistics, the column as it is.
+QString Unindexed(const QString& column);
 // Year and month of a date or date-time column, as 64-bit integers on both engines; NULL for an
 // empty date (and, on the file, for a text that is not a date). The statistics' expression
 // indexes are made on exactly these texts.

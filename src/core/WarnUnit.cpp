@@ -106,26 +106,28 @@ void TWarnForm::LoadExpiringGoods()
 
 void TWarnForm::LoadBirthdays()
 {
-    // The nine days from yesterday to a week ahead as month-day texts, in that order, so that the
-    // window runs across the year end. In a common year a birthday on 29 February counts as the 28th.
-    QStringList days;
+    // The nine days from yesterday to a week ahead as month and day (month * 100 + day), in that
+    // order, so that the window runs across the year end. In a common year a birthday on
+    // 29 February counts as the 28th. The contacts are found by the index on the owner and the
+    // birthday's month and day (the view reads the contacts' table as it is, so the index on the
+    // table serves it), one lookup per day, never by reading all of the user's contacts.
+    QVariantList days;
     QList<int> ranks;
     const QDate today = Clock::today();
     for (int offset = -1; offset <= 7; ++offset) {
         const QDate day = today.addDays(offset);
-        days << day.toString("MM-dd");
+        days << day.month() * 100 + day.day();
         ranks << offset;
         if (day.month() == 2 && day.day() == 28 && !QDate::isLeapYear(day.year())) {
-            days << "02-29";
+            days << 229;
             ranks << offset;
         }
     }
-    const QString monthDay = "mm||'-'||dd";
+    const QString monthDay = SqlDialect::MonthDay(QStringLiteral("Birthday"));
     QVariantList params{CurrentUser.UserID.toLongLong()};
     QString sql = "select CusName,PersonName,Sex,Birthday from ViewCusBirthday where UserID=? and " + monthDay + " in (" +
                   QStringList(days.size(), "?").join(',') + ") order by case " + monthDay;
-    for (const QString& day : days)
-        params << day;
+    params += days;
     for (int i = 0; i < days.size(); ++i) {
         sql += " when ? then " + QString::number(ranks[i]);
         params << days[i];

@@ -85,8 +85,9 @@ void TCusPersonListForm::bsSkinSpeedButton2Click()
     else if (type == QStringLiteral("联系人"))
         column = "PersonName";
     if (!column.isEmpty()) {
-        FilterText += " and " + SqlDialect::Like(column);
-        FilterParams << SqlDialect::LikeContains(TypeText->text());
+        const SqlDialect::Condition search = SqlDialect::Contains("hb_CustomerPerson", {column}, TypeText->text());
+        FilterText += " and " + search.sql;
+        FilterParams << search.params;
     }
     RefreshList();
 }

@@ -110,8 +110,9 @@ void TCustomerListForm::bsSkinSpeedButton3Click()
     else if (type == QStringLiteral("客户编号"))
         column = "CusCode";
     if (!column.isEmpty()) {
-        FilterText += " and " + SqlDialect::Like(column);
-        FilterParams << SqlDialect::LikeContains(TypeText->text());
+        const SqlDialect::Condition search = SqlDialect::Contains("hb_CustomerInfo", {column}, TypeText->text());
+        FilterText += " and " + search.sql;
+        FilterParams << search.params;
     }
     AddDuplicateFilter();
     RefreshList();

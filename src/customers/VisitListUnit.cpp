@@ -75,8 +75,9 @@ void TVisitListForm::bsSkinSpeedButton3Click()
 {
     // Only the customer name is searched; the choice box has that one item.
     SetOwnRowsFilter();
-    FilterText += " and " + SqlDialect::Like("CusName");
-    FilterParams << SqlDialect::LikeContains(TypeText->text());
+    const SqlDialect::Condition search = SqlDialect::Contains("hb_VisitInfo", {"CusName"}, TypeText->text());
+    FilterText += " and " + search.sql;
+    FilterParams << search.params;
     RefreshList();
 }
 

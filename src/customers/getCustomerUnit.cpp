@@ -18,15 +18,15 @@ bool TgetCustomerForm::Pick(QWidget* opener, int pickPurpose, ICustomerReceiver*
 
 void TgetCustomerForm::bsSkinButton1Click()
 {
-    const QString pattern = SqlDialect::LikeContains(CusName->text());
+    const SqlDialect::Condition search = SqlDialect::Contains(
+        QStringLiteral("hb_CustomerInfo"), {QStringLiteral("CusCode"), QStringLiteral("Customer")}, CusName->text());
     xxQuery->SetTitles({QStringLiteral("客户编号"), QStringLiteral("客户名称")}, 1);
     // Every customer's code and name, or those of a data scope (whose condition needs the owner
     // columns: the table itself, which the server limits to the same scope).
     const QString table = Scope.isEmpty() ? SqlDialect::Everyone(QStringLiteral("hb_CustomerInfo")) : QStringLiteral("hb_CustomerInfo");
-    xxQuery->Open(QStringLiteral("select ID,CusCode,Customer from ") + table + QStringLiteral(" where (") +
-                      SqlDialect::Like(QStringLiteral("CusCode")) + QStringLiteral(" or ") +
-                      SqlDialect::Like(QStringLiteral("Customer")) + QStringLiteral(")") + Scope.sql,
-                  QVariantList{pattern, pattern} + Scope.params);
+    xxQuery->Open(QStringLiteral("select ID,CusCode,Customer from ") + table + QStringLiteral(" where (") + search.sql +
+                      QStringLiteral(")") + Scope.sql,
+                  search.params + Scope.params);
     ShowResult(1);
 }
 

@@ -71,6 +71,23 @@ QDate StoredEnd(const TDetailListConfig& config, const char* aggregate)
                            params);
     return q.next() ? ui::StoredDate(q.value(0)) : QDate();
 }
+
+// True when, among the rows the role may see, fewer than a thousand are dated before start or
+// from after on, and some are dated within: each side is a search of the date index that stops
+// at the thousandth row.
+bool FewBeyond(const TDetailListConfig& config, const QVariant& start, const QVariant& after)
+{
+    const TSqlCondition scope = DataScopeAnd(CurrentUser);
+    const auto rows = [&](const QString& side, const QVariantList& bounds) {
+        QSqlQuery q = dm().Run(QStringLiteral("select count(*) from (select 1 from %1 where %2%3 limit 1000) t")
+                                   .arg(config.table, side.arg(config.dateColumn), scope.sql),
+                               bounds + scope.params);
+        return q.next() ? q.value(0).toInt() : 0;
+    };
+    const QVariant earliest = ui::DateText(QDate(1, 1, 1));   // a bound date: passes over empty texts
+    return rows(QStringLiteral("%1>=? and %1<?"), {earliest, start}) < 1000 && rows(QStringLiteral("%1>=?"), {after}) < 1000 &&
+           rows(QStringLiteral("%1>=? and %1<?"), {start, after}) > 0;
+}
 }
 
 // --- condition dialog ------------------------------------------------------------------------------
@@ -203,8 +220,9 @@ void TDetailConditionForm::bsSkinButton1Click()
         const QString text = edits[i]->text();
         if (text.isEmpty())
             continue;
-        Condition.sql += QStringLiteral(" and ") + SqlDialect::Like(config.filters[i].column);
-        Condition.params << SqlDialect::LikeContains(text);
+        const SqlDialect::Condition search = SqlDialect::Contains(config.table, {config.filters[i].column}, text);
+        Condition.sql += QStringLiteral(" and ") + search.sql;
+        Condition.params << search.params;
     }
     accept();
 }
@@ -292,16 +310,32 @@ void TDetailListForm::ApplyCondition(const TSqlCondition& condition)
     // and the rows are then read in key order, so the first rows show at once however wide the
     // range is, without sorting every matching row (the plain form sorts them all first) and
     // without walking the whole table backwards (the other plain form, slow on a narrow range).
+    const std::optional<TSqlCondition> previousOutside = beyondRange;
     Condition = condition;
     FilterText = QStringLiteral("%1 in (select %1 from %2 where %3)").arg(detail.key, detail.table, condition.sql);
     FilterParams = condition.params;
     // The count needs no ordering: the plain condition counts on the date index alone.
     CountFilterText = condition.sql;
     CountFilterParams = condition.params;
+    beyondRange.reset();
+    // A range that holds all but a few of the role's dated rows (全部, or wider) matches most
+    // rows: the list of their keys would be as long as the table. The newest rows are then found
+    // by reading the table backwards by key, checking the range row by row (the date column kept
+    // out of the index choice), which reaches the first page after about as many rows as it
+    // shows; and the rows are counted as all rows of the rest of the condition less those beyond
+    // the range.
+    const QString range = QStringLiteral("%1>=? and %1<?").arg(detail.dateColumn);
+    if (condition.sql.startsWith(range) && condition.params.size() >= 2 && FewBeyond(detail, condition.params[0], condition.params[1])) {
+        const QString rest = condition.sql.mid(range.size());
+        const QString column = SqlDialect::Unindexed(detail.dateColumn);
+        FilterText = QStringLiteral("%1>=? and %1<?").arg(column) + rest;
+        beyondRange = TSqlCondition{rest, condition.params.mid(2)};
+    }
     try {
         RefreshList();
     } catch (...) {
         Condition = previous;
+        beyondRange = previousOutside;
         FilterText = previousText;
         FilterParams = previousParams;
         CountFilterText = previousCountText;
@@ -316,6 +350,27 @@ void TDetailListForm::ApplyCondition(const TSqlCondition& condition)
         }
         throw;
     }
+}
+
+int TDetailListForm::CountRows()
+{
+    // On the file a table's count without a condition comes from its pages alone, so all rows of
+    // the scope less the few beyond the range is the quick count of a range that holds them all.
+    // The server counts every row either way: there the plain condition is counted.
+    if (!beyondRange || SqlDialect::IsServer())
+        return TListScreen::CountRows();
+    const TSqlCondition& rest = *beyondRange;
+    const QString all = rest.sql.isEmpty() ? QStringLiteral("select count(*) from %1").arg(detail.table)
+                                           : QStringLiteral("select count(*) from %1 where 1=1%2").arg(detail.table, rest.sql);
+    // Before the range, after it, and without a date: each a search of the column's index.
+    QStringList beyond;
+    for (const char* side : {"%1<?", "%1>=?", "%1 is null"})
+        beyond << QStringLiteral("(select count(*) from %1 where ").arg(detail.table) +
+                      QString::fromLatin1(side).arg(detail.dateColumn) + rest.sql + QLatin1Char(')');
+    QSqlQuery count = dm().Run(QStringLiteral("select (%1) - %2").arg(all, beyond.join(QStringLiteral(" - "))),
+                               rest.params + QVariantList{Condition.params[0]} + rest.params + QVariantList{Condition.params[1]} +
+                                   rest.params + rest.params);
+    return count.next() ? count.value(0).toInt() : 0;
 }
 
 ui::TExportSource TDetailListForm::ExportSource() const

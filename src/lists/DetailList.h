@@ -127,6 +127,7 @@ public:
 protected:
     void FormShow() override;
     void showEvent(QShowEvent* event) override;
+    int CountRows() override;
     // A fresh condition dialog of this list, owned by it.
     virtual TDetailConditionForm* NewConditionDialog();
     // Shows the condition dialog, with the inputs this list last confirmed, and runs what it leaves.
@@ -134,5 +135,8 @@ protected:
 
 private:
     const TDetailListConfig& detail;
+    // Set when the condition's range holds every date stored for the role: the condition without
+    // its range (scope and filters, " and ..."), whose rows beyond the range are few.
+    std::optional<TSqlCondition> beyondRange;
     std::optional<TDetailConditionInputs> lastInputs;   // for this run of the program
 };

@@ -111,11 +111,11 @@ void TgetReadMailForm::bsSkinButton3Click()
 
 void TgetReadMailForm::SearchContacts(const QString& text)
 {
-    const QString pattern = SqlDialect::LikeContains(text);
-    QSqlQuery q = dm().Run(QStringLiteral("select CusName,PersonName,eMail from hb_CustomerPerson where ") +
-                               SqlDialect::Like(QStringLiteral("CusName")) + QStringLiteral(" or ") +
-                               SqlDialect::Like(QStringLiteral("PersonName")) + QStringLiteral(" order by ID"),
-                           {pattern, pattern});
+    const SqlDialect::Condition search = SqlDialect::Contains(
+        QStringLiteral("hb_CustomerPerson"), {QStringLiteral("CusName"), QStringLiteral("PersonName")}, text);
+    QSqlQuery q = dm().Run(QStringLiteral("select CusName,PersonName,eMail from hb_CustomerPerson where ") + search.sql +
+                               QStringLiteral(" order by ID"),
+                           search.params);
     const int first = getds->rowCount();
     while (q.next()) {
         auto* tick = new QStandardItem;

@@ -42,8 +42,9 @@ void TDayWorkListForm::bsSkinSpeedButton3Click()
     const QString text = TypeText->text();
     if (TypeName->currentText() == "主题") {
         SetOwnRowsFilter();
-        FilterText += " and " + SqlDialect::Like("Title");
-        FilterParams << SqlDialect::LikeContains(text);
+        const SqlDialect::Condition search = SqlDialect::Contains("hb_DayWork", {"Title"}, text);
+        FilterText += " and " + search.sql;
+        FilterParams << search.params;
     } else if (text.trimmed().isEmpty()) {
         SetOwnRowsFilter();
     } else {

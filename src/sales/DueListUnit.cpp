@@ -93,8 +93,10 @@ void TDueListForm::bsSkinSpeedButton1Click()
 void TDueListForm::bsSkinSpeedButton2Click()
 {
     if (TypeName->currentText() == QStringLiteral("客户名称")) {
-        FilterText = SqlDialect::Like(QStringLiteral("CusName"));
-        FilterParams = {SqlDialect::LikeContains(TypeText->text())};
+        const SqlDialect::Condition search =
+            SqlDialect::Contains(QStringLiteral("hb_Due"), {QStringLiteral("CusName")}, TypeText->text());
+        FilterText = search.sql;
+        FilterParams = search.params;
     } else {
         FilterText = QStringLiteral("DueUser=?");
         FilterParams = {TypeText->text()};

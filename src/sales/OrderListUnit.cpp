@@ -77,8 +77,10 @@ void TOrderListForm::bsSkinSpeedButton1Click()
 void TOrderListForm::bsSkinSpeedButton3Click()
 {
     // Always by the order's customer name, as a substring, among the user's own orders.
-    FilterText = QStringLiteral("UserID=? and ") + SqlDialect::Like(QStringLiteral("CusName"));
-    FilterParams = {CurrentUser.UserID.toLongLong(), SqlDialect::LikeContains(TypeText->text())};
+    const SqlDialect::Condition search =
+        SqlDialect::Contains(QStringLiteral("hb_OrderInfo"), {QStringLiteral("CusName")}, TypeText->text());
+    FilterText = QStringLiteral("UserID=? and ") + search.sql;
+    FilterParams = QVariantList{CurrentUser.UserID.toLongLong()} + search.params;
     RefreshList();
 }
 

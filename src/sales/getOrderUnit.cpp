@@ -23,11 +23,13 @@ void TgetOrderForm::RefreshList()
     xxQuery->SetTitles({QStringLiteral("订单编号"), QStringLiteral("客户名称"), QStringLiteral("总金额"),
                         QStringLiteral("促成日期")},
                        2);
+    const SqlDialect::Condition search =
+        SqlDialect::Contains(QStringLiteral("hb_OrderInfo"), {QStringLiteral("CusName")}, CusName->text());
     xxQuery->Open(QStringLiteral("select ID,CusId,OrderID,CusName,coalesce(htMoney,0)-coalesce(yfMoney,0) as htMoney,"
                                  "TumoverDate from ") +
-                      SqlDialect::Everyone(QStringLiteral("hb_OrderInfo")) + QStringLiteral(" where ") +
-                      SqlDialect::Like(QStringLiteral("CusName")) + QStringLiteral(" order by ID"),
-                  {SqlDialect::LikeContains(CusName->text())});
+                      SqlDialect::Everyone(QStringLiteral("hb_OrderInfo")) + QStringLiteral(" where ") + search.sql +
+                      QStringLiteral(" order by ID"),
+                  search.params);
     ShowResult(2);
 }
 

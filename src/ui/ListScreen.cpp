@@ -69,10 +69,7 @@ void TListScreen::RefreshList()
     if (!config.orderBy.isEmpty())
         sql += QStringLiteral(" order by ") + config.orderBy;
 
-    const bool plainCount = !CountFilterText.isEmpty();
-    QSqlQuery count = dm().Run(QStringLiteral("select count(*) from %1 where %2").arg(config.table, plainCount ? CountFilterText : where),
-                               plainCount ? CountFilterParams : FilterParams);
-    rows = count.next() ? count.value(0).toInt() : 0;
+    rows = CountRows();
 
     model->SetTitles(titles, 1);
     model->Open(sql, FilterParams);
@@ -83,6 +80,15 @@ void TListScreen::RefreshList()
     if (rows > 0)
         grid->selectRow(0);
     countLabel->setText(config.countFormat.arg(rows));
+}
+
+int TListScreen::CountRows()
+{
+    const bool plainCount = !CountFilterText.isEmpty();
+    const QString where = plainCount ? CountFilterText : FilterText.isEmpty() ? QStringLiteral("1=1") : FilterText;
+    QSqlQuery count = dm().Run(QStringLiteral("select count(*) from %1 where %2").arg(config.table, where),
+                               plainCount ? CountFilterParams : FilterParams);
+    return count.next() ? count.value(0).toInt() : 0;
 }
 
 int TListScreen::SelectedID() const

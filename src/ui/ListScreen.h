@@ -63,6 +63,9 @@ protected:
     void SetBottomBar(QWidget* bar);
     // Double-click on a row; nothing happens on an empty list.
     virtual void RowDoubleClicked() {}
+    // The number of rows the list holds, counted before its first page is read: "select count(*)"
+    // over CountFilterText, or FilterText when there is none. A screen may count another way.
+    virtual int CountRows();
 
     TListConfig config;
 

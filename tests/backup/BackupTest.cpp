@@ -2,6 +2,8 @@
 // the command line.
 #include "TestSupport.h"
 
+#include "core/SqlDialect.h"
+
 #include "core/BackupUnit.h"
 #include "core/Clock.h"
 #include "core/DbError.h"
@@ -299,6 +301,35 @@ TEST_F(BackupTest, RestoreGivesBackTheBackupAndLogsInWithItsUsers)
     EXPECT_EQ(ValueIn(kept, "select count(*) from hb_CustomerInfo where Customer='之后的客户'").toInt(), 1);
     EXPECT_EQ(Mode(kept), 0600);
     EXPECT_EQ(OthersBesideDatabase( {"PemroxCRM.mdb", "PemroxCRM.mdb.before-restore"}), QStringList());
+}
+
+// A restored database is built from the schema and then given the backup's rows: its search
+// indexes must hold those rows, and follow the saves made after it.
+TEST_F(BackupTest, RestoredRowsAreFoundThroughTheSearchIndex)
+{
+    AddCustomer("广州天河科技有限公司");
+    AddCustomer("深圳南山贸易有限公司");
+    const QString backup = File("search.mdb");
+    BackupDatabase(backup);
+
+    LoginAsAdmin();
+    OpenMainWindow();
+    ChooseFile(backup);
+    Answer({true});
+    LoginWindowAnswers("admin", "admin");
+    Trigger("RestoreMenu");
+    ASSERT_EQ(errors, QStringList());
+    ASSERT_EQ(LastMessage(), "数据库已恢复，请重新登录。");
+
+    const auto found = [this](const QString& text) {
+        const SqlDialect::Condition search = SqlDialect::Contains("hb_CustomerInfo", {"Customer"}, text);
+        EXPECT_TRUE(search.sql.contains("match")) << "the index is not looked up for " << text.toStdString();
+        return Values("select Customer from hb_CustomerInfo where " + search.sql + " order by Customer", search.params);
+    };
+    EXPECT_EQ(found("天河科技"), QStringList{"广州天河科技有限公司"});
+    EXPECT_EQ(found("有限公司"), QStringList({"广州天河科技有限公司", "深圳南山贸易有限公司"}));
+    AddCustomer("天河科技二厂");
+    EXPECT_EQ(found("天河科技"), QStringList({"天河科技二厂", "广州天河科技有限公司"}));
 }
 
 TEST_F(BackupTest, RestoreThenCancelledLoginEndsTheProgram)
@@ -918,7 +949,7 @@ TEST_F(BackupTest, RestoreCarriesRowsOnlyNeverTheBackupsTriggersViewsTablesOrCol
         "insert into spy_copy values('旧的','1')",
         "update sqlite_sequence set seq=5000 where name='hb_CustomerInfo'",
     });
-    ASSERT_EQ(ValueIn(backup, "select count(*) from sqlite_master where type='trigger'").toInt(), 2);
+    ASSERT_EQ(ValueIn(backup, "select count(*) from sqlite_master where type='trigger' and name in ('promote','copy_out')").toInt(), 2);
     ASSERT_EQ(CheckBackupFile(backup), "");
 
     LoginAsAdmin();

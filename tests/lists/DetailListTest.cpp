@@ -203,8 +203,11 @@ TEST_F(DetailListTest, EachListAsItsTableDescribesIt)
         QString condition = QStringLiteral("%1>=? and %1<?").arg(c.dateColumn);
         QVariantList params{"2024-05-19", "2024-05-21"};
         for (const QString& column : c.filterColumns) {
-            condition += QStringLiteral(" and ") + SqlDialect::Like(column);
-            params << QStringLiteral("%甲\\%\\_'%");
+            // As a search of the column's text (through its trigram index, where it has one).
+            const SqlDialect::Condition search = SqlDialect::Contains(list->Config().table, {column}, QStringLiteral("甲%_'"));
+            EXPECT_TRUE(search.params.contains(QStringLiteral("%甲\\%\\_'%")));
+            condition += QStringLiteral(" and ") + search.sql;
+            params << search.params;
         }
         EXPECT_EQ(list->Condition.sql, condition);
         EXPECT_EQ(list->Condition.params, params);

@@ -208,6 +208,7 @@ TEST_F(WarnTest, ProductsExpiringWithinAWeekEitherSide)
 // tables, nor all of the user's orders for each line about to expire.
 TEST_F(WarnTest, EveryPanelsQueryIsAnIndexSearch)
 {
+    FillForPlans("hb_CustomerPerson", {"Birthday"});
     Show();
     const QList<TQueryModel*> panels = desk->findChildren<TQueryModel*>();
     ASSERT_EQ(panels.size(), 5);
@@ -215,6 +216,11 @@ TEST_F(WarnTest, EveryPanelsQueryIsAnIndexSearch)
         const QString sql = panel->query().lastQuery();
         const TQueryPlan plan = TQueryPlan::Of(sql, panel->query().boundValues());
         EXPECT_FALSE(plan.ReadsAWholeTable()) << plan.text.toStdString() << " in " << sql.toStdString();
+        if (sql.contains("ViewCusBirthday")) {
+            // Birthdays: the user's contacts of the nine days, by owner and month-day, never all
+            // of the user's contacts.
+            EXPECT_TRUE(plan.UsesIndex("ix_CustomerPerson_User_MonthDay")) << plan.text.toStdString();
+        }
         if (sql.contains("hb_OrderDetail")) {
             EXPECT_TRUE(plan.Searches({"OrderID", "UserID"}, {}))
                 << "each expiring line finds its order by number and owner: " << plan.text.toStdString();

@@ -121,7 +121,7 @@ TEST_F(ServerTest, TheServerSchemaHasTheFilesTablesColumnsViewsAndStartingRows)
     QSqlDatabase file = OpenFile(QStringLiteral(CRM_TEMPLATE_DB), QStringLiteral("File"));
     QSqlDatabase server = dm().SysConn();
     for (const char* type : {"table", "view"}) {
-        QStringList fileNames = ColumnOf(file, QStringLiteral("select lower(name) from sqlite_master where type='%1' "
+        QStringList fileNames = ColumnOf(file, QStringLiteral("select lower(name) from pragma_table_list where schema='main' and type='%1' "
                                                             "and name not like 'sqlite%' order by 1").arg(type));
         const QString catalogue = QString::fromLatin1(type) == QLatin1String("table")
                                       ? QStringLiteral("information_schema.tables where table_type='BASE TABLE' and")
@@ -223,7 +223,7 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
     QStringList tables;
     {
         QSqlDatabase file = OpenFile(path, QStringLiteral("File"));
-        tables = ColumnOf(file, "select name from sqlite_master where type='table' and name not like 'sqlite%' order by 1");
+        tables = ColumnOf(file, "select name from pragma_table_list where schema='main' and type='table' and name not like 'sqlite%' order by 1");
         int n = 0;
         for (const QString& table : tables) {
             const QSqlRecord record = file.record(table);

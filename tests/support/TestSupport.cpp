@@ -372,8 +372,16 @@ void TCrmTest::FillForPlans(const QString& table, const QStringList& dateColumns
     const QString sql = QStringLiteral("insert into ") + table + QLatin1Char('(') + columns + QStringLiteral(") select ") +
                         values.join(QLatin1Char(',')) + QStringLiteral(" from generate_series(1,") + QString::number(rows) +
                         QStringLiteral(") i");
+    // The rows go into every index of the table (the trigram ones too), which on a busy machine
+    // can take longer than the program's statement limit: the limit is lifted for the filling.
+    QString limit;
+    if (q.exec(QStringLiteral("show statement_timeout")) && q.next())
+        limit = q.value(0).toString();
+    EXPECT_TRUE(q.exec(QStringLiteral("set statement_timeout = 0"))) << q.lastError().text().toStdString();
     EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
     EXPECT_TRUE(q.exec(QStringLiteral("analyze ") + table)) << q.lastError().text().toStdString();
+    if (!limit.isEmpty())
+        EXPECT_TRUE(q.exec(QStringLiteral("set statement_timeout = '%1'").arg(limit))) << q.lastError().text().toStdString();
 }
 
 QStringList TCrmTest::StoredNames(const QStringList& names)
