@@ -38,18 +38,20 @@ QByteArray cellText(const QString& text)
     return text.left(end).toUtf8();
 }
 
-// A text that reads as the format's own escape of a character (_x0041_ is "A" to every reader)
-// keeps its underscore as the escape _x005F_, so that it reads back as written.
+// A text that reads as the format's own escape of a character (_x0041_ is "A" to every reader,
+// and LibreOffice also takes fewer digits, as in _x41_) keeps its underscore as the escape _x005F_,
+// so that it reads back as written.
 bool looksEscaped(const QString& text, qsizetype at)
 {
-    if (at + 7 > text.size() || text.at(at) != u'_' || text.at(at + 1) != u'x' || text.at(at + 6) != u'_')
+    if (at + 2 >= text.size() || text.at(at) != u'_' || text.at(at + 1) != u'x')
         return false;
-    for (qsizetype i = at + 2; i < at + 6; ++i) {
+    qsizetype i = at + 2;
+    for (; i < text.size() && i < at + 6; ++i) {
         const char16_t u = text.at(i).unicode();
         if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')))
-            return false;
+            break;
     }
-    return true;
+    return i > at + 2 && i < text.size() && text.at(i) == u'_';
 }
 
 QString escaped(const QString& text)

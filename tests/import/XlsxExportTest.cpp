@@ -63,12 +63,12 @@ TEST_F(XlsxExportTest, TheSaveDialogOffersXlsxAndTheExtensionDecidesTheFormat)
     EXPECT_EQ(sheet.rows[1].cells, (QStringList{"", "", "600000000", "-0.125", "多行\n备注"}));
     EXPECT_EQ(sheet.rows[2].cells, (QStringList{"x'%_,\"q\"", "", "-5", "", "b"}));
 
-    // A name ending in .xls still gets the .xls record stream.
+    // A name ending in .xls still gets an Excel 97-2003 workbook.
     ChooseFile(Path("b.xls"));
     ASSERT_EQ(ui::ExportToXls(nullptr, Source(), QStringLiteral("x.xls")).result, ui::TExportResult::Written);
     QFile xls(Path("b.xls"));
     ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(xls.read(2) == QByteArray("\x09\x08", 2)) << "an .xls starts with its BOF record";
+    EXPECT_TRUE(xls.read(8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) << "an .xls is a compound document";
 }
 
 TEST_F(XlsxExportTest, WritesMoreRowsThanAnXlsHolds)
@@ -179,6 +179,7 @@ TEST_F(XlsxExportTest, DatesEscapesAndWidthsReadBackInLibreOffice)
 {
     Sql("create table t_days(ID integer primary key, Name text, Day text, Moment text)");
     Sql("insert into t_days values(1,'_x0041_测试_x005F_','2024-05-01','2024-05-01 18:30:00')");
+    // LibreOffice also reads _x004_ (fewer than four digits) as an escape.
     Sql("insert into t_days values(2,'_X0041_ _x004_ _x00zz_ a_x0042_b',null,'1899-12-31 00:00:00')");
     const ui::TExportSource source{"select * from t_days order by ID", {}, {Column("Name", "名称"), Column("Day", "日期"), Column("Moment", "时间")}};
     ASSERT_EQ(ui::WriteXlsxFile(Path("days.xlsx"), source).result, ui::TExportResult::Written);

@@ -143,7 +143,7 @@ TEST_F(ExportTest, RankingsExportTheirVisibleColumnsUnderTheirOwnNames)
     EXPECT_EQ(offered, "本月回款排行榜.xls");
     EXPECT_EQ(Texts(sheet, 0), (QStringList{"业务员", "本月回款额"}));
     EXPECT_EQ(Texts(sheet, 1), (QStringList{"王五", "-50"}));
-    EXPECT_EQ(sheet.At(1, 1).kind, xlscells::Number);
+    EXPECT_EQ(sheet.At(1, 1).kind, xlscells::Rk) << "a whole amount is written as Excel writes it, as RK";
 }
 
 TEST_F(ExportTest, LibreOfficeOpensAnExportedRanking)
