@@ -201,22 +201,15 @@ QByteArray globalsHead(const QString& sheetName, quint32 sheetPosition)
     QByteArray user = unicodeString(u"Pemrox", false);
     user.append(QByteArray(112 - user.size(), ' '));
     g.record(RecWriteAccess, user);
-    g.record(RecCodePage, payload({1200}));   // UTF-16
-    g.record(RecDsf, payload({0}));
-    g.record(RecTabId, payload({1}));
-    g.record(RecFnGroupCount, payload({14}));
-    g.record(RecWindowProtect, payload({0}));
-    g.record(RecProtect, payload({0}));
-    g.record(RecPassword, payload({0}));
-    g.record(RecProt4Rev, payload({0}));
-    g.record(RecProt4RevPass, payload({0}));
+    // Text in UTF-16, one sheet, no protection; one window; the 1900 date system.
+    for (const auto& [type, value] : {std::pair<quint16, quint16>{RecCodePage, 1200}, {RecDsf, 0}, {RecTabId, 1},
+                                      {RecFnGroupCount, 14}, {RecWindowProtect, 0}, {RecProtect, 0}, {RecPassword, 0},
+                                      {RecProt4Rev, 0}, {RecProt4RevPass, 0}})
+        g.record(type, payload({value}));
     g.record(RecWindow1, payload({0x01E0, 0x005A, 0x3FCF, 0x2A4E, 0x0038, 0, 0, 1, 0x0258}));
-    g.record(RecBackup, payload({0}));
-    g.record(RecHideObj, payload({0}));
-    g.record(RecDate1904, payload({0}));
-    g.record(RecPrecision, payload({1}));
-    g.record(RecRefreshAll, payload({0}));
-    g.record(RecBookBool, payload({0}));
+    for (const auto& [type, value] : {std::pair<quint16, quint16>{RecBackup, 0}, {RecHideObj, 0}, {RecDate1904, 0},
+                                      {RecPrecision, 1}, {RecRefreshAll, 0}, {RecBookBool, 0}})
+        g.record(type, payload({value}));
     // Five fonts (index 4 is never used, so the fifth is index 5): 11-point SimSun, GB2312.
     const QByteArray font = Bytes().u16(220).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(134).u8(0).raw(
                                 unicodeString(u"宋体", true)).data;
@@ -394,20 +387,15 @@ QList<QByteArray> TBiff8Workbook::Stream() const
     for (size_t r = 0; r < rows.size(); ++r)
         blocks += r == 0 || rows[r].row / RowBlock != rows[r - 1].row / RowBlock;
     Bytes settings;
-    settings.record(RecCalcMode, payload({1}));
-    settings.record(RecCalcCount, payload({100}));
-    settings.record(RecRefMode, payload({1}));
-    settings.record(RecIteration, payload({0}));
-    settings.record(RecDelta, Bytes().f64(0.001).data);
-    settings.record(RecSaveRecalc, payload({1}));
-    settings.record(RecPrintHeaders, payload({0}));
-    settings.record(RecPrintGridlines, payload({0}));
-    settings.record(RecGridSet, payload({1}));
-    settings.record(RecGuts, payload({0, 0, 0, 0}));
-    settings.record(RecDefaultRowHeight, payload({0, 0x00FF}));
-    settings.record(RecWsBool, payload({0x04C1}));
-    settings.record(RecHCenter, payload({0}));
-    settings.record(RecVCenter, payload({0}));
+    // Automatic calculation, A1 references, grid lines on screen only, standard row height.
+    for (const auto& [type, value] : {std::pair<quint16, QByteArray>{RecCalcMode, payload({1})}, {RecCalcCount, payload({100})},
+                                      {RecRefMode, payload({1})}, {RecIteration, payload({0})},
+                                      {RecDelta, Bytes().f64(0.001).data}, {RecSaveRecalc, payload({1})},
+                                      {RecPrintHeaders, payload({0})}, {RecPrintGridlines, payload({0})},
+                                      {RecGridSet, payload({1})}, {RecGuts, payload({0, 0, 0, 0})},
+                                      {RecDefaultRowHeight, payload({0, 0x00FF})}, {RecWsBool, payload({0x04C1})},
+                                      {RecHCenter, payload({0})}, {RecVCenter, payload({0})}})
+        settings.record(type, value);
     settings.record(RecSetup, Bytes().u16(9).u16(100).u16(1).u16(1).u16(1).u16(0x0006).u16(0).u16(0).f64(0.5).f64(0.5).u16(1).data);
     const QByteArray bof = Bytes().record(RecBof, Bytes().u16(0x0600).u16(0x0010).u16(0x0DBB).u16(0x07CC).u32(0).u32(0x06).data).data;
     const qint64 indexSize = 4 + 16 + 4 * blocks;

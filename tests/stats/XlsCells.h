@@ -7,28 +7,16 @@ enum Kind { Label = xls::LabelSst, Number = xls::Number, Rk = xls::Rk, Blank = x
 
 using Cell = xls::Cell;
 
-struct Sheet {
+// The workbook as read, with cells, At, Rows and FormatOf.
+struct Sheet : xls::Book {
     bool wellFormed = false;   // a compound document whose workbook stream reads whole
-    QMap<std::pair<int, int>, Cell> cells;
-    int Rows() const
-    {
-        int rows = 0;
-        for (auto it = cells.cbegin(); it != cells.cend(); ++it)
-            rows = std::max(rows, it.key().first + 1);
-        return rows;
-    }
-    Cell At(int row, int column) const { return cells.value({row, column}); }
-    QString FormatOf(int row, int column) const { return book.FormatOf(row, column); }
-    xls::Book book;
 };
 
 inline Sheet Read(const QString& path)
 {
-    const xls::Book book = xls::ReadBook(path);
     Sheet sheet;
-    sheet.wellFormed = book.ok();
-    sheet.cells = book.cells;
-    sheet.book = book;
+    static_cast<xls::Book&>(sheet) = xls::ReadBook(path);
+    sheet.wellFormed = sheet.ok();
     return sheet;
 }
 }
