@@ -22,7 +22,9 @@
 namespace {
 class ExportSpeedTest : public TCrmTest {};
 
-const QString Statement = QStringLiteral("select * from hb_CustomerInfo where Date1>=? and Date1<=? order by ID desc");
+// The customer detail list's statement over all dates, as the screen builds it.
+const QString Statement = QStringLiteral("select * from hb_CustomerInfo where ID in (select ID from hb_CustomerInfo "
+                                         "where Date1>=? and Date1<?) order by ID desc");
 const QVariantList Range{QStringLiteral("1900-01-01"), QStringLiteral("2100-12-31")};
 
 // The bare writer: returns the rows written.
