@@ -9,6 +9,8 @@ packages=(build-essential cmake qt6-base-dev libqt6sql6-sqlite qt6-translations-
           libsodium-dev)
 # The export tests read the written .xls files back with LibreOffice.
 packages+=(libreoffice-calc-nogui)
+# ...and with xlrd.
+packages+=(python3-xlrd)
 # The mail tests run a local SMTP server, with a test certificate for STARTTLS.
 packages+=(python3-aiosmtpd openssl ca-certificates)
 # Import and export of .xlsx workbooks.

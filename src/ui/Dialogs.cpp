@@ -4,9 +4,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <exception>
 
@@ -86,14 +90,25 @@ int RunModal(QDialog* dialog)
     return dialog->exec();
 }
 
-QString SaveFileName(QWidget* parent, const QString& caption, const QString& fileName, const QString& filter)
+QString SaveFileName(QWidget* parent, const QString& caption, const QString& fileName, const QString& filter,
+                     const QString& folderKey)
 {
-    if (responder) {
-        QString path;
-        responder({Prompt::SaveFile, caption, fileName}, &path);
-        return path;
+    QString folder;
+    if (!folderKey.isEmpty()) {
+        folder = QSettings(QStringLiteral("Pemrox"), QStringLiteral("PemroxCRM")).value(folderKey).toString();
+        if (folder.isEmpty() || !QDir(folder).exists())
+            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QDir(folder).exists())
+            folder = QDir::homePath();
     }
-    return QFileDialog::getSaveFileName(parent, caption, fileName, filter);
+    QString path;
+    if (responder)
+        responder({Prompt::SaveFile, caption, fileName, folder}, &path);
+    else
+        path = QFileDialog::getSaveFileName(parent, caption, folder.isEmpty() ? fileName : QDir(folder).filePath(fileName), filter);
+    if (!path.isEmpty() && !folderKey.isEmpty())
+        QSettings(QStringLiteral("Pemrox"), QStringLiteral("PemroxCRM")).setValue(folderKey, QFileInfo(path).absolutePath());
+    return path;
 }
 
 QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)

@@ -30,8 +30,12 @@ void ShowException(const std::exception& error);
 QWidget* BoxParent();
 // Shows a modal dialog and returns its result (QDialog::Accepted / Rejected).
 int RunModal(QDialog* dialog);
-// The file-save dialog: the chosen path, or empty when cancelled.
-QString SaveFileName(QWidget* parent, const QString& caption, const QString& fileName, const QString& filter);
+// The file-save dialog: the chosen path, or empty when cancelled. With a folderKey the dialog
+// starts in the folder last chosen under that key (QSettings "Pemrox", "PemroxCRM"), else in the
+// user's documents folder, and remembers the folder of the path chosen; a test's responder sees
+// the file name as the prompt's text and that folder as its detail.
+QString SaveFileName(QWidget* parent, const QString& caption, const QString& fileName, const QString& filter,
+                     const QString& folderKey = {});
 // The file-open dialog: the chosen path of an existing file, or empty when cancelled.
 QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
 

@@ -2,13 +2,15 @@
 
 #include "core/DbError.h"
 #include "core/PagedQuery.h"
-#include "core/Gbk.h"
 #include "core/dmUnit.h"
+#include "ui/Biff8Writer.h"
 #include "ui/Dialogs.h"
 #include "ui/FileErrors.h"
 #include "ui/Texts.h"
 #include "ui/XlsxExport.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -18,51 +20,12 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
-#include <QtEndian>
 
-#include <cstring>
-#include <memory>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace {
-enum : quint16 {
-    RecBof = 0x0809,
-    RecCodePage = 0x0042,
-    RecLabel = 0x0204,
-    RecNumber = 0x0203,
-    RecRk = 0x027E,
-    RecBlank = 0x0201,
-    RecEof = 0x000A,
-};
-constexpr quint16 GbkCodePage = 936;
-constexpr quint16 BlankFormat = 0x0017;
-
-constexpr qsizetype FlushAt = 64 * 1024;
-
-void put16(char* at, quint16 value) { qToLittleEndian(value, at); }
-void put32(char* at, quint32 value) { qToLittleEndian(value, at); }
-void putDouble(char* at, double value)
-{
-    quint64 raw;
-    std::memcpy(&raw, &value, sizeof raw);
-    qToLittleEndian(raw, at);
-}
-
-// How many of the GBK bytes of a text cell fit: at most XlsMaxLabelBytes, never half a character.
-qsizetype labelLength(const QByteArray& gbk)
-{
-    if (gbk.size() <= ui::XlsMaxLabelBytes)
-        return gbk.size();
-    // A lead byte (0x81..0xFE) starts a two-byte character; cut only between characters.
-    qsizetype end = 0;
-    while (end < gbk.size()) {
-        const qsizetype step = quint8(gbk[end]) >= 0x81 ? 2 : 1;
-        if (end + step > ui::XlsMaxLabelBytes)
-            break;
-        end += step;
-    }
-    return end;
-}
-
 bool isInteger(const QVariant& value)
 {
     switch (value.typeId()) {
@@ -82,120 +45,167 @@ bool isFloating(const QVariant& value)
 {
     return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
 }
+
+int digit(QChar c) { return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : -1; }
+
+// The number written by the digits of text from at, count of them; -1 if any is not a digit.
+int digits(QStringView text, int at, int count)
+{
+    int value = 0;
+    for (int i = at; i < at + count; ++i) {
+        const int d = digit(text.at(i));
+        if (d < 0)
+            return -1;
+        value = value * 10 + d;
+    }
+    return value;
+}
+
+// A date text as the file stores it: yyyy-MM-dd, or yyyy-MM-dd HH:mm:ss with *time set.
+bool storedDate(QStringView text, QDate* date, QTime* time)
+{
+    if (text.size() != 10 && text.size() != 19)
+        return false;
+    if (text.at(4) != u'-' || text.at(7) != u'-')
+        return false;
+    *date = QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+    if (!date->isValid())
+        return false;
+    if (text.size() == 10)
+        return true;
+    if (text.at(10) != u' ' || text.at(13) != u':' || text.at(16) != u':')
+        return false;
+    *time = QTime(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2));
+    return time->isValid();
+}
+
+// The characters of a number as a spreadsheet shows it in its general format: a whole number
+// with all its digits, others in their shortest form, never more than 12 characters.
+int numberWidth(double value)
+{
+    char buffer[400];
+    const bool fixed = std::fabs(value) < 1e11 && (std::fabs(value) >= 1e-4 || value == 0);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      fixed ? std::chars_format::fixed : std::chars_format::scientific);
+    return result.ec == std::errc() ? std::min(int(result.ptr - buffer), 12) : 12;
+}
 }
 
 namespace ui {
 
-// --- records ---------------------------------------------------------------------------------------
+// --- cells -----------------------------------------------------------------------------------------
 
-char* TXlsWriter::Record(quint16 type, qsizetype size)
+std::optional<double> ExcelDayNumber(const QDate& date)
 {
-    const qsizetype start = buffer.size();
-    buffer.resize(start + 4 + size);
-    char* at = buffer.data() + start;
-    put16(at, type);
-    put16(at + 2, quint16(size));
-    return at + 4;
+    static const QDate first(1900, 1, 1), leapDay(1900, 3, 1), epoch(1899, 12, 30);
+    if (!date.isValid() || date < first || date.year() > 9999)
+        return std::nullopt;
+    // Excel counts a 29 February 1900 that never was: days before March 1900 are one less.
+    return double(epoch.daysTo(date) - (date < leapDay ? 1 : 0));
 }
 
-// Row, column and format index: the start of every cell record.
-char* TXlsWriter::CellRecord(quint16 type, qsizetype size, int row, int column, quint16 format)
+TExportCell ExportCell(const QVariant& value, const TExportColumn& column)
 {
-    char* at = Record(type, 6 + size);
-    put16(at, quint16(row));
-    put16(at + 2, quint16(column));
-    put16(at + 4, format);
-    return at + 6;
-}
-
-void TXlsWriter::Flush()
-{
-    if (buffer.isEmpty())
-        return;
-    if (good && device->write(buffer) != buffer.size())
-        good = false;
-    buffer.resize(0);   // keeps the capacity
-}
-
-void TXlsWriter::Begin()
-{
-    char* bof = Record(RecBof, 8);
-    put16(bof, 0x0000);       // version
-    put16(bof + 2, 0x0010);   // a worksheet
-    put16(bof + 4, 0x0000);
-    put16(bof + 6, 0x0000);
-    // Without the code page readers take the text cells for Latin-1.
-    put16(Record(RecCodePage, 2), GbkCodePage);
-}
-
-QByteArray TXlsWriter::LabelBytes(const QString& text)
-{
-    QByteArray gbk = Gbk::encode(text);
-    gbk.truncate(labelLength(gbk));
-    return gbk;
-}
-
-void TXlsWriter::LabelRecord(int row, int column, QStringView text)
-{
-    label.resize(0);
-    Gbk::appendEncoded(label, text);
-    const qsizetype length = labelLength(label);
-    char* at = CellRecord(RecLabel, 2 + length, row, column);
-    put16(at, quint16(length));
-    std::memcpy(at + 2, label.constData(), size_t(length));
-    if (buffer.size() >= FlushAt)
-        Flush();
-}
-
-void TXlsWriter::Label(int row, int column, const QString& text) { LabelRecord(row, column, text); }
-
-void TXlsWriter::Number(int row, int column, double value)
-{
-    putDouble(CellRecord(RecNumber, 8, row, column), value);
-    if (buffer.size() >= FlushAt)
-        Flush();
-}
-
-void TXlsWriter::Integer(int row, int column, qint64 value)
-{
-    if (value <= -XlsRkLimit || value >= XlsRkLimit) {
-        Number(row, column, double(value));
-        return;
+    TExportCell cell;
+    if (column.field.isEmpty() || !value.isValid() || value.isNull())
+        return cell;
+    if (!column.asText) {
+        if (isInteger(value)) {
+            cell.kind = TExportCell::Integer;
+            cell.integer = value.toLongLong();
+            return cell;
+        }
+        if (isFloating(value) && std::isfinite(value.toDouble())) {
+            cell.kind = TExportCell::Number;
+            cell.number = value.toDouble();
+            return cell;
+        }
+        QDate date;
+        QTime time;
+        bool isDate = false;
+        switch (value.typeId()) {
+        case QMetaType::QDate:
+            date = value.toDate();
+            isDate = true;
+            break;
+        case QMetaType::QDateTime:
+            date = value.toDateTime().date();
+            time = value.toDateTime().time();
+            isDate = true;
+            break;
+        case QMetaType::QString:
+            isDate = storedDate(value.toString(), &date, &time);
+            break;
+        default:
+            break;
+        }
+        if (isDate) {
+            if (const std::optional<double> day = ExcelDayNumber(date)) {
+                cell.kind = time.isValid() ? TExportCell::DateTime : TExportCell::Date;
+                cell.number = *day + (time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
+                return cell;
+            }
+        }
     }
-    put32(CellRecord(RecRk, 4, row, column), quint32(qint32(value) * 4 + 2));
-    if (buffer.size() >= FlushAt)
-        Flush();
+    cell.kind = TExportCell::Text;
+    cell.text = column.text ? column.text(value) : CellText(value);
+    return cell;
 }
 
-void TXlsWriter::Blank(int row, int column)
+TColumnWidths::TColumnWidths(const QList<TExportColumn>& columns) : widest(size_t(columns.size()), 0)
 {
-    CellRecord(RecBlank, 0, row, column, BlankFormat);
-    if (buffer.size() >= FlushAt)
-        Flush();
+    for (int c = 0; c < columns.size(); ++c)
+        NoteText(c, columns[c].title);
 }
 
-void TXlsWriter::Cell(int row, int column, const QVariant& value, const TExportColumn& spec)
+int TColumnWidths::TextWidth(QStringView text)
 {
-    if (spec.field.isEmpty() || !value.isValid() || value.isNull()) {
-        Blank(row, column);
-        return;
+    int width = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (c.isLowSurrogate())
+            continue;   // counted with its high half
+        const bool wide = c.isHighSurrogate() || (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                          (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
+                          (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6);
+        width += wide ? 2 : 1;
     }
-    if (!spec.asText && isInteger(value)) {
-        Integer(row, column, value.toLongLong());
-        return;
-    }
-    if (!spec.asText && isFloating(value)) {
-        Number(row, column, value.toDouble());
-        return;
-    }
-    Label(row, column, spec.text ? spec.text(value) : CellText(value));
+    return width;
 }
 
-void TXlsWriter::End()
+void TColumnWidths::NoteText(int column, QStringView text)
 {
-    Record(RecEof, 0);
-    Flush();
+    int& w = widest[size_t(column)];
+    if (w >= XlsColumnMaxWidth)
+        return;
+    w = std::max(w, TextWidth(text));
 }
+
+void TColumnWidths::Note(int column, const TExportCell& cell)
+{
+    int& w = widest[size_t(column)];
+    switch (cell.kind) {
+    case TExportCell::Blank:
+        break;
+    case TExportCell::Integer:
+        w = std::max(w, numberWidth(double(cell.integer)));
+        break;
+    case TExportCell::Number:
+        w = std::max(w, numberWidth(cell.number));
+        break;
+    case TExportCell::Date:
+        w = std::max(w, 10);
+        break;
+    case TExportCell::DateTime:
+        w = std::max(w, 19);
+        break;
+    case TExportCell::Text:
+        NoteText(column, cell.text);
+        break;
+    }
+}
+
+double TColumnWidths::Width(int column) const { return std::min(widest[size_t(column)], XlsColumnMaxWidth) + 2; }
 
 // --- columns of a grid -----------------------------------------------------------------------------
 
@@ -272,10 +282,10 @@ TExportOutcome WriteXlsFile(const QString& path, const TExportSource& source, co
         outcome.error = file.errorString();
         return outcome;
     }
-    TXlsWriter writer(&file);
-    writer.Begin();
+    TBiff8Workbook book;
+    TColumnWidths widths(source.columns);
     for (int c = 0; c < source.columns.size(); ++c)
-        writer.Label(0, c, source.columns[c].title);
+        book.Text(0, c, source.columns[c].title);
 
     if (!source.sql.isEmpty()) {
         QList<int> fields;
@@ -292,23 +302,42 @@ TExportOutcome WriteXlsFile(const QString& path, const TExportSource& source, co
             }
             ++row;
             for (int c = 0; c < source.columns.size(); ++c) {
-                const QVariant value = fields[c] < 0 ? QVariant() : query.value(fields[c]);
-                writer.Cell(row, c, value, source.columns[c]);
+                const TExportCell cell = ExportCell(fields[c] < 0 ? QVariant() : query.value(fields[c]), source.columns[c]);
+                widths.Note(c, cell);
+                switch (cell.kind) {
+                case TExportCell::Blank:
+                    book.Blank(row, c);
+                    break;
+                case TExportCell::Integer:
+                    book.Integer(row, c, cell.integer);
+                    break;
+                case TExportCell::Number:
+                    book.Number(row, c, cell.number);
+                    break;
+                case TExportCell::Date:
+                    book.Number(row, c, cell.number, TBiff8Workbook::Style::Date);
+                    break;
+                case TExportCell::DateTime:
+                    book.Number(row, c, cell.number, TBiff8Workbook::Style::DateTime);
+                    break;
+                case TExportCell::Text:
+                    book.Text(row, c, cell.text);
+                    break;
+                }
             }
             if (progress && row % 200 == 0 && !progress(row, outcome.rows)) {
                 outcome.result = TExportResult::Cancelled;
                 file.cancelWriting();
                 return outcome;
             }
-            if (!writer.ok())
-                break;
         }
         if (query.lastError().isValid())
             throw DbError(query.lastError().text());
         outcome.rows = row;
     }
-    writer.End();
-    if (!writer.ok()) {
+    for (int c = 0; c < widths.size(); ++c)
+        book.SetColumnWidth(c, widths.Width(c));
+    if (!book.Write(&file)) {
         outcome.error = file.errorString();
         file.cancelWriting();
         return outcome;
@@ -328,23 +357,53 @@ TExportOutcome WriteXlsFile(const QString& path, const TExportSource& source, co
 
 // --- the command -----------------------------------------------------------------------------------
 
+QString ExportFilter(bool xlsxFirst)
+{
+    const QString xls = QStringLiteral("Microsoft Excel 工作簿 (*.xls)");
+    const QString xlsx = QStringLiteral("Excel 工作簿 (*.xlsx)");
+    return xlsxFirst ? xlsx + QStringLiteral(";;") + xls : xls + QStringLiteral(";;") + xlsx;
+}
+
+namespace {
+// Why rows were not written: an .xls points to .xlsx, an .xlsx to a narrower condition.
+QString TooManyRowsText(int rows, bool xlsx)
+{
+    if (xlsx)
+        return QStringLiteral("共有%1条记录，超过了Excel文件最多的%2行，无法导出！请缩小条件后再导出。").arg(rows).arg(XlsxMaxDataRows);
+    return QStringLiteral("共有%1条记录，超过了.xls文件最多的%2条，无法导出为.xls文件！请另存为Excel 工作簿（*.xlsx）。")
+        .arg(rows)
+        .arg(XlsMaxDataRows);
+}
+}
+
 TExportOutcome ExportToXls(QWidget* parent, const TExportSource& source, const QString& defaultFileName)
 {
     TExportOutcome outcome;
     outcome.result = TExportResult::Cancelled;
-    QString path = SaveFileName(parent, QStringLiteral("导出到Excel"), defaultFileName,
-                                QStringLiteral("Microsoft Excel 工作簿 (*.xls);;Excel 工作簿 (*.xlsx)"));
+    // More rows than an .xls holds: the dialog offers .xlsx first, under the .xlsx name.
+    const int rows = ExportRowCount(source);
+    const bool xlsxFirst = rows > XlsMaxDataRows;
+    QString fileName = defaultFileName;
+    if (xlsxFirst && !IsXlsxName(fileName))
+        fileName = QFileInfo(fileName).completeBaseName() + QStringLiteral(".xlsx");
+    QString path = SaveFileName(parent, QStringLiteral("导出到Excel"), fileName, ExportFilter(xlsxFirst), ExportFolderKey);
     if (path.isEmpty())
         return outcome;
     // The dialog has asked about the name as typed; a name that gets its extension here is asked
     // about here.
     if (QFileInfo(path).suffix().isEmpty()) {
-        path += QStringLiteral(".xls");
+        path += xlsxFirst ? QStringLiteral(".xlsx") : QStringLiteral(".xls");
         if (QFileInfo::exists(path) &&
             !AskQuestion(QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(path).fileName())))
             return outcome;
     }
     outcome.path = path;
+    if (xlsxFirst && !IsXlsxName(path)) {
+        outcome.result = TExportResult::TooManyRows;
+        outcome.rows = rows;
+        ShowMessage(TooManyRowsText(rows, false));
+        return outcome;
+    }
 
     TJobProgress bar(parent, QStringLiteral("ExportProgress"), QStringLiteral("导出"), QStringLiteral("正在导出到Excel文件……"),
                      XlsProgressFrom);
@@ -358,11 +417,11 @@ TExportOutcome ExportToXls(QWidget* parent, const TExportSource& source, const Q
     case TExportResult::Cancelled:
         break;
     case TExportResult::TooManyRows:
-        ShowMessage(source.columns.size() > XlsMaxColumns
-                        ? QStringLiteral("共有%1列，超过了Excel文件最多的%2列，无法导出！").arg(source.columns.size()).arg(XlsMaxColumns)
-                        : QStringLiteral("共有%1条记录，超过了Excel文件最多的%2行，无法导出！请缩小条件后再导出。")
-                              .arg(outcome.rows)
-                              .arg(XlsMaxDataRows));
+        ShowMessage(source.columns.size() > (IsXlsxName(path) ? XlsxMaxColumns : XlsMaxColumns)
+                        ? QStringLiteral("共有%1列，超过了Excel文件最多的%2列，无法导出！")
+                              .arg(source.columns.size())
+                              .arg(IsXlsxName(path) ? XlsxMaxColumns : XlsMaxColumns)
+                        : TooManyRowsText(outcome.rows, IsXlsxName(path)));
         break;
     case TExportResult::Failed:
         // What the system or the zip library said is the detail; the sentence says what to do.

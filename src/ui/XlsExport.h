@@ -1,15 +1,21 @@
 #pragma once
-// Export of a grid's rows to an Excel workbook file (.xls): the bare BIFF record stream (BOF,
-// CODEPAGE 936, a title row of text cells, one row per query row, EOF) with text cells in GBK.
+// Export of a grid's rows to an Excel 97-2003 workbook (.xls, written by ui/Biff8Writer) or, by the
+// extension chosen, an .xlsx workbook (ui/XlsxExport): a title row, then one row per query row;
+// numbers as numbers, dates as date cells, nulls blank, every column as wide as its content.
 //
-// Layers, each usable on its own: TXlsWriter writes single records to a device; WriteXlsFile runs a
-// statement and writes all its rows to a file through a temporary file; ExportToXls is the whole
-// 导出 command of a screen (save dialog, progress bar with cancel, messages).
+// Layers, each usable on its own: ExportCell and TColumnWidths say what a value becomes;
+// WriteXlsFile runs a statement and writes all its rows to a file through a temporary file;
+// ExportToXls is the whole 导出 command of a screen (save dialog, progress bar with cancel,
+// messages).
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <optional>
+#include <vector>
+
+class QDate;
 
 class QIODevice;
 class QSqlQuery;
@@ -46,46 +52,41 @@ TExportSource GridSource(const QTableView* grid);
 // The rows the source's statement gives, counted by the database (0 for no statement).
 int ExportRowCount(const TExportSource& source);
 
-// The limits of the record format.
-constexpr int XlsMaxDataRows = 65535;     // rows are 16-bit and row 0 holds the titles
+// The limits of an .xls worksheet.
+constexpr int XlsMaxDataRows = 65535;     // 65,536 rows, the first holding the titles
 constexpr int XlsMaxColumns = 256;
-constexpr int XlsMaxLabelBytes = 32767;   // longer texts are cut at a GBK character boundary
-constexpr qint64 XlsRkLimit = qint64(1) << 29;   // integers with |v| below this are RK records
 
-// Writes the records to an open device, gathered in a buffer that goes to the device in large
-// blocks: whenever it fills, on Flush(), End() and destruction.
-class TXlsWriter {
+// A stored value as a spreadsheet cell. Dates and date-times (a QDate/QDateTime from the server,
+// an ISO text yyyy-MM-dd or yyyy-MM-dd HH:mm:ss from the file) become date cells holding Excel's
+// day number; a date before 1900, which no spreadsheet can hold, stays text.
+struct TExportCell {
+    enum Kind { Blank, Integer, Number, Text, Date, DateTime };
+    Kind kind = Blank;
+    qint64 integer = 0;
+    double number = 0;   // of a date: days since 1899-12-30 as Excel counts them (1900-01-01 is 1)
+    QString text;
+};
+TExportCell ExportCell(const QVariant& value, const TExportColumn& column);
+// Excel's day number of a date, in the 1900 date system (which counts a 29 February 1900); nothing
+// before 1900-01-01 or for an invalid date.
+std::optional<double> ExcelDayNumber(const QDate& date);
+
+// The widths of the exported columns, in characters of the sheet's standard font: the widest of
+// the title and the cells seen, CJK and other full-width characters counting two, plus a margin,
+// at most XlsColumnMaxWidth.
+constexpr int XlsColumnMaxWidth = 60;
+class TColumnWidths {
 public:
-    explicit TXlsWriter(QIODevice* device) : device(device) {}
-    ~TXlsWriter() { Flush(); }
-    TXlsWriter(const TXlsWriter&) = delete;
-    TXlsWriter& operator=(const TXlsWriter&) = delete;
+    explicit TColumnWidths(const QList<TExportColumn>& columns);
+    void Note(int column, const TExportCell& cell);
+    void NoteText(int column, QStringView text);
+    double Width(int column) const;
+    int size() const { return int(widest.size()); }
 
-    void Begin();   // BOF, then CODEPAGE 936
-    void Label(int row, int column, const QString& text);
-    void Number(int row, int column, double value);
-    void Integer(int row, int column, qint64 value);   // RK, or NUMBER outside the RK range
-    void Blank(int row, int column);
-    // The record a value of column gives: BLANK for null, RK or NUMBER for numbers, else LABEL.
-    void Cell(int row, int column, const QVariant& value, const TExportColumn& spec);
-    void End();     // EOF, then Flush()
-    void Flush();   // the buffered records to the device
-
-    // False once a write to the device has failed.
-    bool ok() const { return good; }
-
-    // The bytes of a text cell: GBK, at most XlsMaxLabelBytes, never half a character.
-    static QByteArray LabelBytes(const QString& text);
+    static int TextWidth(QStringView text);
 
 private:
-    // Starts a record of type whose payload is size bytes, returning where the payload goes.
-    char* Record(quint16 type, qsizetype size);
-    char* CellRecord(quint16 type, qsizetype size, int row, int column, quint16 format = 0);
-    void LabelRecord(int row, int column, QStringView text);
-    QIODevice* device;
-    QByteArray buffer;
-    QByteArray label;   // the GBK bytes of the text cell being written
-    bool good = true;
+    std::vector<int> widest;
 };
 
 enum class TExportResult {
@@ -116,13 +117,18 @@ using ExportProgress = std::function<bool(int done, int total)>;
 // the statement fails.
 TExportOutcome WriteXlsFile(const QString& path, const TExportSource& source, const ExportProgress& progress = {});
 
-// The 导出 command of a screen: the save dialog (filter "Microsoft Excel 工作簿 (*.xls)", the
-// screen's default file name; ".xls" added to a name without extension, asking before it replaces
-// a file), then the file, with a progress bar that can cancel on a long export. Refusals and
-// failures are shown in a box; a written file gets no message. Raises DbError when the statement
-// fails.
+// The 导出 command of a screen: the save dialog (the screen's default file name, in the folder of
+// the last export, else the documents folder; .xls first, or .xlsx first when the rows are more
+// than an .xls holds; the extension of the first added to a name without one, asking before it
+// replaces a file), then the file, with a progress bar that can cancel on a long export. Refusals
+// and failures are shown in a box; a written file gets no message. Raises DbError when the
+// statement fails.
 TExportOutcome ExportToXls(QWidget* parent, const TExportSource& source, const QString& defaultFileName);
 
 // Exports from this many rows on show the progress bar.
 constexpr int XlsProgressFrom = 1000;
+// The setting (QSettings "Pemrox", "PemroxCRM") that remembers the folder of the last export.
+inline const QString ExportFolderKey = QStringLiteral("Export/Folder");
+// The save dialog's file types: .xls first, or .xlsx first.
+QString ExportFilter(bool xlsxFirst);
 }

@@ -27,24 +27,6 @@
 #include <vector>
 
 namespace {
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return std::isfinite(value.toDouble());
-    default:
-        return false;
-    }
-}
-
 // A text cell holds at most XlsxMaxTextLength characters; never cut a surrogate pair in half.
 QByteArray cellText(const QString& text)
 {
@@ -56,10 +38,44 @@ QByteArray cellText(const QString& text)
     return text.left(end).toUtf8();
 }
 
-// Appends the cell's text and its terminating zero to texts: plain ASCII copied as it is, the
-// rest as cellText gives it.
-void appendCellText(std::string& texts, const QString& text)
+// A text that reads as the format's own escape of a character (_x0041_ is "A" to every reader,
+// and LibreOffice also takes fewer digits, as in _x41_) keeps its underscore as the escape _x005F_,
+// so that it reads back as written.
+bool looksEscaped(const QString& text, qsizetype at)
 {
+    if (at + 2 >= text.size() || text.at(at) != u'_' || text.at(at + 1) != u'x')
+        return false;
+    qsizetype i = at + 2;
+    for (; i < text.size() && i < at + 6; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')))
+            break;
+    }
+    return i > at + 2 && i < text.size() && text.at(i) == u'_';
+}
+
+QString escaped(const QString& text)
+{
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(QLatin1String("_x")); at >= 0; at = text.indexOf(QLatin1String("_x"), at + 1)) {
+        if (!looksEscaped(text, at))
+            continue;
+        out += QStringView(text).mid(from, at - from);
+        out += QLatin1String("_x005F");
+        from = at;
+    }
+    if (out.isEmpty())
+        return text;
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+// Appends the cell's text and its terminating zero to texts: plain ASCII copied as it is, the
+// rest as cellText gives it; an escape look-alike escaped.
+void appendCellText(std::string& texts, const QString& plain)
+{
+    const QString text = plain.contains(QLatin1String("_x")) ? escaped(plain) : plain;
     bool ascii = text.size() <= ui::XlsxMaxTextLength;
     for (qsizetype i = 0; ascii && i < text.size(); ++i)
         ascii = text.at(i).unicode() < 0x80;
@@ -79,6 +95,7 @@ struct RowBatch {
     struct Cell {
         lxw_row_t row;
         lxw_col_t column;
+        lxw_format* format;   // a number's: none, or a date format
         bool isNumber;
         double number;
         size_t text;   // offset into texts
@@ -154,7 +171,7 @@ private:
             }
             lxw_error error = LXW_NO_ERROR;
             for (const RowBatch::Cell& cell : batch->cells) {
-                error = cell.isNumber ? worksheet_write_number(sheet, cell.row, cell.column, cell.number, nullptr)
+                error = cell.isNumber ? worksheet_write_number(sheet, cell.row, cell.column, cell.number, cell.format)
                                       : worksheet_write_string(sheet, cell.row, cell.column,
                                                                batch->texts.data() + cell.text, nullptr);
                 if (error != LXW_NO_ERROR)
@@ -188,6 +205,12 @@ public:
         options.use_zip64 = LXW_TRUE;
         book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
         sheet = book ? workbook_add_worksheet(book, "Sheet1") : nullptr;
+        if (book) {
+            date = workbook_add_format(book);
+            format_set_num_format(date, "yyyy-mm-dd");
+            dateTime = workbook_add_format(book);
+            format_set_num_format(dateTime, "yyyy-mm-dd hh:mm:ss");
+        }
     }
     ~Workbook() { close(); }
     lxw_error close()
@@ -202,6 +225,8 @@ public:
 
     lxw_workbook* book = nullptr;
     lxw_worksheet* sheet = nullptr;
+    lxw_format* date = nullptr;
+    lxw_format* dateTime = nullptr;
 };
 }
 
@@ -239,8 +264,12 @@ TExportOutcome WriteXlsxFile(const QString& path, const TExportSource& source, c
         if (failure == LXW_NO_ERROR)
             failure = error;
     };
-    for (int c = 0; c < source.columns.size(); ++c)
-        write(worksheet_write_string(book.sheet, 0, lxw_col_t(c), cellText(source.columns[c].title).constData(), nullptr));
+    TColumnWidths widths(source.columns);
+    for (int c = 0; c < source.columns.size(); ++c) {
+        std::string title;
+        appendCellText(title, source.columns[c].title);
+        write(worksheet_write_string(book.sheet, 0, lxw_col_t(c), title.c_str(), nullptr));
+    }
 
     if (!source.sql.isEmpty()) {
         QList<int> fields;
@@ -258,17 +287,28 @@ TExportOutcome WriteXlsxFile(const QString& path, const TExportSource& source, c
             }
             ++row;
             for (int c = 0; c < source.columns.size(); ++c) {
-                const TExportColumn& column = source.columns[c];
-                const QVariant value = fields[c] < 0 ? QVariant() : query.value(fields[c]);
-                if (column.field.isEmpty() || !value.isValid() || value.isNull())
+                const TExportCell value = ExportCell(fields[c] < 0 ? QVariant() : query.value(fields[c]), source.columns[c]);
+                widths.Note(c, value);
+                RowBatch::Cell cell{lxw_row_t(row), lxw_col_t(c), nullptr, true, value.number, 0};
+                switch (value.kind) {
+                case TExportCell::Blank:
                     continue;   // a blank cell is simply not written
-                RowBatch::Cell cell{lxw_row_t(row), lxw_col_t(c), false, 0, 0};
-                if (!column.asText && isNumber(value)) {
-                    cell.isNumber = true;
-                    cell.number = value.toDouble();
-                } else {
+                case TExportCell::Integer:
+                    cell.number = double(value.integer);
+                    break;
+                case TExportCell::Number:
+                    break;
+                case TExportCell::Date:
+                    cell.format = book.date;
+                    break;
+                case TExportCell::DateTime:
+                    cell.format = book.dateTime;
+                    break;
+                case TExportCell::Text:
+                    cell.isNumber = false;
                     cell.text = batch->texts.size();
-                    appendCellText(batch->texts, column.text ? column.text(value) : CellText(value));
+                    appendCellText(batch->texts, value.text);
+                    break;
                 }
                 batch->cells.push_back(cell);
             }
@@ -289,6 +329,8 @@ TExportOutcome WriteXlsxFile(const QString& path, const TExportSource& source, c
             throw DbError(query.lastError().text());
         outcome.rows = row;
     }
+    for (int c = 0; c < widths.size() && failure == LXW_NO_ERROR; ++c)
+        write(worksheet_set_column(book.sheet, lxw_col_t(c), lxw_col_t(c), widths.Width(c), nullptr));
     if (failure == LXW_NO_ERROR)
         failure = book.close();
     if (failure != LXW_NO_ERROR) {

@@ -3,6 +3,7 @@
 // the file it would replace, and a real spreadsheet program reading what is written and writing
 // what is read.
 #include "ImportFixture.h"
+#include "../lists/XlsBytes.h"
 
 #include "ui/SheetReader.h"
 #include "ui/XlsxExport.h"
@@ -62,12 +63,12 @@ TEST_F(XlsxExportTest, TheSaveDialogOffersXlsxAndTheExtensionDecidesTheFormat)
     EXPECT_EQ(sheet.rows[1].cells, (QStringList{"", "", "600000000", "-0.125", "多行\n备注"}));
     EXPECT_EQ(sheet.rows[2].cells, (QStringList{"x'%_,\"q\"", "", "-5", "", "b"}));
 
-    // A name ending in .xls still gets the .xls record stream.
+    // A name ending in .xls still gets an Excel 97-2003 workbook.
     ChooseFile(Path("b.xls"));
     ASSERT_EQ(ui::ExportToXls(nullptr, Source(), QStringLiteral("x.xls")).result, ui::TExportResult::Written);
     QFile xls(Path("b.xls"));
     ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(xls.read(2) == QByteArray("\x09\x08", 2)) << "an .xls starts with its BOF record";
+    EXPECT_TRUE(xls.read(8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) << "an .xls is a compound document";
 }
 
 TEST_F(XlsxExportTest, WritesMoreRowsThanAnXlsHolds)
@@ -170,5 +171,36 @@ TEST_F(XlsxExportTest, LibreOfficeReadsWhatIsWrittenAndWritesWhatIsRead)
     ASSERT_EQ(theirs.rows.size(), 2);
     EXPECT_EQ(theirs.rows[0].cells, (QStringList{"C1", "华信, 北京", "12"}));
     EXPECT_EQ(theirs.rows[1].cells, (QStringList{"C2", "Acme", "2.5"}));
+}
+
+// Dates and date-times are date cells in their formats, text that looks like the format's own
+// escape of a character reads back as written, and every column is as wide as its content.
+TEST_F(XlsxExportTest, DatesEscapesAndWidthsReadBackInLibreOffice)
+{
+    Sql("create table t_days(ID integer primary key, Name text, Day text, Moment text)");
+    Sql("insert into t_days values(1,'_x0041_测试_x005F_','2024-05-01','2024-05-01 18:30:00')");
+    // LibreOffice also reads _x004_ (fewer than four digits) as an escape.
+    Sql("insert into t_days values(2,'_X0041_ _x004_ _x00zz_ a_x0042_b',null,'1899-12-31 00:00:00')");
+    const ui::TExportSource source{"select * from t_days order by ID", {}, {Column("Name", "名称"), Column("Day", "日期"), Column("Moment", "时间")}};
+    ASSERT_EQ(ui::WriteXlsxFile(Path("days.xlsx"), source).result, ui::TExportResult::Written);
+    EXPECT_EQ(xls::LibreOfficeCsv(Path("days.xlsx")), (QStringList{
+                                                          R"("名称","日期","时间")",
+                                                          R"("_x0041_测试_x005F_",2024-05-01,2024-05-01 18:30:00)",
+                                                          R"("_X0041_ _x004_ _x00zz_ a_x0042_b",,"1899-12-31 00:00:00")",
+                                                      }));
+
+    // The sheet's column widths: the name column fits its longest text, the date-time its 19 characters.
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", "import re, sys, zipfile\n"
+                                            "xml = zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode()\n"
+                                            "print(' '.join(re.findall(r'<col [^>]*width=\"([0-9.]+)\"', xml)))",
+                                      Path("days.xlsx")});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QStringList widths = QString::fromUtf8(python.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(widths.size(), 3) << python.readAllStandardError().toStdString();
+    EXPECT_GE(widths[0].toDouble(), 32);   // _X0041_ _x004_ _x00zz_ a_x0042_b: 32 characters
+    EXPECT_GE(widths[1].toDouble(), 10);
+    EXPECT_GE(widths[2].toDouble(), 19);
+    EXPECT_LE(widths[2].toDouble(), 23);
 }
 }

@@ -114,7 +114,7 @@ TEST_F(ExportTest, AnalysisExportsEveryRowWithBlankCellsWhereTheViewsHaveNoRow)
     EXPECT_EQ(sheet.At(2, 2).kind, xlscells::Rk);
     EXPECT_EQ(sheet.At(2, 3).kind, xlscells::Number);
     EXPECT_EQ(sheet.At(2, 3).value.toDouble(), 99.5);
-    EXPECT_EQ(sheet.At(2, 4).kind, xlscells::Label);
+    EXPECT_EQ(sheet.FormatOf(2, 4), "yyyy-mm-dd") << "the last visit is a date cell";
     EXPECT_EQ(sheet.At(2, 5).value.toString(), "张三");
 }
 
@@ -143,28 +143,18 @@ TEST_F(ExportTest, RankingsExportTheirVisibleColumnsUnderTheirOwnNames)
     EXPECT_EQ(offered, "本月回款排行榜.xls");
     EXPECT_EQ(Texts(sheet, 0), (QStringList{"业务员", "本月回款额"}));
     EXPECT_EQ(Texts(sheet, 1), (QStringList{"王五", "-50"}));
-    EXPECT_EQ(sheet.At(1, 1).kind, xlscells::Number);
+    EXPECT_EQ(sheet.At(1, 1).kind, xlscells::Rk) << "a whole amount is written as Excel writes it, as RK";
 }
 
 TEST_F(ExportTest, LibreOfficeOpensAnExportedRanking)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    ASSERT_FALSE(soffice.isEmpty()) << "LibreOffice (libreoffice-calc-nogui) is not installed";
     AddOrder(other, "2026-03-02 10:00:00", 300.5);
     AddOrder(me, "2026-03-03 10:00:00", 80);
     auto* sales = Run<TROrderInfoForm>("CurSaleMenu", "TROrderInfoForm");
     ASSERT_NE(sales, nullptr);
     ASSERT_TRUE(Export(sales, "lo.xls").wellFormed);
 
-    QTemporaryDir profile, csv;
-    QProcess process;
-    process.start(soffice, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                            "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true", "--outdir",
-                            csv.path(), out.filePath("lo.xls")});
-    ASSERT_TRUE(process.waitForFinished(120000)) << "LibreOffice did not finish";
-    QFile file(QDir(csv.path()).filePath("lo.csv"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << process.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     // Texts come back quoted, numbers bare: the figures stayed numbers.
-    EXPECT_EQ(lines, (QStringList{R"("业务员","本月合同额","本月订单数")", R"("李四",300.5,1)", R"("张三",80,1)"}));
+    EXPECT_EQ(xls::LibreOfficeCsv(out.filePath("lo.xls")),
+              (QStringList{R"("业务员","本月合同额","本月订单数")", R"("李四",300.5,1)", R"("张三",80,1)"}));
 }

@@ -3,6 +3,9 @@
 
 #include "TestSupport.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -10,6 +13,11 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TCRMApplication app(argc, argv);
+    // The program's settings (remembered folders, wait limits) go to a folder of this run, never
+    // to the user's own.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     testing::InitGoogleTest(&argc, argv);
     if (!testdb::OnServer())
         return RUN_ALL_TESTS();
