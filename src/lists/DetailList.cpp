@@ -7,6 +7,7 @@
 #include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
+#include "ui/GridView.h"
 #include "ui/InputRules.h"
 #include "ui/Texts.h"
 #include "ui/XlsExport.h"
@@ -244,6 +245,7 @@ TDetailListForm::TDetailListForm(const TDetailListConfig& config, QWidget* paren
     connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
     connect(save, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
     connect(close, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
+    ui::AddGridMenuEntry(Grid(), QStringLiteral("GridExport"), QStringLiteral("导出"), [this] { bsSkinSpeedButton2Click(); });
 }
 
 void TDetailListForm::showEvent(QShowEvent* event)

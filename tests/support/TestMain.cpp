@@ -3,12 +3,20 @@
 
 #include "TestSupport.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's settings (remembered layouts, the wait limit) go to a folder of this run, never
+    // to the user's own ~/.config/Pemrox.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     TCRMApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     if (!testdb::OnServer())
