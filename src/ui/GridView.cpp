@@ -176,15 +176,10 @@ protected:
 private:
     void Attach()
     {
-        QAbstractItemModel* m = grid->model();
-        if (m == model)
-            return;
-        if (model)
-            disconnect(model, nullptr, this, nullptr);
-        model = m;
-        if (model)
-            connect(model, &QAbstractItemModel::modelReset, this, [this] { ShowSortState(); });
-        ShowSortState();
+        FollowModel(this, grid, model, [this](QAbstractItemModel* m) {
+            connect(m, &QAbstractItemModel::modelReset, this, [this] { ShowSortState(); });
+            ShowSortState();
+        });
     }
 
     // The header's indicator shows the order the rows have: none after a reload.
@@ -215,14 +210,11 @@ private:
 
     void ReadToEnd()
     {
-        auto* query = qobject_cast<TQueryModel*>(grid->model());
-        if (!query || !query->canFetchMore() || reading)
+        if (reading)
             return;
         reading = true;
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        RunGuarded([query] { query->FetchAll(); });
-        QGuiApplication::restoreOverrideCursor();
-        grid->scrollToBottom();
+        if (FetchAllRows(grid))
+            grid->scrollToBottom();
         reading = false;
     }
 
@@ -270,6 +262,22 @@ private:
     bool reading = false;
 };
 
+}
+
+void FollowModel(QObject* owner, const QTableView* grid, QPointer<QAbstractItemModel>& seen,
+                 const std::function<void(QAbstractItemModel*)>& attach)
+{
+    QAbstractItemModel* current = grid->model();
+    if (current == seen)
+        return;
+    if (seen)
+        QObject::disconnect(seen, nullptr, owner, nullptr);
+    seen = current;
+    if (current)
+        attach(current);
+}
+
+namespace {
 TGridBlock* BlockOf(const QTableView* grid)
 {
     return grid ? grid->findChild<TGridBlock*>(QStringLiteral("GridBlock"), Qt::FindDirectChildrenOnly) : nullptr;

@@ -7,12 +7,14 @@
 // dragged remembered per screen and user. Window sizes and splitter positions are remembered the
 // same way.
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <optional>
 
+class QAbstractItemModel;
 class QAction;
 class QMenu;
 class QSplitter;
@@ -35,6 +37,12 @@ QString AmountText(double value);
 // --- the grid block ----------------------------------------------------------------------------------
 // Gives grid the behaviour above; ui::SetupGrid calls it. Calling it again does nothing.
 void AttachGridBlock(QTableView* grid);
+
+// For a helper object (owner) of a grid that listens to its model: when the grid's model is no
+// longer the one last seen, owner's connections to that one are dropped and attach runs for the new
+// one. The grids get their models after ui::SetupGrid, and a screen may give another.
+void FollowModel(QObject* owner, const QTableView* grid, QPointer<QAbstractItemModel>& seen,
+                 const std::function<void(QAbstractItemModel*)>& attach);
 
 // Adds an entry to the grid's right-click menu after 复制 and 复制整行; run goes through
 // ui::RunGuarded. Returns the entry (its object name is name).

@@ -29,19 +29,14 @@ TQueryModel::TQueryModel(QObject* parent) : QSqlQueryModel(parent)
     connect(this, &QAbstractItemModel::modelReset, this, [this] { amountColumns.clear(); });
 }
 
-void TQueryModel::Open(const QString& sql, const QVariantList& params)
-{
-    openWhole = false;
-    sortColumn = -1;
-    Read(sql, params);
-    openSql = sql;
-    openParams = params;
-}
+void TQueryModel::Open(const QString& sql, const QVariantList& params) { OpenAs(false, sql, params); }
 
-void TQueryModel::OpenWhole(const QString& sql, const QVariantList& params)
+void TQueryModel::OpenWhole(const QString& sql, const QVariantList& params) { OpenAs(true, sql, params); }
+
+void TQueryModel::OpenAs(bool whole, const QString& sql, const QVariantList& params)
 {
-    openWhole = true;
-    sortColumn = -1;
+    openWhole = whole;
+    sortColumn = -1;   // every (re)load starts in the statement's own order
     Read(sql, params);
     openSql = sql;
     openParams = params;
@@ -326,19 +321,13 @@ private:
 
     void Attach()
     {
-        QAbstractItemModel* m = grid->model();
-        if (m == model)
-            return;
-        if (model)
-            disconnect(model, nullptr, this, nullptr);
-        model = m;
-        if (model) {
-            connect(model, &QAbstractItemModel::modelReset, this, [this] { Schedule(); });
-            connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
+        ui::FollowModel(this, grid, model, [this](QAbstractItemModel* m) {
+            connect(m, &QAbstractItemModel::modelReset, this, [this] { Schedule(); });
+            connect(m, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
                 if (first < 50)
                     Schedule();
             });
-        }
+        });
     }
 
     // Fits once the event loop runs again, after the model has fetched its first rows.
@@ -375,11 +364,7 @@ protected:
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier))
-            if (auto* model = qobject_cast<TQueryModel*>(grid->model()); model && model->canFetchMore()) {
-                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-                ui::RunGuarded([model] { model->FetchAll(); });
-                QGuiApplication::restoreOverrideCursor();
-            }
+            ui::FetchAllRows(grid);
         return false;   // the view moves to the end
     }
 
@@ -417,6 +402,17 @@ private:
 }
 
 namespace ui {
+bool FetchAllRows(QTableView* grid)
+{
+    auto* model = qobject_cast<TQueryModel*>(grid->model());
+    if (!model || !model->canFetchMore())
+        return false;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    RunGuarded([model] { model->FetchAll(); });
+    QGuiApplication::restoreOverrideCursor();
+    return true;
+}
+
 void FitColumns(QTableView* grid, int maxWidth)
 {
     auto* sizer = grid->findChild<TGridSizer*>(QStringLiteral("GridSizer"), Qt::FindDirectChildrenOnly);

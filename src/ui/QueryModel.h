@@ -64,6 +64,7 @@ public:
     bool IsAmountColumn(int column) const;
 
 private:
+    void OpenAs(bool whole, const QString& sql, const QVariantList& params);
     void Load(QSqlQuery&& query);
     void Read(const QString& sql, const QVariantList& params);
     void CheckPage();
@@ -88,6 +89,9 @@ void SetupGrid(QTableView* grid);
 void FitColumns(QTableView* grid, int maxWidth = 320);
 // Enter or Return on the view's current row runs action (wrapped in RunGuarded), as a double-click would.
 void OnEnter(QAbstractItemView* view, std::function<void()> action);
+// Reads every row left of the grid's query model in one statement, under a wait cursor (a failure
+// goes to the error box); false when there was nothing left to read.
+bool FetchAllRows(QTableView* grid);
 // The current row of a grid, or -1 when there is none.
 int CurrentRow(const QTableView* grid);
 }
