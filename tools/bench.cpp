@@ -29,6 +29,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlDriver>
@@ -184,6 +185,37 @@ double Trigger(TMainForm& main, const QString& action)
     QCoreApplication::processEvents();
     const double ms = t.nsecsElapsed() / 1e6;
     return main.CurrentScreen() ? ms : -1;
+}
+
+// A list shown by its command and sorted by a click on the title of one of its columns (in the
+// database, over all its rows); clicks - 1 clicks first, untimed (2: the descending order). The
+// time of the last click until the sorted first rows are there.
+double SortByTitle(TMainForm& main, const QString& action, const QString& title, int clicks)
+{
+    if (Trigger(main, action) < 0)
+        return -1;
+    auto* grid = main.CurrentScreen()->findChild<QTableView*>();
+    if (!grid || !grid->model())
+        return -1;
+    QHeaderView* header = grid->horizontalHeader();
+    int column = -1;
+    for (int c = 0; c < header->count() && column < 0; ++c)
+        if (!grid->isColumnHidden(c) && grid->model()->headerData(c, Qt::Horizontal).toString() == title)
+            column = c;
+    if (column < 0)
+        return -1;
+    const auto click = [&] {
+        const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+        QCoreApplication::processEvents();
+    };
+    for (int i = 1; i < clicks; ++i)
+        click();
+    traced.clear();
+    QElapsedTimer t;
+    t.start();
+    click();
+    return t.nsecsElapsed() / 1e6;
 }
 
 // A search typed into the list's search box and confirmed with Enter.
@@ -395,6 +427,15 @@ int main(int argc, char** argv)
                               }});
             for (const auto& [action, title] : stats)
                 steps.append({title, [action](TMainForm& m) { return Trigger(m, action); }});
+            // The customer list and the customer detail list sorted by 客户名称, ascending and then
+            // descending: a sort in the database over every row the list counts.
+            for (const auto& [action, title] : {QPair<QString, QString>{"CustomerLMenu", "客户管理"},
+                                                QPair<QString, QString>{"CustomerRMenu", "客户明细 (一年)"}}) {
+                steps.append({title + QStringLiteral(" 按客户名称排序"),
+                              [action](TMainForm& m) { return SortByTitle(m, action, QStringLiteral("客户名称"), 1); }});
+                steps.append({title + QStringLiteral(" 按客户名称倒序"),
+                              [action](TMainForm& m) { return SortByTitle(m, action, QStringLiteral("客户名称"), 2); }});
+            }
             // Exports of the customer detail list: all customers (more rows than an .xls holds, so as
             // .xlsx), and one year's customers as .xls.
             const auto exportStep = [&](const QString& name, const QDate& from, const QString& file) {

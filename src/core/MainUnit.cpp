@@ -8,6 +8,7 @@
 #include "ui/Dialogs.h"
 #include "ui/EditorDialog.h"
 #include "ui/FormParts.h"
+#include "ui/GridView.h"
 #include "ui/HostedScreen.h"
 
 #include <QAction>
@@ -128,6 +129,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     mainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(Caption());
+    ui::RememberWindowSizes();   // this window's and every dialog's size, per user
     BuildMenu();
     BuildToolBar();
     panel = new QWidget(this);
@@ -216,9 +218,7 @@ void TMainForm::BuildToolBar()
                                      s->standardIcon(QStyle::SP_DialogApplyButton));
     QToolButton* quit = AddToolButton(QStringLiteral("SpeedButton3"), QStringLiteral("退出系统"),
                                       s->standardIcon(QStyle::SP_DialogCloseButton));
-    connect(desk, &QToolButton::clicked, this, ui::guarded([this] {
-                ScreenHost(QStringLiteral("TWarnForm"), {}, {}, QStringLiteral("Vorlin客户关系管理V1.10--【桌面】"));
-            }));
+    connect(desk, &QToolButton::clicked, this, ui::guarded([this] { ShowDesk(); }));
     connect(day, &QToolButton::clicked, this,
             ui::guarded([this] { OpenEditor(QStringLiteral("TDayWorkForm"), QStringLiteral("add")); }));
     connect(pwd, &QToolButton::clicked, this, ui::guarded([this] { OpenEditor(QStringLiteral("TChangPwdForm"), {}); }));
@@ -256,6 +256,11 @@ THostedScreen* TMainForm::ScreenHost(const QString& className, const QString& mo
         screen->hide();
         panel->layout()->addWidget(screen);
         hosted.insert(className, screen);
+        // A screen closed by its own 关闭 leaves the desk in the workspace, not an empty area.
+        connect(screen, &THostedScreen::Closed, this, ui::guarded([this, screen, className] {
+                    if (screen == currentScreen && className != QLatin1String("TWarnForm"))
+                        ShowDesk();
+                }));
     }
     currentScreen = screen;
     if (modeField == QLatin1String("EditMode"))
@@ -266,6 +271,11 @@ THostedScreen* TMainForm::ScreenHost(const QString& className, const QString& mo
     if (!title.isEmpty())
         setWindowTitle(title);
     return screen;
+}
+
+void TMainForm::ShowDesk()
+{
+    ScreenHost(QStringLiteral("TWarnForm"), {}, {}, QStringLiteral("Vorlin客户关系管理V1.10--【桌面】"));
 }
 
 void TMainForm::OpenEditor(const QString& className, const QString& editMode)

@@ -23,6 +23,8 @@ public:
     // its mode field set, shown (which reloads it) and the caption set where a title is given.
     THostedScreen* ScreenHost(const QString& className, const QString& modeField = {}, const QString& mode = {},
                               const QString& title = {});
+    // Hosting the desk, as 返回桌面 does; also when the hosted screen closed itself.
+    void ShowDesk();
     // Opening an editor dialog modally as a fresh instance; nothing is refreshed afterwards.
     void OpenEditor(const QString& className, const QString& editMode);
 

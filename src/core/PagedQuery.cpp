@@ -99,6 +99,32 @@ const QRegularExpression& Column()
 
 QString LastPart(const QString& column) { return column.mid(column.lastIndexOf(QLatin1Char('.')) + 1); }
 
+// One item of a select list: its expression and the name its column gets.
+struct TItem {
+    QString expression, name;
+};
+
+// The items of the select list between the word select (words[0]) and the word from.
+QList<TItem> SelectItems(const QString& sql, const QList<TWord>& words, qsizetype from)
+{
+    QString list = sql.mid(words[0].end, words[from].pos - words[0].end).trimmed();
+    static const QRegularExpression leading(QStringLiteral("^(distinct|all)\\s+"), QRegularExpression::CaseInsensitiveOption);
+    list.remove(leading);
+    static const QRegularExpression aliasAs(QStringLiteral("^(.*\\S)\\s+as\\s+([A-Za-z_]\\w*)$"),
+                                            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression aliasBare(QStringLiteral("^([A-Za-z_]\\w*(?:\\.[A-Za-z_]\\w*)?)\\s+([A-Za-z_]\\w*)$"));
+    QList<TItem> items;
+    for (const QString& item : SplitTop(list)) {
+        if (const auto m = aliasAs.match(item); m.hasMatch())
+            items.append({m.captured(1).trimmed(), m.captured(2)});
+        else if (const auto b = aliasBare.match(item); b.hasMatch())
+            items.append({b.captured(1), b.captured(2)});
+        else
+            items.append({item, LastPart(item)});
+    }
+    return items;
+}
+
 // One term of the ordering: the column as the condition names it, its direction, and where its
 // value is in a row of the result.
 struct TKeyTerm {
@@ -151,25 +177,7 @@ TPlan PlanOf(const QString& sql)
     if (from < 0 || order < 0 || order < from || (where >= 0 && where > order))
         return plan;
 
-    // The select list: each item's expression and the name its column gets.
-    QString list = sql.mid(words[0].end, words[from].pos - words[0].end).trimmed();
-    static const QRegularExpression leading(QStringLiteral("^(distinct|all)\\s+"), QRegularExpression::CaseInsensitiveOption);
-    list.remove(leading);
-    static const QRegularExpression aliasAs(QStringLiteral("^(.*\\S)\\s+as\\s+([A-Za-z_]\\w*)$"),
-                                            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression aliasBare(QStringLiteral("^([A-Za-z_]\\w*(?:\\.[A-Za-z_]\\w*)?)\\s+([A-Za-z_]\\w*)$"));
-    struct TItem {
-        QString expression, name;
-    };
-    QList<TItem> items;
-    for (const QString& item : SplitTop(list)) {
-        if (const auto m = aliasAs.match(item); m.hasMatch())
-            items.append({m.captured(1).trimmed(), m.captured(2)});
-        else if (const auto b = aliasBare.match(item); b.hasMatch())
-            items.append({b.captured(1), b.captured(2)});
-        else
-            items.append({item, LastPart(item)});
-    }
+    const QList<TItem> items = SelectItems(sql, words, from);
 
     const QString orderText = sql.mid(words[order].pos);
     static const QRegularExpression term(QStringLiteral("^([A-Za-z_]\\w*(?:\\.[A-Za-z_]\\w*)?)(?:\\s+(asc|desc))?$"),
@@ -463,9 +471,73 @@ private:
     bool atEnd = false;
     std::optional<DbError> failure;
 };
+
+// The statement sql ordered by the column at index column of its rows (see PagedQuery::OrderedBy).
+QString OrderedStatement(const QString& sql, int column, bool descending, const QStringList& fields)
+{
+    const QString direction = descending ? QStringLiteral(" desc") : QStringLiteral(" asc");
+    QList<TWord> words;
+    const bool readable = TopWords(sql, words);
+    if (!readable || words.isEmpty() || words.first().word != QLatin1String("select") || column < 0)
+        return {};
+    QStringList seen;
+    for (const TWord& w : words)
+        seen << w.word;
+    bool plain = true;
+    for (const char* other : {"limit", "offset", "fetch", "for", "union", "intersect", "except", "group", "having", "window"})
+        plain = plain && !seen.contains(QLatin1String(other));
+    qsizetype from = -1, order = -1;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (words[i].word == QLatin1String("from") && from < 0)
+            from = i;
+        else if (words[i].word == QLatin1String("order") && i + 1 < words.size() && words[i + 1].word == QLatin1String("by"))
+            order = i;
+    }
+    QList<TItem> items;
+    if (from > 0)
+        items = SelectItems(sql, words, from);
+    if (!fields.isEmpty() && items.size() != fields.size()) {
+        // "select *" or a list read otherwise than the driver read it: the columns the rows have.
+        items.clear();
+        for (const QString& field : fields)
+            items.append({QString(), field});
+    }
+    int key = -1;
+    for (int i = 0; i < items.size() && key < 0; ++i)
+        if (items[i].name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
+            key = i;
+
+    // A plain read whose select list names the column and the key: its own ordering is replaced,
+    // so that it still pages after the last row's values (the key tells equal values apart).
+    if (plain && from > 0 && (order < 0 || order > from) && column < items.size() && key >= 0 &&
+        Column().match(items[column].expression).hasMatch() && Column().match(items[key].expression).hasMatch()) {
+        const QString head = (order >= 0 ? sql.left(words[order].pos) : sql).trimmed();
+        QString ordering = items[column].expression + direction;
+        if (column != key)
+            ordering += QStringLiteral(", ") + items[key].expression + direction;
+        return head + QStringLiteral(" order by ") + ordering;
+    }
+
+    // Anything else is read as a table of its own rows (its own limit and grouping kept) ordered
+    // by the column's place; the other columns break ties so that pages by position are stable.
+    QStringList terms{QString::number(column + 1) + direction};
+    if (key >= 0 && key != column) {
+        terms << QString::number(key + 1) + direction;
+    } else if (key < 0) {
+        for (int i = 0; i < items.size(); ++i)
+            if (i != column)
+                terms << QString::number(i + 1);
+    }
+    return QStringLiteral("select * from (%1) sorted_rows order by %2").arg(sql, terms.join(QStringLiteral(", ")));
+}
 }
 
 namespace PagedQuery {
+QString OrderedBy(const QString& sql, int column, bool descending, const QStringList& fields)
+{
+    return OrderedStatement(sql, column, descending, fields);
+}
+
 QSqlQuery Open(const QString& sql, const QVariantList& params, int pageRows, bool forwardOnly)
 {
     auto* result = new TPageResult(dm().SysConn(), sql, params, pageRows, forwardOnly);

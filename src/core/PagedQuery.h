@@ -36,6 +36,16 @@ bool ReadRest(const QSqlQuery& query);
 // while its pages are read (and for any other query).
 QString PageError(const QSqlQuery& query);
 
+// The statement sql ordered by the result column at index column (0 is the first) instead of its
+// own ordering, descending or ascending, with ties broken by the row key ("ID") when the rows carry
+// one. The column is given by its place, never by a name, so nothing typed reaches the statement.
+// A plain read that names the column and the key in its select list keeps its form and pages after
+// the last row's values; any other statement (a grouped one, one with a limit of its own, "select
+// *") is read as a table of its rows ordered by the column's place, its own rows unchanged. Empty
+// when sql is not a select statement. fields, when given, are the names of the result's columns as
+// the driver reports them (for a select list that does not name them, such as "select *").
+QString OrderedBy(const QString& sql, int column, bool descending, const QStringList& fields = {});
+
 // How a statement is paged: "key" (after the last row's ordering values), "position" (limit and
 // offset) or "whole" (it has a limit of its own). For tests and measurements.
 QString PagingOf(const QString& sql);

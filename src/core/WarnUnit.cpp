@@ -8,6 +8,7 @@
 #include "ui/QueryModel.h"
 #include "ui/Texts.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,12 +30,24 @@ TWarnForm::TWarnForm(QWidget* parent) : THostedScreen(parent)
     right->addWidget(AddPanel(Day, "日程提醒", "DayGrid", "DayQuery", {"主题", "内容", "日期时间", "时间"}, 1));
     right->addWidget(AddPanel(BirthDay, "客户生日提醒", "BirthDayGrid", "BirthDayQuery", {"客户名称", "联系人", "性别", "生日"}, 0));
     right->addWidget(AddPanel(Goods, "产品到期提醒", "GoodsGrid", "GoodsQuery", {"客户名称", "产品名称", "数量", "到期日期"}, 1));
+    qApp->installEventFilter(this);
+}
+
+bool TWarnForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The day schedule editor closes (its 新增日程 stays open for the next item, so its close is
+    // the moment every item it saved is there).
+    if (event->type() == QEvent::Hide && watched->inherits("TDayWorkForm") && isVisible() && !CurrentUser.UserID.isEmpty())
+        ui::RunGuarded([this] { LoadDayWork(); });
+    return THostedScreen::eventFilter(watched, event);
 }
 
 QWidget* TWarnForm::AddPanel(TDeskPanel& panel, const QString& caption, const QString& gridName,
                              const QString& queryName, const QStringList& titles, int wideColumn)
 {
     auto* box = new QGroupBox(caption, this);
+    panel.box = box;
+    panel.caption = caption;
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(4, 4, 4, 4);
     panel.grid = new QTableView(box);
@@ -66,8 +79,11 @@ void TWarnForm::FormShow()
 void TWarnForm::Load(TDeskPanel& panel, const QString& sql, const QVariantList& params)
 {
     try {
+        panel.box->setTitle(panel.caption);
         panel.query->SetTitles(panel.titles);
-        panel.query->Open(sql, params);
+        // Read whole: a reminder panel is short, and its title tells how many rows it has.
+        panel.query->OpenWhole(sql, params);
+        panel.box->setTitle(QStringLiteral("%1（%2）").arg(panel.caption).arg(panel.query->rowCount()));
         // The other columns fit their content; the wide one (a name, the content) takes the rest.
         panel.grid->resizeColumnsToContents();
         panel.grid->horizontalHeader()->setSectionResizeMode(panel.wideColumn, QHeaderView::Stretch);

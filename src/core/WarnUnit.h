@@ -24,9 +24,13 @@ public:
 
 protected:
     void FormShow() override;
+    // A day schedule item entered while the desk is shown (新增日程) reloads 日程提醒.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TDeskPanel {
+        class QGroupBox* box = nullptr;
+        QString caption;   // the title without its row count
         QTableView* grid = nullptr;
         TQueryModel* query = nullptr;
         QStringList titles;

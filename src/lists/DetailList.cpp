@@ -8,6 +8,7 @@
 #include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
+#include "ui/GridView.h"
 #include "ui/InputRules.h"
 #include "ui/Texts.h"
 #include "ui/XlsExport.h"
@@ -266,6 +267,7 @@ TDetailListForm::TDetailListForm(const TDetailListConfig& config, QWidget* paren
     connect(save, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
     connect(close, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
     connect(print, &QToolButton::clicked, this, ui::guarded([this] { PrintButtonClick(); }));
+    ui::AddGridMenuEntry(Grid(), QStringLiteral("GridExport"), QStringLiteral("导出"), [this] { bsSkinSpeedButton2Click(); });
 }
 
 void TDetailListForm::showEvent(QShowEvent* event)

@@ -106,6 +106,7 @@ public:
     void bsSkinSpeedButton2Click();   // 导出
     void bsSkinSpeedButton3Click();   // 关闭
     void PrintButtonClick();          // 打印: the list's rows in the print preview
+    void PrintList() override { PrintButtonClick(); }
 
     // The last confirmed condition in words, as a printout states it: the date range, the text
     // filters filled, and which rows the role sees; empty before the first.

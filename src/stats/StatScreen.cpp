@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
+#include "ui/GridView.h"
 #include "ui/QueryModel.h"
 #include "ui/Texts.h"
 #include "ui/XlsExport.h"
@@ -26,6 +27,7 @@ TStatScreen::TStatScreen(const QString& name, const QString& fileName, bool with
     ui::SetupGrid(DBGridEh1);
     DBGridEh1->setModel(xxQuery);
     DBGridEh1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    body->setObjectName(QStringLiteral("Splitter1"));   // its positions are remembered by that name
     body->setChildrenCollapsible(false);
     body->addWidget(DBGridEh1);
     body->setStretchFactor(body->indexOf(DBGridEh1), 1);
@@ -50,6 +52,7 @@ TStatScreen::TStatScreen(const QString& name, const QString& fileName, bool with
 
     connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
     connect(bsSkinSpeedButton2, &QToolButton::clicked, this, [this] { bsSkinSpeedButton2Click(); });
+    ui::AddGridMenuEntry(DBGridEh1, QStringLiteral("GridExport"), QStringLiteral("导出"), [this] { bsSkinSpeedButton1Click(); });
 }
 
 void TStatScreen::resizeEvent(QResizeEvent* event)
@@ -58,7 +61,8 @@ void TStatScreen::resizeEvent(QResizeEvent* event)
     if (!laidOut && Chart1 && isVisible() && body->width() > 0) {
         // The first real size gives the chart the larger share; later the user's split stays.
         laidOut = true;
-        body->setSizes({38 * body->width() / 100, 62 * body->width() / 100});
+        if (!ui::RestoreSplitter(body))   // the user's own split of an earlier run, else the default
+            body->setSizes({38 * body->width() / 100, 62 * body->width() / 100});
     }
 }
 

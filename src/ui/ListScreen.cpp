@@ -1,5 +1,10 @@
 #include "ui/ListScreen.h"
 
+#include "print/ListPrint.h"
+#include "ui/GridView.h"
+
+#include <QRegularExpression>
+
 #include "core/CurrentUser.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
@@ -105,4 +110,22 @@ QVariant TListScreen::SelectedValue(const QString& field) const
     if (row < 0 || rows == 0)
         return {};
     return model->FieldValue(row, field);
+}
+
+void TListScreen::showEvent(QShowEvent* event)
+{
+    if (!printEntry) {
+        printEntry = true;
+        ui::AddGridMenuEntry(grid, QStringLiteral("GridPrint"), QStringLiteral("打印"), [this] { PrintList(); });
+    }
+    THostedScreen::showEvent(event);
+}
+
+void TListScreen::PrintList()
+{
+    // "Vorlin客户关系管理V1.10--【客户管理】" names the screen between the brackets.
+    static const QRegularExpression named(QStringLiteral("【(.+)】"));
+    const QString title = window()->windowTitle();
+    const QRegularExpressionMatch match = named.match(title);
+    print::PrintRows(this, grid, match.hasMatch() ? match.captured(1) : title, {});
 }

@@ -55,6 +55,10 @@ public:
     // A condition that limits rows to the logged-in user's own ("UserID=?").
     void SetOwnRowsFilter();
 
+    // 打印 of the grid's menu: every row of the list in the print preview, titled as the main
+    // window names the screen. A screen with a condition of its own prints that too.
+    virtual void PrintList();
+
 protected:
     // Where a screen puts its tool buttons and search box: a row above the grid, a panel left
     // of it, or a bar along the bottom edge (under the count label).
@@ -66,6 +70,8 @@ protected:
     // The number of rows the list holds, counted before its first page is read: "select count(*)"
     // over CountFilterText, or FilterText when there is none. A screen may count another way.
     virtual int CountRows();
+    // The grid's menu gets 打印 at the first showing, after the entries the screen added.
+    void showEvent(QShowEvent* event) override;
 
     TListConfig config;
 
@@ -76,4 +82,5 @@ private:
     QLabel* countLabel;
     TQueryModel* model;
     int rows = 0;
+    bool printEntry = false;
 };

@@ -4,6 +4,7 @@
 #include "core/PagedQuery.h"
 #include "core/dmUnit.h"
 #include "ui/Dialogs.h"
+#include "ui/GridView.h"
 #include "ui/Texts.h"
 
 #include <QHeaderView>
@@ -12,27 +13,66 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QMap>
 #include <QSet>
+#include <QSettings>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
 
-void TQueryModel::Open(const QString& sql, const QVariantList& params)
+TQueryModel::TQueryModel(QObject* parent) : QSqlQueryModel(parent)
 {
-    Load(dm().Browse(sql, params));
+    // The titles decide which columns are amounts.
+    connect(this, &QAbstractItemModel::headerDataChanged, this, [this] { amountColumns.clear(); });
+    connect(this, &QAbstractItemModel::modelReset, this, [this] { amountColumns.clear(); });
+}
+
+void TQueryModel::Open(const QString& sql, const QVariantList& params) { OpenAs(false, sql, params); }
+
+void TQueryModel::OpenWhole(const QString& sql, const QVariantList& params) { OpenAs(true, sql, params); }
+
+void TQueryModel::OpenAs(bool whole, const QString& sql, const QVariantList& params)
+{
+    openWhole = whole;
+    sortColumn = -1;   // every (re)load starts in the statement's own order
+    Read(sql, params);
     openSql = sql;
     openParams = params;
 }
 
-void TQueryModel::OpenWhole(const QString& sql, const QVariantList& params)
+void TQueryModel::Read(const QString& sql, const QVariantList& params)
 {
+    if (!openWhole) {
+        Load(dm().Browse(sql, params));
+        return;
+    }
     Load(dm().Run(sql, params));
     while (canFetchMore())
         QSqlQueryModel::fetchMore();
-    openSql = sql;
-    openParams = params;
+}
+
+void TQueryModel::sort(int column, Qt::SortOrder order)
+{
+    if (openSql.isEmpty() || column >= columnCount())
+        return;
+    QStringList fields;
+    for (int i = 0; i < record().count(); ++i)
+        fields << record().fieldName(i);
+    const QString sorted = column < 0 ? QString() : PagedQuery::OrderedBy(openSql, column, order == Qt::DescendingOrder, fields);
+    if (column >= 0 && sorted.isEmpty())
+        return;   // not a statement that can be ordered again
+    try {
+        // The sort state is set first: the reset it causes tells the grid's header what it shows.
+        sortColumn = sorted.isEmpty() ? -1 : column;
+        sortOrder = order;
+        Read(sorted.isEmpty() ? openSql : sorted, openParams);
+    } catch (const DbError&) {
+        sortColumn = -1;
+        Read(openSql, openParams);
+        throw;
+    }
 }
 
 void TQueryModel::fetchMore(const QModelIndex& parent)
@@ -109,10 +149,28 @@ QVariant TQueryModel::FieldValue(int row, const QString& field) const
     return record(row).value(field);
 }
 
+bool TQueryModel::IsAmountColumn(int column) const
+{
+    if (column < 0)
+        return false;
+    if (amountColumns.size() != columnCount())
+        amountColumns = QList<int>(columnCount(), -1);
+    if (column >= amountColumns.size())
+        return false;
+    if (amountColumns[column] < 0)
+        amountColumns[column] = ui::IsAmountTitle(headerData(column, Qt::Horizontal).toString()) ? 1 : 0;
+    return amountColumns[column] == 1;
+}
+
 QVariant TQueryModel::data(const QModelIndex& index, int role) const
 {
-    if (role == Qt::DisplayRole)
-        return ui::CellText(QSqlQueryModel::data(index, Qt::DisplayRole));
+    if (role == Qt::DisplayRole || role == Qt::TextAlignmentRole) {
+        const QVariant value = QSqlQueryModel::data(index, Qt::DisplayRole);
+        const std::optional<double> amount = IsAmountColumn(index.column()) ? ui::AmountValue(value) : std::nullopt;
+        if (role == Qt::TextAlignmentRole)
+            return amount ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QSqlQueryModel::data(index, role);
+        return amount ? ui::AmountText(*amount) : ui::CellText(value);
+    }
     if (role == Qt::ForegroundRole && RowForeground) {
         const QVariant colour = RowForeground(record(index.row()));
         if (colour.isValid())
@@ -129,7 +187,6 @@ namespace ui {
 void SetupGrid(QTableView* grid)
 {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setAlternatingRowColors(true);
     grid->verticalHeader()->setDefaultSectionSize(24);
@@ -138,6 +195,7 @@ void SetupGrid(QTableView* grid)
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     FitColumns(grid);
     WatchEndKey(grid);
+    AttachGridBlock(grid);   // sorting, several rows, copy, the menu, tool tips
 }
 
 int CurrentRow(const QTableView* grid)
@@ -151,7 +209,8 @@ int CurrentRow(const QTableView* grid)
 
 namespace {
 // Keeps a grid's columns fitted to its content: after every reload of its model, and at once
-// through ui::FitColumns. A column the user has dragged keeps its width.
+// through ui::FitColumns. A column the user has dragged keeps its width, also in later runs: the
+// width is remembered for the grid's screen and the user (ui::LayoutGroup) by the column's field.
 class TGridSizer : public QObject {
 public:
     explicit TGridSizer(QTableView* grid) : QObject(grid), grid(grid)
@@ -162,11 +221,29 @@ public:
             Attach();
             Schedule();
         });
-        connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
-            if (!fitting && QGuiApplication::mouseButtons() != Qt::NoButton)
+        connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+            if (!fitting && dragging) {
                 userSized.insert(column);
+                dragged.insert(column, width);
+            }
         });
+        header->viewport()->installEventFilter(this);
     }
+
+protected:
+    // A drag of a column's edge runs from the press to the release of the mouse on the header.
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            dragging = true;
+        else if (event->type() == QEvent::MouseButtonRelease) {
+            dragging = false;
+            Remember();
+        }
+        return false;
+    }
+
+public:
 
     void Fit(int maxWidth)
     {
@@ -179,10 +256,16 @@ public:
         const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 8;
         const int rows = std::min(m->rowCount(), 50);
         const int last = header->count() - 1;
+        const QMap<QString, int> remembered = Remembered();
         fitting = true;
         for (int column = 0; column < m->columnCount(); ++column) {
             if (grid->isColumnHidden(column) || userSized.contains(column))
                 continue;
+            if (const int width = remembered.value(ColumnName(column)); width > 0) {
+                header->resizeSection(column, width);
+                userSized.insert(column);
+                continue;
+            }
             if (column == last && header->stretchLastSection())
                 continue;
             int width = header->sectionSizeHint(column) + 12;   // the title with room on both sides
@@ -194,21 +277,57 @@ public:
     }
 
 private:
+    // A column's name for its remembered width: its field, or its title in a model without fields.
+    QString ColumnName(int column) const
+    {
+        if (const auto* query = qobject_cast<const QSqlQueryModel*>(grid->model()))
+            if (const QString field = query->record().fieldName(column); !field.isEmpty())
+                return field;
+        return grid->model() ? grid->model()->headerData(column, Qt::Horizontal).toString() : QString();
+    }
+
+    QString Group() const
+    {
+        const QString screen = ui::LayoutGroup(grid);
+        return screen.isEmpty() || grid->objectName().isEmpty() ? QString() : screen + QStringLiteral("/") + grid->objectName();
+    }
+
+    QMap<QString, int> Remembered() const
+    {
+        QMap<QString, int> widths;
+        const QString group = Group();
+        if (group.isEmpty())
+            return widths;
+        QSettings settings(QStringLiteral("Pemrox"), QStringLiteral("PemroxCRM"));
+        settings.beginGroup(group);
+        for (const QString& name : settings.childKeys())
+            widths.insert(name, settings.value(name).toInt());
+        return widths;
+    }
+
+    // The widths dragged since the last release, remembered by their columns' names.
+    void Remember()
+    {
+        const QString group = Group();
+        if (!group.isEmpty() && !dragged.isEmpty()) {
+            QSettings settings(QStringLiteral("Pemrox"), QStringLiteral("PemroxCRM"));
+            settings.beginGroup(group);
+            for (auto it = dragged.cbegin(); it != dragged.cend(); ++it)
+                if (const QString name = ColumnName(it.key()); !name.isEmpty())
+                    settings.setValue(name, it.value());
+        }
+        dragged.clear();
+    }
+
     void Attach()
     {
-        QAbstractItemModel* m = grid->model();
-        if (m == model)
-            return;
-        if (model)
-            disconnect(model, nullptr, this, nullptr);
-        model = m;
-        if (model) {
-            connect(model, &QAbstractItemModel::modelReset, this, [this] { Schedule(); });
-            connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
+        ui::FollowModel(this, grid, model, [this](QAbstractItemModel* m) {
+            connect(m, &QAbstractItemModel::modelReset, this, [this] { Schedule(); });
+            connect(m, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
                 if (first < 50)
                     Schedule();
             });
-        }
+        });
     }
 
     // Fits once the event loop runs again, after the model has fetched its first rows.
@@ -226,8 +345,10 @@ private:
     QTableView* grid;
     QPointer<QAbstractItemModel> model;
     QSet<int> userSized;
+    QMap<int, int> dragged;   // column -> width, during a drag
     bool fitting = false;
     bool pending = false;
+    bool dragging = false;
 };
 
 // Ctrl+End in a grid over a query model reads every row that is left first, so the view's own
@@ -243,11 +364,7 @@ protected:
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier))
-            if (auto* model = qobject_cast<TQueryModel*>(grid->model()); model && model->canFetchMore()) {
-                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-                ui::RunGuarded([model] { model->FetchAll(); });
-                QGuiApplication::restoreOverrideCursor();
-            }
+            ui::FetchAllRows(grid);
         return false;   // the view moves to the end
     }
 
@@ -285,6 +402,17 @@ private:
 }
 
 namespace ui {
+bool FetchAllRows(QTableView* grid)
+{
+    auto* model = qobject_cast<TQueryModel*>(grid->model());
+    if (!model || !model->canFetchMore())
+        return false;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    RunGuarded([model] { model->FetchAll(); });
+    QGuiApplication::restoreOverrideCursor();
+    return true;
+}
+
 void FitColumns(QTableView* grid, int maxWidth)
 {
     auto* sizer = grid->findChild<TGridSizer*>(QStringLiteral("GridSizer"), Qt::FindDirectChildrenOnly);

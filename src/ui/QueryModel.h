@@ -16,7 +16,7 @@ class QTableView;
 class TQueryModel : public QSqlQueryModel {
     Q_OBJECT
 public:
-    using QSqlQueryModel::QSqlQueryModel;
+    explicit TQueryModel(QObject* parent = nullptr);
 
     // Runs sql with its values; raises DbError when the database refuses it. The grid fetches the
     // rows as it scrolls (on a server through a cursor, see Tdm::Browse).
@@ -38,6 +38,16 @@ public:
     // The question asked; %1 is the database's own text.
     static QString PageFailedText(const QString& detail);
 
+    // Sorting by a column, as a click on its title asks: the statement runs again in the database
+    // ordered by that column (PagedQuery::OrderedBy), over all of its rows, which are then read as
+    // before, a page at a time. A column below 0 gives the statement's own order back. Open and
+    // OpenWhole start in the statement's own order. Raises DbError; the rows are then those of
+    // the statement's own order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The column the rows are sorted by (-1 for the statement's own order) and its direction.
+    int SortColumn() const { return sortColumn; }
+    Qt::SortOrder SortOrder() const { return sortOrder; }
+
     // Header titles, one per column from firstColumn on (columns before it keep their names).
     void SetTitles(const QStringList& titles, int firstColumn = 0);
 
@@ -49,12 +59,22 @@ public:
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // True when the column holds amounts of money (by its title, see ui::IsAmountTitle): its
+    // numbers are shown right-aligned with thousands separators and two decimals.
+    bool IsAmountColumn(int column) const;
+
 private:
+    void OpenAs(bool whole, const QString& sql, const QVariantList& params);
     void Load(QSqlQuery&& query);
+    void Read(const QString& sql, const QVariantList& params);
     void CheckPage();
     void AskReload(const QString& detail);
     QString openSql;
     QVariantList openParams;
+    bool openWhole = false;
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    mutable QList<int> amountColumns;   // 1 amount, 0 not, -1 not known yet; by column
     bool pageFailed = false;
     QStringList titles;
     int firstTitled = 0;
@@ -69,6 +89,9 @@ void SetupGrid(QTableView* grid);
 void FitColumns(QTableView* grid, int maxWidth = 320);
 // Enter or Return on the view's current row runs action (wrapped in RunGuarded), as a double-click would.
 void OnEnter(QAbstractItemView* view, std::function<void()> action);
+// Reads every row left of the grid's query model in one statement, under a wait cursor (a failure
+// goes to the error box); false when there was nothing left to read.
+bool FetchAllRows(QTableView* grid);
 // The current row of a grid, or -1 when there is none.
 int CurrentRow(const QTableView* grid);
 }

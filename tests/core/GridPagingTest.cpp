@@ -5,6 +5,7 @@
 
 #include "core/DbError.h"
 #include "core/PagedQuery.h"
+#include "core/SqlDialect.h"
 #include "core/dmUnit.h"
 #include "ui/ListScreen.h"
 #include "ui/QueryModel.h"
@@ -16,7 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <QSet>
 #include <QSqlRecord>
 #include <QTableView>
 
@@ -116,6 +120,17 @@ protected:
         while (q.next())
             names << q.value(q.record().indexOf("CodeName")).toString();
         return names;
+    }
+
+    // The list of the 1,000 rows, loaded and shown.
+    static void ShowCodes(TListScreen& list)
+    {
+        list.FilterText = "CodeNum=?";
+        list.FilterParams = {"T"};
+        list.RefreshList();
+        list.resize(700, 400);
+        list.show();
+        QCoreApplication::processEvents();   // laid out: the scroll bar has its range
     }
 
     static TListConfig CodeList()
@@ -235,11 +250,7 @@ TEST_F(GridPagingTest, AnExportHoldsNothingBetweenItsPagesAndWritesEveryRow)
 TEST_F(GridPagingTest, CtrlEndReachesTheRealLastRow)
 {
     TListScreen list(CodeList());
-    list.FilterText = "CodeNum=?";
-    list.FilterParams = {"T"};
-    list.RefreshList();
-    list.resize(600, 400);
-    list.show();
+    ShowCodes(list);
     ASSERT_EQ(list.Model()->rowCount(), PagedQuery::PageRows);
     QTest::keyClick(list.Grid(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(list.Model()->rowCount(), 1000);
@@ -293,4 +304,131 @@ TEST_F(GridPagingTest, AStatementRefusedAtOnceRaisesItsError)
     EXPECT_THROW(model.Open("select NoSuchColumn from hb_SysCode where CodeNum=? order by ID", {"T"}), DbError);
     model.Open(Codes(), {"T"});
     EXPECT_EQ(model.rowCount(), PagedQuery::PageRows);
+}
+
+namespace {
+void ClickTitle(QTableView* grid, int column)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+}
+}
+
+// A click on a column title sorts the whole list in the database, ascending and then descending:
+// the first rows are those of all 1,000, not of the page read, the count stays, the pages after
+// the first still give every row once (equal values and NULLs told apart by the key), and a reload
+// gives the list's own order back.
+TEST_F(GridPagingTest, AClickOnAColumnTitleSortsEveryRowInTheDatabase)
+{
+    TListScreen list(CodeList());
+    ShowCodes(list);
+    ASSERT_EQ(list.Model()->rowCount(), PagedQuery::PageRows);
+    QStringList names = AllAtOnce(Codes(), {"T"});
+    std::sort(names.begin(), names.end());
+
+    ClickTitle(list.Grid(), 1);   // 名称
+    EXPECT_EQ(list.Model()->SortColumn(), 1);
+    EXPECT_EQ(list.Grid()->horizontalHeader()->sortIndicatorSection(), 1);
+    EXPECT_EQ(list.Grid()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(list.Model()->rowCount(), PagedQuery::PageRows) << "still read a page at a time";
+    EXPECT_EQ(list.SelectedValue("CodeName").toString(), "条目1");
+    EXPECT_EQ(list.CountLabel()->text(), "共:1000条记录");
+    EXPECT_EQ(list.RowCount(), 1000);
+    EXPECT_EQ(PagedQuery::PagingOf(list.Model()->query().lastQuery()), "key");
+    EXPECT_EQ(Scrolled(*list.Model()), names);
+
+    ClickTitle(list.Grid(), 1);
+    EXPECT_EQ(list.Grid()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(list.SelectedValue("CodeName").toString(), "条目999");
+    QStringList reversed = names;
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(Scrolled(*list.Model()), reversed);
+    EXPECT_EQ(list.CountLabel()->text(), "共:1000条记录");
+
+    // 序号 holds seven values and NULLs: ties come in key order, each row once.
+    ClickTitle(list.Grid(), 2);
+    Scrolled(*list.Model());
+    QList<int> ids;
+    for (int row = 0; row < list.Model()->rowCount(); ++row)
+        ids << list.Model()->FieldValue(row, StoredNames({"ID"}).first()).toInt();
+    ASSERT_EQ(ids.size(), 1000);
+    EXPECT_EQ(QSet<int>(ids.cbegin(), ids.cend()).size(), 1000);
+    const QString xh = StoredNames({"xh"}).first();
+    for (int row = 1; row < ids.size(); ++row) {
+        const QVariant before = list.Model()->FieldValue(row - 1, xh), after = list.Model()->FieldValue(row, xh);
+        if (before.isNull() == after.isNull() && (before.isNull() || before.toInt() == after.toInt()))
+            EXPECT_LT(ids[row - 1], ids[row]) << "row " << row;
+        else if (!before.isNull() && !after.isNull())
+            EXPECT_LT(before.toInt(), after.toInt()) << "row " << row;
+    }
+
+    list.RefreshList();   // the list's own order again
+    EXPECT_EQ(list.Model()->SortColumn(), -1);
+    EXPECT_EQ(list.Grid()->horizontalHeader()->sortIndicatorSection(), -1);
+    EXPECT_EQ(Scrolled(*list.Model()), AllAtOnce(Codes(), {"T"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The statement a sort runs: a plain list keeps its form (paged by key), anything else is read as a
+// table of its own rows, its own limit included; the column is given by its place only.
+TEST_F(GridPagingTest, ASortedStatementKeepsItsRowsAndOnlyChangesTheirOrder)
+{
+    struct Case {
+        QString sql;
+        int column;
+        bool descending;
+        QString sorted;   // the statement expected, or empty to compare rows only
+        QString paging;
+    };
+    const QString limited = "select CodeName, xh from hb_SysCode where CodeNum=? order by ID" + SqlDialect::Limit(5);
+    const Case cases[] = {
+        {Codes(), 1, true, "select ID, CodeName, xh from hb_SysCode where CodeNum=? order by CodeName desc, ID desc", "key"},
+        {Codes(), 0, false, "select ID, CodeName, xh from hb_SysCode where CodeNum=? order by ID asc", "key"},
+        {limited, 0, true, "select * from (" + limited + ") sorted_rows order by 1 desc, 2", "position"},
+        {"select xh, count(*) as n from hb_SysCode where CodeNum=? group by xh", 1, false,
+         "select * from (select xh, count(*) as n from hb_SysCode where CodeNum=? group by xh) sorted_rows order by 2 asc, 1",
+         "position"},
+    };
+    for (const Case& c : cases) {
+        const QString sorted = PagedQuery::OrderedBy(c.sql, c.column, c.descending);
+        EXPECT_EQ(sorted, c.sorted) << c.sql.toStdString();
+        EXPECT_EQ(PagedQuery::PagingOf(sorted), c.paging) << sorted.toStdString();
+    }
+    EXPECT_EQ(PagedQuery::OrderedBy("update hb_SysCode set xh=1", 0, false), "");
+
+    // The limited statement's own five rows, in the order asked for.
+    TQueryModel model;
+    model.Open(limited, {"T"});
+    model.sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(Scrolled(model), (QStringList{"条目5", "条目4", "条目3", "条目2", "条目1"}));
+    model.sort(-1);
+    EXPECT_EQ(Scrolled(model), (QStringList{"条目1", "条目2", "条目3", "条目4", "条目5"}));
+}
+
+// The scroll bar dragged to its end, or sent there from its menu, reaches the real last row; a
+// step to the end (wheel, arrow) reads one page more as before.
+TEST_F(GridPagingTest, TheScrollBarDraggedToItsEndReachesTheRealLastRow)
+{
+    TListScreen list(CodeList());
+    ShowCodes(list);
+    QScrollBar* bar = list.Grid()->verticalScrollBar();
+    ASSERT_EQ(list.Model()->rowCount(), PagedQuery::PageRows);
+
+    bar->setValue(bar->maximum());   // a step, not a drag: the model's next block of rows
+    EXPECT_GT(list.Model()->rowCount(), PagedQuery::PageRows);
+    EXPECT_LE(list.Model()->rowCount(), 2 * PagedQuery::PageRows);
+    QCoreApplication::processEvents();
+
+    bar->setSliderDown(true);
+    bar->setValue(bar->maximum());
+    bar->setSliderDown(false);
+    EXPECT_EQ(list.Model()->rowCount(), 1000);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(list.Grid()->rowViewportPosition(999) < list.Grid()->viewport()->height()) << "the last row is in view";
+
+    list.RefreshList();
+    QCoreApplication::processEvents();
+    list.Grid()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(list.Model()->rowCount(), 1000);
 }

@@ -5,6 +5,7 @@
 #include "core/SqlDialect.h"
 #include "core/dmUnit.h"
 #include "lists/DetailLists.h"
+#include "ui/GridView.h"
 #include "ui/Texts.h"
 #include "ui/DateInput.h"
 
@@ -232,8 +233,10 @@ TEST_F(DetailListTest, EachListAsItsTableDescribesIt)
             else
                 stored = values[columns.indexOf(field)];
             const bool real = types.value(field) == "REAL";
-            EXPECT_EQ(grid->model()->index(0, col).data().toString(), real ? ui::NumberText(stored.toDouble()) : stored.toString())
-                << field.toStdString();
+            // Amounts (by their titles) as amounts, other numbers in the shortest form.
+            const bool amount = real && ui::IsAmountTitle(grid->model()->headerData(col, Qt::Horizontal).toString());
+            const QString text = amount ? ui::AmountText(stored.toDouble()) : real ? ui::NumberText(stored.toDouble()) : stored.toString();
+            EXPECT_EQ(grid->model()->index(0, col).data().toString(), text) << field.toStdString();
             fileRow << (real ? QVariant(stored.toDouble()) : stored);
         }
         EXPECT_EQ(shown, c.fields.size());

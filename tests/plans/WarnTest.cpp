@@ -106,7 +106,7 @@ TEST_F(WarnTest, FivePanelsWithTheirColumnsInTwoColumns)
         QTableView* grid = Grid(p.grid);
         auto* box = qobject_cast<QGroupBox*>(grid->parentWidget());
         ASSERT_NE(box, nullptr) << p.grid;
-        EXPECT_EQ(box->title(), p.caption);
+        EXPECT_EQ(box->title(), p.caption + "（0）") << "the caption with the panel's row count";
         EXPECT_EQ(Fields(grid), StoredNames(p.fields)) << p.grid;
         EXPECT_EQ(Titles(grid), p.titles) << p.grid;
         EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -132,10 +132,10 @@ TEST_F(WarnTest, LatestPaymentsAreTheUsersTenNewest)
     AddDue("旧的", 50, "2025-12-31", "张三");
     Show();
     EXPECT_EQ(Rows("MoneyGrid", {"CusName", "Amount", "DueDate"}),
-              (QStringList{"冲账|-300|2026-02-12", "客户12|1200|2026-02-12", "客户11|1100|2026-02-11",
-                           "客户10|1000|2026-02-10", "客户9|900|2026-02-09", "客户8|800|2026-02-08",
-                           "客户7|700|2026-02-07", "客户6|600|2026-02-06", "客户5|500|2026-02-05",
-                           "客户4|400|2026-02-04"}));
+              (QStringList{"冲账|-300.00|2026-02-12", "客户12|1,200.00|2026-02-12", "客户11|1,100.00|2026-02-11",
+                           "客户10|1,000.00|2026-02-10", "客户9|900.00|2026-02-09", "客户8|800.00|2026-02-08",
+                           "客户7|700.00|2026-02-07", "客户6|600.00|2026-02-06", "客户5|500.00|2026-02-05",
+                           "客户4|400.00|2026-02-04"}));
 }
 
 TEST_F(WarnTest, SaleTopIsCompanyWideFromTheFirstOfTheMonthGroupedBySalesperson)
@@ -151,7 +151,7 @@ TEST_F(WarnTest, SaleTopIsCompanyWideFromTheFirstOfTheMonthGroupedBySalesperson)
     AddOrder("O7", me, "张三", "2026-03-10", 100.5);
     Show();
     EXPECT_EQ(Rows("saleGrid", {"UserName", "sumMoney", "coun"}),
-              (QStringList{"王五|1500|2", "王五|1200|1", "李四|300|1", "张三|100.5|1"}));
+              (QStringList{"王五|1,500.00|2", "王五|1,200.00|1", "李四|300.00|1", "张三|100.50|1"}));
 
     // Eleven more salespeople: only the ten best are shown.
     for (int i = 1; i <= 11; ++i) {
@@ -172,7 +172,7 @@ TEST_F(WarnTest, OnTheFirstOfTheMonthTheRankingHoldsThatDayOnly)
     AddOrder("O2", other, "李四", "2026-04-01", 300);
     AddOrder("O3", me, "张三", "2026-03-31", 5000);
     Show();
-    EXPECT_EQ(Rows("saleGrid", {"UserName", "sumMoney", "coun"}), QStringList{"李四|1000|2"});
+    EXPECT_EQ(Rows("saleGrid", {"UserName", "sumMoney", "coun"}), QStringList{"李四|1,000.00|2"});
 }
 
 TEST_F(WarnTest, TodaysScheduleOfTheUserByTime)
@@ -281,7 +281,7 @@ TEST_F(WarnTest, AFailingPanelIsEmptiedAndTheOthersStillLoad)
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.value(0).contains(StoredNames({"ViewCusBirthday"}).first())) << errors.value(0).toStdString();
     EXPECT_EQ(Grid("BirthDayGrid")->model()->rowCount(), 0) << "no rows of the last showing pass for current ones";
-    EXPECT_EQ(Rows("saleGrid", {"UserName", "sumMoney"}), QStringList{"李四|400"}) << "the loader after it still ran";
+    EXPECT_EQ(Rows("saleGrid", {"UserName", "sumMoney"}), QStringList{"李四|400.00"}) << "the loader after it still ran";
     EXPECT_EQ(Column(Grid("DayGrid"), "Title"), QStringList{"会议"});
 }
 

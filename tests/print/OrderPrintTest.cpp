@@ -6,7 +6,9 @@
 #include "print/AmountInWords.h"
 #include "print/OrderPrint.h"
 #include "sales/OrderListUnit.h"
+#include "ui/GridView.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -250,5 +252,29 @@ TEST_F(OrderPrintTest, ConfirmationOfAnOrderWithoutLinesOrCustomerRecordStillAdd
     EXPECT_TRUE(notes.contains("负伍拾元整")) << notes.toStdString();        // a negative total is marked
     EXPECT_TRUE(notes.contains("未付金额：¥-70.00")) << notes.toStdString();
     EXPECT_EQ(doc.fileName, "SO-EMPTY");
+}
+}
+
+namespace {
+// Every list's grid menu has 打印 after the screen's own entries: the list's rows, not one order.
+TEST_F(OrderPrintTest, TheGridMenuPrintsTheWholeList)
+{
+    AddUsualOrder();
+    AddOrder("SO-2024-002", customer, "广州华信科技有限公司", 80, 0);
+    Show();
+    QStringList entries;
+    for (const QAction* action : ui::GridMenuEntries(Grid()))
+        entries << action->objectName();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.last(), "GridPrint") << entries.join(',').toStdString();
+
+    const QString path = OutPath("list.pdf");
+    ExportFromPreview(path);
+    ui::GridMenuEntries(Grid()).last()->trigger();
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const QString text = PdfText(path);
+    EXPECT_TRUE(text.contains("SO-2024-001") && text.contains("SO-2024-002")) << text.toStdString();
+    EXPECT_TRUE(text.contains("共有：2条记录")) << text.toStdString();
+    EXPECT_FALSE(text.contains("订单确认单"));
 }
 }

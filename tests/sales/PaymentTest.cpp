@@ -91,7 +91,7 @@ TEST_F(PaymentTest, ThePickedOrderProposesWhatItStillOwesAndTheSaveRaisesItsPaid
         QString shown;
         PickOrder("华信", "SO-1", &shown);
         Click(Child<QToolButton>(form, "bsSkinSpeedButton2"));
-        EXPECT_EQ(shown, "700");
+        EXPECT_EQ(shown, "700.00");
         EXPECT_EQ(Text(form, "OrderID"), "SO-1");
         EXPECT_EQ(Text(form, "CusName"), "广州华信科技");
         EXPECT_EQ(form->CusID, QString::number(huaxin));
@@ -178,11 +178,11 @@ TEST_F(PaymentTest, AnOverpaymentIsAcceptedAndThePickerThenShowsANegativeOutstan
         QString shown;
         PickOrder("", "SO-1", &shown);   // every user's orders, also fully paid ones
         Click(Child<QToolButton>(form, "bsSkinSpeedButton2"));
-        EXPECT_EQ(shown, "-500");
+        EXPECT_EQ(shown, "-500.00");
 
         PickOrder("东方", "SO-2", &shown);   // another user's order
         Click(Child<QToolButton>(form, "bsSkinSpeedButton2"));
-        EXPECT_EQ(shown, "80");
+        EXPECT_EQ(shown, "80.00");
         EXPECT_EQ(form->CusID, QString::number(dongfang));
     });
     EXPECT_EQ(Paid("SO-1"), 1500.0);
@@ -272,7 +272,7 @@ TEST_F(PaymentTest, TheListShowsEveryUsersPaymentsNewestFirstColouredByState)
     ShowList();
     ASSERT_EQ(Grid()->model()->rowCount(), 3);
     EXPECT_EQ(Child<QLabel>(list.get(), "Label3")->text(), "共:3条记录");
-    EXPECT_EQ(Cell(0, 4), "-200");
+    EXPECT_EQ(Cell(0, 4), "-200.00");
     EXPECT_EQ(Cell(2, 1), "D-1");
     EXPECT_EQ(RowColour(0), QColor(Qt::red));
     EXPECT_EQ(RowColour(1), QColor(0, 0, 128));
@@ -340,7 +340,7 @@ TEST_F(PaymentTest, AReversalAddsANegativeCopyMarksThePaymentAndLowersTheOrdersP
     EXPECT_EQ(Paid("SO-1"), 300.0);
 
     ASSERT_EQ(Grid()->model()->rowCount(), 2);
-    EXPECT_EQ(Cell(0, 4), "-500");
+    EXPECT_EQ(Cell(0, 4), "-500.00");
     EXPECT_EQ(RowColour(0), QColor(Qt::red));
     EXPECT_EQ(RowColour(1), QColor(0, 0, 128));
 

@@ -59,7 +59,7 @@ TEST_F(ProductTest, ShowingClearsInputsFillsCategoriesAndListsProductsInColumnOr
             titles << Grid()->model()->headerData(col, Qt::Horizontal).toString();
     EXPECT_EQ(titles, (QStringList{"产品编号", "产品名称", "产品分类", "产品成本", "产品售价", "产品颜色", "产品型号", "单位"}));
     EXPECT_EQ(GridText(1, 1), "P-2");
-    EXPECT_EQ(GridText(1, 5), "35.5");
+    EXPECT_EQ(GridText(1, 5), "35.50");
     EXPECT_EQ(form->EditMode, "add");
 }
 
@@ -90,7 +90,7 @@ TEST_F(ProductTest, AddStoresInPlaceShowsTheRowAtOnceAndStaysInAddMode)
     Press("bsSkinSpeedButton2");
     EXPECT_EQ(Count("hb_ProductInfo"), 2);
     EXPECT_EQ(Grid()->model()->rowCount(), 2);
-    EXPECT_EQ(GridText(ui::CurrentRow(Grid()), 5), "99");
+    EXPECT_EQ(GridText(ui::CurrentRow(Grid()), 5), "99.00");
 }
 
 TEST_F(ProductTest, MandatoryInputsAndNumbersAreCheckedBeforeAnythingIsWritten)

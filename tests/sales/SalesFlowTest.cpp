@@ -66,7 +66,7 @@ TEST_F(SalesFlowTest, ProductOrderPaymentReversalAndTheDeleteGuard)
         QString shown;
         PickOrder("明达", "MD-1", &shown);
         Click(Child<QToolButton>(dialog, "bsSkinSpeedButton2"));
-        EXPECT_EQ(shown, "1200");
+        EXPECT_EQ(shown, "1,200.00");
         Child<QLineEdit>(dialog, "DueNum")->setText("R-1");
         Child<QLineEdit>(dialog, "Amount")->setText("1000");
         auto* payer = Child<QComboBox>(dialog, "DueUser");

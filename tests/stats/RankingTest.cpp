@@ -33,7 +33,7 @@ TEST_F(RankingTest, AmountRankingCountsThisMonthUpToNowAndTheChartHoldsItsRows)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(main->windowTitle(), "Vorlin客户关系管理V1.10--【本月销售精英排行榜(按合同额)】");
     EXPECT_EQ(Titles(form), (QStringList{"业务员", "本月合同额", "本月订单数"}));
-    EXPECT_EQ(Rows(form), (QList<QStringList>{{"李四", "900", "1"}, {"张三", "300", "3"}, {"赵六", "300", "2"}}));
+    EXPECT_EQ(Rows(form), (QList<QStringList>{{"李四", "900.00", "1"}, {"张三", "300.00", "3"}, {"赵六", "300.00", "2"}}));
     EXPECT_EQ(Bars(form), (QStringList{"李四=900", "张三=300", "赵六=300"}));
     EXPECT_EQ(form->Chart()->Title(), "本月合同额");
     EXPECT_EQ(form->ExportFileName(), "销售精英排行榜.xls");
@@ -44,12 +44,12 @@ TEST_F(RankingTest, CountRankingThenAmountRankingReRanksTheSharedScreen)
     TROrderInfoForm* form = ShowSales("CurSaleCountMenu");
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(main->windowTitle(), "Vorlin客户关系管理V1.10--【本月销售精英排行榜(按订单数)】");
-    EXPECT_EQ(Rows(form), (QList<QStringList>{{"张三", "300", "3"}, {"赵六", "300", "2"}, {"李四", "900", "1"}}));
+    EXPECT_EQ(Rows(form), (QList<QStringList>{{"张三", "300.00", "3"}, {"赵六", "300.00", "2"}, {"李四", "900.00", "1"}}));
     EXPECT_EQ(Bars(form), (QStringList{"张三=3", "赵六=2", "李四=1"}));
     EXPECT_EQ(form->Chart()->Title(), "本月订单数");
 
     EXPECT_EQ(ShowSales("CurSaleMenu"), form);
-    EXPECT_EQ(Rows(form).first(), (QStringList{"李四", "900", "1"}));
+    EXPECT_EQ(Rows(form).first(), (QStringList{"李四", "900.00", "1"}));
     EXPECT_EQ(Bars(form).first(), "李四=900");
 
     // Showing the same ranking again gives the same rows: ties keep one order.
@@ -69,10 +69,10 @@ TEST_F(RankingTest, TiesRankByName)
     AddPayment("李四", 50, "2026-03-02");
     AddPayment("张三", 50, "2026-03-02");
     AddPayment("吴七", 50, "2026-03-02");
-    const QList<QStringList> sales{{"吴七", "100", "1"}, {"张三", "100", "1"}, {"李四", "100", "1"}};
+    const QList<QStringList> sales{{"吴七", "100.00", "1"}, {"张三", "100.00", "1"}, {"李四", "100.00", "1"}};
     EXPECT_EQ(Rows(ShowSales("CurSaleMenu")), sales);
     EXPECT_EQ(Rows(ShowSales("CurSaleCountMenu")), sales);
-    EXPECT_EQ(Rows(ShowPayments()), (QList<QStringList>{{"吴七", "50"}, {"张三", "50"}, {"李四", "50"}}));
+    EXPECT_EQ(Rows(ShowPayments()), (QList<QStringList>{{"吴七", "50.00"}, {"张三", "50.00"}, {"李四", "50.00"}}));
 }
 
 TEST_F(RankingTest, ScopeLimitsTheSalesRankingToOwnOrDepartmentOrders)
@@ -80,12 +80,12 @@ TEST_F(RankingTest, ScopeLimitsTheSalesRankingToOwnOrDepartmentOrders)
     LoginAs(me);
     TROrderInfoForm* form = ShowSales("CurSaleMenu");
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(Rows(form), (QList<QStringList>{{"张三", "300", "3"}}));
+    EXPECT_EQ(Rows(form), (QList<QStringList>{{"张三", "300.00", "3"}}));
 
     main.reset();
     LoginAs(boss);
     form = ShowSales("CurSaleMenu");
-    EXPECT_EQ(Rows(form), (QList<QStringList>{{"张三", "300", "3"}, {"赵六", "300", "2"}}));
+    EXPECT_EQ(Rows(form), (QList<QStringList>{{"张三", "300.00", "3"}, {"赵六", "300.00", "2"}}));
     EXPECT_EQ(Bars(form), (QStringList{"张三=300", "赵六=300"}));
 }
 
@@ -104,14 +104,14 @@ TEST_F(RankingTest, PaymentRankingSumsReversalsAndKeepsToThisMonth)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(main->windowTitle(), "Vorlin客户关系管理V1.10--【本月回款排行榜】");
     EXPECT_EQ(Titles(form), (QStringList{"业务员", "本月回款额"}));
-    EXPECT_EQ(Rows(form), (QList<QStringList>{{"王五", "500"}, {"钱八", "400"}, {"周十", "60"}, {"孙九", "-80"}}));
+    EXPECT_EQ(Rows(form), (QList<QStringList>{{"王五", "500.00"}, {"钱八", "400.00"}, {"周十", "60.00"}, {"孙九", "-80.00"}}));
     EXPECT_EQ(Bars(form), (QStringList{"王五=500", "钱八=400", "周十=60", "孙九=-80"}));
     EXPECT_EQ(form->ExportFileName(), "本月回款排行榜.xls");
 
     main.reset();
     LoginAs(other);   // own rows: those this user entered
     form = ShowPayments();
-    EXPECT_EQ(Rows(form), (QList<QStringList>{{"周十", "60"}}));
+    EXPECT_EQ(Rows(form), (QList<QStringList>{{"周十", "60.00"}}));
 }
 
 TEST_F(RankingTest, OnTheFirstOfTheMonthOnlyThatDayCounts)
@@ -121,8 +121,8 @@ TEST_F(RankingTest, OnTheFirstOfTheMonthOnlyThatDayCounts)
     AddPayment("钱八", 70, "2026-03-31");
     TROrderInfoForm* sales = ShowSales("CurSaleMenu");
     ASSERT_NE(sales, nullptr);
-    EXPECT_EQ(Rows(sales), (QList<QStringList>{{"赵六", "5000", "1"}}));
-    EXPECT_EQ(Rows(ShowPayments()), (QList<QStringList>{{"钱八", "1000"}}));
+    EXPECT_EQ(Rows(sales), (QList<QStringList>{{"赵六", "5,000.00", "1"}}));
+    EXPECT_EQ(Rows(ShowPayments()), (QList<QStringList>{{"钱八", "1,000.00"}}));
 
     // A month with nothing yet: empty grids and charts.
     Clock::setFixed(QDateTime(QDate(2026, 5, 3), QTime(8, 0, 0)));

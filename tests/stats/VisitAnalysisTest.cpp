@@ -76,9 +76,9 @@ TEST_F(VisitAnalysisTest, TreeCountsAllCustomersWhileTheGridShowsTheFirstStatesO
 
     EXPECT_EQ(Titles(form), (QStringList{"客户名称", "拜访次数", "订单数量", "订单总金额", "最后一次拜访", "业务员"}));
     // Own customers only, newest first; of two added the same day the later entry first.
-    EXPECT_EQ(Rows(form), (QList<QStringList>{{"同日客户", "", "1", "0", "2026-02-01", "张三"},
+    EXPECT_EQ(Rows(form), (QList<QStringList>{{"同日客户", "", "1", "0.00", "2026-02-01", "张三"},
                                               {"新客户", "", "", "", "2026-02-01", "张三"},
-                                              {"老客户", "2", "2", "1200.5", "2026-02-01", "张三"}}));
+                                              {"老客户", "2", "2", "1,200.50", "2026-02-01", "张三"}}));
     // Empty means no value at all, not a zero.
     EXPECT_TRUE(form->Model()->FieldValue(1, "VisCount").isNull());
     EXPECT_TRUE(form->Model()->FieldValue(1, "OrderCount").isNull());

@@ -12,12 +12,12 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    TCRMApplication app(argc, argv);
-    // The program's settings (remembered folders, wait limits) go to a folder of this run, never
-    // to the user's own.
+    // The program's settings (remembered layouts and folders, the wait limit) go to a folder of this run, never
+    // to the user's own ~/.config/Pemrox.
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    TCRMApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     if (!testdb::OnServer())
         return RUN_ALL_TESTS();

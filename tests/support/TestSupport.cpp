@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTableView>
 #include <QSqlError>
 
@@ -126,6 +127,8 @@ void TCrmTest::SetUp()
         dm().SetDatabasePath(path);
     }
     CurrentUser = TCurrentUser();
+    // Every test starts without layouts that an earlier one remembered.
+    QSettings(QStringLiteral("Pemrox"), QStringLiteral("PemroxCRM")).remove(QStringLiteral("Layout"));
     ui::SetResponder([this](const ui::Prompt& prompt, QString* file) {
         switch (prompt.kind) {
         case ui::Prompt::Information:
