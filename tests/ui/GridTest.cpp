@@ -116,11 +116,13 @@ TEST_F(GridTest, CtrlCCopiesTheSelectedRowsWithTheirTitles)
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "名称\t回款金额\n\"甲\t乙\"\t1234.50\n\"引\"\"号\"\t1234567.89\n");
 
-    // The menu: 复制 takes the current cell as shown, 复制整行 the rows as Ctrl+C does.
+    // The menu: 复制 takes the current cell as shown, 复制整行 the rows as Ctrl+C does; every list
+    // prints its rows with 打印.
     const QList<QAction*> entries = ui::GridMenuEntries(grid);
-    ASSERT_EQ(entries.size(), 2);
+    ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0]->text(), "复制");
     EXPECT_EQ(entries[1]->text(), "复制整行");
+    EXPECT_EQ(entries[2]->text(), "打印");
     SelectRow(grid, 2);
     grid->setCurrentIndex(grid->model()->index(2, 1));
     Entry(grid, "GridCopyCell")->trigger();
