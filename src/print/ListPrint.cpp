@@ -1,5 +1,7 @@
 #include "print/ListPrint.h"
 
+#include "ui/GridView.h"
+
 #include "core/Clock.h"
 #include "core/DbError.h"
 #include "core/dmUnit.h"
@@ -35,19 +37,6 @@ bool IsNumber(const QVariant& value)
     }
 }
 
-// The visible columns of a grid in the order shown: their logical indexes.
-QList<int> VisibleColumns(const QTableView* grid)
-{
-    QList<int> columns;
-    const QHeaderView* header = grid->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (logical >= 0 && !grid->isColumnHidden(logical))
-            columns << logical;
-    }
-    return columns;
-}
-
 // A column holding numbers (and nothing else but empty cells) is right-aligned.
 struct TNumberCheck {
     bool seen = false, other = false;
@@ -75,7 +64,7 @@ TGridRows ReadGridRows(const QTableView* grid)
     QAbstractItemModel* model = grid->model();
     if (!model)
         return result;
-    const QList<int> columns = VisibleColumns(grid);
+    const QList<int> columns = ui::VisibleColumns(grid);
     QList<TNumberCheck> numbers(columns.size());
     for (int logical : columns)
         result.columns << TPrintColumn{model->headerData(logical, Qt::Horizontal).toString(), false, 1};

@@ -86,19 +86,6 @@ QString SheetCell(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// The visible columns of a grid in the order it shows them.
-QList<int> VisibleColumns(const QTableView* grid)
-{
-    QList<int> columns;
-    const QHeaderView* header = grid->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (logical >= 0 && !grid->isColumnHidden(logical))
-            columns << logical;
-    }
-    return columns;
-}
-
 // The text of a cell as copied for a spreadsheet: as shown, an amount as a plain number.
 QString CopiedText(const QAbstractItemModel* model, int row, int column)
 {
@@ -435,5 +422,17 @@ void RememberWindowSizes()
     installed = new TWindowSizes;
     installed->setParent(qApp);
     qApp->installEventFilter(installed);
+}
+
+QList<int> VisibleColumns(const QTableView* grid)
+{
+    QList<int> columns;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical >= 0 && !grid->isColumnHidden(logical))
+            columns << logical;
+    }
+    return columns;
 }
 }

@@ -56,6 +56,8 @@ QList<QAction*> GridMenuEntries(const QTableView* grid);
 // A cell holding a tab, a line break or a quote mark is quoted as spreadsheets read it; amounts
 // are plain numbers with two decimals, so that a spreadsheet reads them as numbers.
 QString SelectedRowsText(const QTableView* grid);
+// The visible columns of a grid in the order it shows them (their logical indexes).
+QList<int> VisibleColumns(const QTableView* grid);
 // The text of the current cell as the grid shows it (复制).
 QString CurrentCellText(const QTableView* grid);
 
