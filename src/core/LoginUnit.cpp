@@ -20,6 +20,21 @@
 namespace {
 const QSize WindowSize(560, 340);
 
+// The logged-in user's columns, as both ways of logging in read them (the first six of a row).
+const QString UserColumns = QStringLiteral(
+    "select a.ID,a.UseName,a.DeptID,a.DeptName,b.RoleName,b.FindRole%1 from hb_SysUser a "
+    "left join hb_SysRole b on a.RoleID=b.ID where a.State='在职' and ");
+
+void TakeUser(const QSqlQuery& row)
+{
+    CurrentUser.UserID = row.value(0).toString();
+    CurrentUser.UserName = row.value(1).toString();
+    CurrentUser.DeptID = row.value(2).toString();
+    CurrentUser.DeptName = row.value(3).toString();
+    CurrentUser.RoleName = row.value(4).toString();
+    CurrentUser.FindRole = row.value(5).toString();
+}
+
 // A row that still holds the legacy scramble gets the hash of the password just typed. Only a
 // row whose password is still that scramble is rewritten. The login itself does not depend on it:
 // if the rewrite fails, the row keeps the scramble and is rewritten at a later login.
@@ -155,16 +170,14 @@ void TLoginForm::CheckLogin()
         SignInToServer();
         return;
     }
-    QSqlQuery xxQuery = dm().Run(
-        QStringLiteral("select a.ID,a.Pwd,a.UseName,a.DeptID,a.DeptName,b.RoleName,b.FindRole from hb_SysUser a "
-                       "left join hb_SysRole b on a.RoleID=b.ID where a.State='在职' and ") +
-            SqlDialect::SameName(QStringLiteral("a.LogName")) + QStringLiteral(" order by a.ID"),
-        {txtName->text()});
+    QSqlQuery xxQuery = dm().Run(UserColumns.arg(QStringLiteral(",a.Pwd")) + SqlDialect::SameName(QStringLiteral("a.LogName")) +
+                                     QStringLiteral(" order by a.ID"),
+                                 {txtName->text()});
     if (!xxQuery.next()) {
         ui::ShowMessage(QStringLiteral("此用户不存在！"));
         return;
     }
-    const QString storedPwd = xxQuery.value(1).toString();
+    const QString storedPwd = xxQuery.value(6).toString();
     if (!CheckLoginPassword(txtPwd->text(), storedPwd)) {
         txtPwd->clear();
         ui::ShowMessage(QStringLiteral("密码不正确！"));
@@ -172,12 +185,7 @@ void TLoginForm::CheckLogin()
     }
     if (IsLegacyLoginPassword(storedPwd))
         RehashLegacyPassword(xxQuery.value(0), txtPwd->text(), storedPwd);
-    CurrentUser.UserID = xxQuery.value(0).toString();
-    CurrentUser.UserName = xxQuery.value(2).toString();
-    CurrentUser.DeptID = xxQuery.value(3).toString();
-    CurrentUser.DeptName = xxQuery.value(4).toString();
-    CurrentUser.RoleName = xxQuery.value(5).toString();
-    CurrentUser.FindRole = xxQuery.value(6).toString();
+    TakeUser(xxQuery);
     accept();
 }
 
@@ -199,21 +207,13 @@ void TLoginForm::SignInToServer()
         return;
     }
     // The stored password is the owner's to read; the role's own row is found by its name.
-    QSqlQuery xxQuery = dm().Run(
-        QStringLiteral("select a.ID,a.UseName,a.DeptID,a.DeptName,b.RoleName,b.FindRole from hb_SysUser a "
-                       "left join hb_SysRole b on a.RoleID=b.ID where a.State='在职' and lower(a.LogName)=session_user "
-                       "order by a.ID"));
+    QSqlQuery xxQuery = dm().Run(UserColumns.arg(QString()) + QStringLiteral("lower(a.LogName)=session_user order by a.ID"));
     if (!xxQuery.next()) {
         dm().Close();
         dm().SetServer(dm().ServerUri());   // no credentials kept
         ui::ShowMessage(QStringLiteral("此用户不存在！"));
         return;
     }
-    CurrentUser.UserID = xxQuery.value(0).toString();
-    CurrentUser.UserName = xxQuery.value(1).toString();
-    CurrentUser.DeptID = xxQuery.value(2).toString();
-    CurrentUser.DeptName = xxQuery.value(3).toString();
-    CurrentUser.RoleName = xxQuery.value(4).toString();
-    CurrentUser.FindRole = xxQuery.value(5).toString();
+    TakeUser(xxQuery);
     accept();
 }

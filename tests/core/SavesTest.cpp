@@ -31,28 +31,6 @@ protected:
         Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(9, 30, 0)));
         LoginAsAdmin();
     }
-    void TearDown() override
-    {
-        if (QSqlDatabase::contains(OtherName)) {
-            QSqlDatabase::database(OtherName, false).close();
-            QSqlDatabase::removeDatabase(OtherName);
-        }
-        TCrmTest::TearDown();
-    }
-
-    // A second user's connection to the same database.
-    QSqlDatabase Other()
-    {
-        if (QSqlDatabase::contains(OtherName))
-            return QSqlDatabase::database(OtherName);
-        if (testdb::OnServer())
-            return Tdm::OpenServer(testdb::ServerUri(serverDatabase), OtherName);
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", OtherName);
-        db.setDatabaseName(DatabasePath());
-        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
-        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-        return db;
-    }
     // Runs sql as the other user (asserting that it ran).
     QSqlQuery OtherRun(const QString& sql, const QVariantList& params = {})
     {
@@ -87,7 +65,6 @@ protected:
         dlg.Open();
     }
 
-    static inline const QString OtherName = QStringLiteral("OtherUser");
 };
 
 // One editor of the table below: its table, which input is typed, which button saves and which

@@ -30,10 +30,6 @@ protected:
     void TearDown() override
     {
         list.reset();
-        if (QSqlDatabase::contains(OtherName)) {
-            QSqlDatabase::database(OtherName, false).close();
-            QSqlDatabase::removeDatabase(OtherName);
-        }
         CustomersTest::TearDown();
     }
 
@@ -142,19 +138,6 @@ protected:
         });
     }
 
-    // A second user's connection to the same database.
-    QSqlDatabase Other()
-    {
-        if (QSqlDatabase::contains(OtherName))
-            return QSqlDatabase::database(OtherName);
-        if (testdb::OnServer())
-            return Tdm::OpenServer(testdb::ServerUri(serverDatabase), OtherName);
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", OtherName);
-        db.setDatabaseName(DatabasePath());
-        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
-        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-        return db;
-    }
     void OtherRun(const QString& sql, const QVariantList& params = {})
     {
         QSqlQuery q(Other());
@@ -180,7 +163,6 @@ protected:
     }
 
     std::unique_ptr<TCustomerListForm> list;
-    static inline const QString OtherName = QStringLiteral("MergeOtherUser");
 };
 }
 

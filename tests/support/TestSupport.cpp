@@ -177,6 +177,11 @@ void TCrmTest::SetUp()
     });
 }
 
+namespace {
+// The second user's connection (TCrmTest::Other).
+const QString OtherName = QStringLiteral("OtherUser");
+}
+
 void TCrmTest::TearDown()
 {
     EXPECT_TRUE(answers.empty()) << "questions answered in advance were never asked";
@@ -185,12 +190,29 @@ void TCrmTest::TearDown()
     ui::SetModalHook(nullptr);
     Clock::reset();
     CurrentUser = TCurrentUser();
+    if (QSqlDatabase::contains(OtherName)) {
+        QSqlDatabase::database(OtherName, false).close();
+        QSqlDatabase::removeDatabase(OtherName);
+    }
     dm().Close();
     if (!serverDatabase.isEmpty())
         testdb::DropDatabase(serverDatabase);
 }
 
 QString TCrmTest::DatabasePath() const { return dir.filePath(QStringLiteral("PemroxCRM.mdb")); }
+
+QSqlDatabase TCrmTest::Other()
+{
+    if (QSqlDatabase::contains(OtherName))
+        return QSqlDatabase::database(OtherName);
+    if (testdb::OnServer())
+        return Tdm::OpenServer(testdb::ServerUri(serverDatabase), OtherName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), OtherName);
+    db.setDatabaseName(DatabasePath());
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+    return db;
+}
 
 TSqlResult TCrmTest::Sql(const QString& text, const QVariantList& params)
 {

@@ -96,6 +96,9 @@ protected:
     QString DatabasePath() const;
     // The name of this test's database on the server (on the server engine).
     QString serverDatabase;
+    // A second user's connection to this test's database (another program instance), opened at
+    // the first call and closed when the test ends.
+    QSqlDatabase Other();
 
     // Runs sql on the test database and returns the query (asserts that it ran).
     TSqlResult Sql(const QString& sql, const QVariantList& params = {});
