@@ -184,6 +184,132 @@ AS $$ SELECT o.UserName, sum(o.htMoney), count(*) FROM hb_OrderInfo o
       WHERE o.TumoverDate >= since AND o.TumoverDate <= till
       GROUP BY o.UserID, o.UserName ORDER BY sum(o.htMoney) DESC, o.UserID LIMIT 10 $$;
 
+-- Writing beside another user's rows. The pickers offer every customer and order, so a contact,
+-- visit, order or payment may be added to a customer or order outside the user's scope, and the
+-- payment list offers every payment for reversal. What such a save touches of rows the user
+-- cannot see goes through these functions, each doing just that step.
+
+-- The user's row for what he writes: the logged-in user, or (for the owner, who is no user) the
+-- values the program gives.
+CREATE FUNCTION crm_writer(p_user_id bigint, p_user_name text, p_dept_id bigint, p_dept_name text,
+                           OUT id bigint, OUT name text, OUT dept bigint, OUT dept_title text)
+LANGUAGE plpgsql STABLE SECURITY DEFINER
+AS $$
+BEGIN
+    IF crm_is_owner() THEN
+        id := p_user_id; name := p_user_name; dept := p_dept_id; dept_title := p_dept_name;
+        RETURN;
+    END IF;
+    SELECT u.ID, u.UseName, u.DeptID, u.DeptName INTO id, name, dept, dept_title
+    FROM hb_SysUser u WHERE u.ID = crm_user_id();
+    IF id IS NULL THEN
+        RAISE EXCEPTION '只有本系统的在职用户可以保存记录' USING ERRCODE = '42501';
+    END IF;
+END $$;
+
+-- Holds a customer, whoever owns it, against deletion until the commit; true when it exists.
+CREATE FUNCTION crm_hold_customer(p_customer bigint) RETURNS boolean
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER
+AS $$
+BEGIN
+    IF crm_user_id() IS NULL AND NOT crm_is_owner() THEN
+        RETURN false;
+    END IF;
+    PERFORM 1 FROM hb_CustomerInfo WHERE ID = p_customer FOR SHARE;
+    RETURN FOUND;
+END $$;
+
+-- The customer carries the state and date of the visit saved last: only from a visit of the
+-- logged-in user's with that state and date.
+CREATE FUNCTION crm_stamp_visit(p_state text, p_visited date, p_customer bigint) RETURNS void
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER
+AS $$
+BEGIN
+    IF crm_is_owner() OR EXISTS (SELECT 1 FROM hb_VisitInfo v
+                                 WHERE v.CusID = p_customer AND v.UserID = crm_user_id()
+                                   AND v.VisState IS NOT DISTINCT FROM p_state AND v.VisDate IS NOT DISTINCT FROM p_visited) THEN
+        UPDATE hb_CustomerInfo SET VisState = p_state, LastVisDate = p_visited WHERE ID = p_customer;
+    END IF;
+END $$;
+
+-- How many rows of one table refer to a customer, the user's or not (a customer with contacts is
+-- not deleted; a merge moves every row of the duplicate or none).
+CREATE FUNCTION crm_customer_rows(p_tbl text, p_customer bigint) RETURNS bigint
+LANGUAGE plpgsql STABLE SECURITY DEFINER
+AS $$
+DECLARE
+    n bigint;
+BEGIN
+    IF lower(p_tbl) NOT IN ('hb_customerperson', 'hb_visitinfo', 'hb_orderinfo', 'hb_due') THEN
+        RAISE EXCEPTION '表 % 不引用客户', p_tbl USING ERRCODE = '22023';
+    END IF;
+    IF crm_user_id() IS NULL AND NOT crm_is_owner() THEN
+        RETURN 0;
+    END IF;
+    EXECUTE format('SELECT count(*) FROM %I WHERE CusID = $1', lower(p_tbl)) INTO n USING p_customer;
+    RETURN n;
+END $$;
+
+-- A payment and the raise of its order's paid amount, together: 0 stored, 1 the order is gone,
+-- 2 the customer is gone (then nothing is stored).
+CREATE FUNCTION crm_add_payment(p_due_num text, p_order_id text, p_customer bigint, p_customer_name text, p_method text,
+                                p_amount numeric, p_payer text, p_remarks text, p_due_date date,
+                                p_user_id bigint, p_user_name text, p_dept_id bigint, p_dept_name text, p_today date)
+RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER
+AS $$
+DECLARE
+    w record;
+BEGIN
+    IF NOT crm_granted('DueMenu', 'DueLMenu') THEN
+        RAISE EXCEPTION '您没有登记回款的权限' USING ERRCODE = '42501';
+    END IF;
+    w := crm_writer(p_user_id, p_user_name, p_dept_id, p_dept_name);
+    IF p_customer IS NOT NULL AND NOT crm_hold_customer(p_customer) THEN
+        RETURN 2;
+    END IF;
+    IF coalesce(p_order_id, '') <> '' THEN
+        UPDATE hb_OrderInfo SET yfMoney = coalesce(yfMoney, 0) + p_amount WHERE OrderID = p_order_id;
+        IF NOT FOUND THEN
+            RETURN 1;
+        END IF;
+    END IF;
+    INSERT INTO hb_Due(DueNum, OrderID, CusID, CusName, MethordName, Amount, DueUser, Remarks, DueDate,
+                       UserID, UserName, DeptID, DeptName, Date1, IsDel)
+    VALUES (p_due_num, p_order_id, p_customer, p_customer_name, p_method, p_amount, p_payer, p_remarks, p_due_date,
+            w.id, w.name, w.dept, w.dept_title, p_today, 0);
+    RETURN 0;
+END $$;
+
+-- The reversal of a payment: the reversal row, the mark on the payment and the order's paid
+-- amount falling back, together. False when the payment is reversed already (or is none).
+CREATE FUNCTION crm_reverse_payment(p_payment bigint, p_user_id bigint, p_user_name text, p_dept_id bigint, p_dept_name text,
+                                    p_today date)
+RETURNS boolean
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER
+AS $$
+DECLARE
+    w record;
+    d record;
+BEGIN
+    IF NOT crm_granted('DueLMenu') THEN
+        RAISE EXCEPTION '您没有冲账的权限' USING ERRCODE = '42501';
+    END IF;
+    w := crm_writer(p_user_id, p_user_name, p_dept_id, p_dept_name);
+    UPDATE hb_Due SET IsDel = 1 WHERE id = p_payment AND IsDel = 0 RETURNING * INTO d;
+    IF NOT FOUND THEN
+        RETURN false;
+    END IF;
+    INSERT INTO hb_Due(DueNum, OrderID, CusID, CusName, Amount, DueDate, DueUser, MethordName, Remarks,
+                       UserID, UserName, DeptID, DeptName, Date1, IsDel)
+    VALUES (d.DueNum, d.OrderID, d.CusID, d.CusName, -d.Amount, d.DueDate, d.DueUser, d.MethordName, d.Remarks,
+            w.id, w.name, w.dept, w.dept_title, p_today, -1);
+    IF coalesce(d.OrderID, '') <> '' THEN
+        UPDATE hb_OrderInfo SET yfMoney = coalesce(yfMoney, 0) - d.Amount WHERE OrderID = d.OrderID;
+    END IF;
+    RETURN true;
+END $$;
+
 -- What every user sees beyond his scope: the customer picker's codes and names, the order
 -- picker's numbers and amounts, the payment list. Views run with their owner's rights, so the
 -- policies below do not narrow them.

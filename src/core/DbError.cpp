@@ -61,6 +61,8 @@ QString DbError::SentenceOf(Kind kind)
         return QStringLiteral("无法连接数据库服务器，请检查网络和服务器地址。");
     case Kind::LoginRefused:
         return QStringLiteral("数据库服务器拒绝了登录，请检查数据库的用户名和密码。");
+    case Kind::Denied:
+        return QStringLiteral("您没有权限进行此操作：记录不在您的数据范围内，或您没有这项功能的权限，请与系统管理员联系。");
     case Kind::Gone:
         return QStringLiteral("此记录已被其他用户删除！");
     case Kind::Changed:
@@ -87,6 +89,8 @@ DbError::Kind DbError::Classify(const QSqlError& error)
         return Kind::ConnectionLost;   // connection_exception, admin_shutdown, crash_shutdown
     if (code.startsWith(QLatin1String("28")))
         return Kind::LoginRefused;
+    if (code == QLatin1String("42501"))
+        return Kind::Denied;   // insufficient_privilege, also a row the policies refuse
     // SQLite: the result code (its low byte is the primary code when extended codes are on).
     bool numeric = false;
     const int sqlite = code.toInt(&numeric) & 0xff;

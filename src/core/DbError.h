@@ -23,6 +23,7 @@ public:
         ConnectionLost,   // the server connection dropped (server restarted, network)
         Unreachable,      // the server could not be reached at all
         LoginRefused,     // the server refused the user name or password
+        Denied,           // the server holds the user to his rights: a row beyond his scope, a command not granted
         Gone,             // the record was deleted by another user meanwhile
         Changed,          // the record was changed by another user since it was loaded
     };

@@ -207,6 +207,44 @@ QString SqlDialect::Everyone(const QString& table)
     return table;
 }
 
+QString SqlDialect::Hold(const QString& table, const QString& column, bool exclusive)
+{
+    // A shared hold on a customer may be on another user's customer, which the server's policies
+    // hide from the user's own select.
+    if (IsServer() && !exclusive && table.compare(QLatin1String("hb_CustomerInfo"), Qt::CaseInsensitive) == 0 &&
+        column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("select 1 where crm_hold_customer(?)");
+    return QStringLiteral("select 1 from %1 where %2=?").arg(table, column) + ForShare(exclusive);
+}
+
+QString SqlDialect::StampVisit()
+{
+    if (IsServer())
+        return QStringLiteral("select crm_stamp_visit(?,cast(? as date),?)");
+    return QStringLiteral("update hb_CustomerInfo set VisState=?,LastVisDate=? where ID=?");
+}
+
+QString SqlDialect::CountCustomerRows(const QString& table, const QString& column)
+{
+    if (IsServer())
+        return QStringLiteral("select crm_customer_rows('%1',?)").arg(table);
+    return QStringLiteral("select count(1) from %1 where %2=?").arg(table, column);
+}
+
+QString SqlDialect::AddPayment()
+{
+    if (!IsServer())
+        return {};
+    return QStringLiteral("select crm_add_payment(?,?,?,?,?,?,?,?,cast(? as date),?,?,?,?,cast(? as date))");
+}
+
+QString SqlDialect::ReversePayment()
+{
+    if (!IsServer())
+        return {};
+    return QStringLiteral("select crm_reverse_payment(?,?,?,?,?,cast(? as date))");
+}
+
 QString SqlDialect::SalesTopTen()
 {
     if (IsServer())

@@ -76,6 +76,23 @@ QString Everyone(const QString& table);
 // summed: UserName, sumMoney, coun, best first. On the server a function that returns only these
 // sums.
 QString SalesTopTen();
+// Writing beside rows of other users (the pickers offer every customer and order, the payment
+// list every payment). On the server, where the user's own statements see only his scope, each of
+// these is a function of the owner's that does just that step; on the file the plain statement.
+// The statement that finds a row and holds it until the commit (ForShare), one value bound.
+QString Hold(const QString& table, const QString& column, bool exclusive = false);
+// The customer's state and date of the last visit: state, date and customer bound.
+QString StampVisit();
+// How many rows of table (contacts, visits, orders, payments) belong to a bound customer, the
+// user's or not.
+QString CountCustomerRows(const QString& table, const QString& column);
+// The server's payment and reversal: a payment with the raise of its order's paid amount, bound as
+// number, order, customer, customer name, method, amount, payer, remarks, date, user, user name,
+// department, department name, today; gives 0 stored, 1 the order is gone, 2 the customer is gone.
+// A reversal bound as the payment's key, the user's four values and today; gives false when it was
+// reversed already. Empty on the file, where the program writes the rows itself.
+QString AddPayment();
+QString ReversePayment();
 // True when error is a unique index refusing a second row with the same value.
 bool IsDuplicate(const QSqlError& error);
 

@@ -462,7 +462,7 @@ void Tdm::DeleteRow(const QString& table, const QVariant& id, const QString& key
 void Tdm::HoldRows(const QString& table, const QString& column, const QVariant& value, const QString& missing,
                    bool toDelete)
 {
-    if (!Run(QStringLiteral("select 1 from %1 where %2=?").arg(table, column) + SqlDialect::ForShare(toDelete), {value}).next())
+    if (!Run(SqlDialect::Hold(table, column, toDelete), {value}).next())
         throw DbError(DbError::Kind::Gone, missing, QStringLiteral("%1 %2=%3").arg(table, column, value.toString()));
 }
 

@@ -123,7 +123,7 @@ void TCustomerListForm::bsSkinSpeedButton4Click()
     if (RowCount() == 0)
         return;
     const int id = SelectedID();
-    if (GetSqlCount("select count(1) from hb_CustomerPerson where CusID=?", {id}) > 0) {
+    if (GetSqlCount(SqlDialect::CountCustomerRows("hb_CustomerPerson", "CusID"), {id}) > 0) {
         ui::ShowMessage("请先删除联系人，再删除此客户！");
         return;
     }
@@ -134,7 +134,7 @@ void TCustomerListForm::bsSkinSpeedButton4Click()
         // Held first, so that no contact is added for it between the check and the delete.
         TTransaction transaction;
         dm().HoldRows("hb_CustomerInfo", "ID", id, DbError::SentenceOf(DbError::Kind::Gone), true);
-        hasContacts = GetSqlCount("select count(1) from hb_CustomerPerson where CusID=?", {id}) > 0;
+        hasContacts = GetSqlCount(SqlDialect::CountCustomerRows("hb_CustomerPerson", "CusID"), {id}) > 0;
         if (!hasContacts) {
             dm().DeleteRow("hb_CustomerInfo", id);
             transaction.commit();

@@ -201,6 +201,13 @@ TMergeCounts TCustomerMerge::Run()
         counts.*t.count = dm().Change(QStringLiteral("update %1 set %2=?, CusName=? where %2=?")
                                           .arg(QLatin1String(t.table), QLatin1String(t.keyColumn)),
                                       {keptId, name, duplicateId});
+    // On the server the moves reach only the rows of the user's scope: a duplicate that other
+    // users' rows still name is not deleted from under them.
+    for (const TReferringTable& t : ReferringTables) {
+        QSqlQuery left = dm().Run(SqlDialect::CountCustomerRows(QLatin1String(t.table), QLatin1String(t.keyColumn)), {duplicateId});
+        if (left.next() && left.value(0).toLongLong() > 0)
+            throw DbError(QStringLiteral("所选客户还有不在您数据范围内的记录（联系人、拜访、订单或回款），无法合并，请由能看到全部记录的用户合并！"));
+    }
     dm().DeleteRow(CustomerTable, duplicateId);
     transaction.commit();
     kept = QSqlRecord();

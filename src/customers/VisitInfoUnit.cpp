@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
+#include "core/SqlDialect.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
 #include "ui/FormParts.h"
@@ -164,7 +165,7 @@ QVariantList TVisitInfoForm::StoredValues() const
 void TVisitInfoForm::StampCustomer()
 {
     // The customer carries the state and date of the visit saved last; a failure here is silent.
-    ExecSql("update hb_CustomerInfo set VisState=?,LastVisDate=? where ID=?",
+    ExecSql(SqlDialect::StampVisit(),
             {VisState->currentText(), ui::DateText(VisDate->date()),
              CustomerID.isEmpty() ? QVariant() : QVariant(CustomerID.toLongLong())});
 }

@@ -136,6 +136,15 @@ bool TDueListForm::ReversePayment(int id)
     // payment's row, so of two reversals at the same moment the second finds it marked already,
     // changes nothing and reports false.
     TTransaction transaction;
+    if (const QString onServer = SqlDialect::ReversePayment(); !onServer.isEmpty()) {
+        // Every user's payments are listed; the server reverses one that is beyond the user's own rows.
+        QSqlQuery reversed = dm().Run(onServer, {id, CurrentUser.UserID.toLongLong(), CurrentUser.UserName,
+                                                 CurrentUser.DeptID.toLongLong(), CurrentUser.DeptName,
+                                                 ui::DateText(Clock::today())});
+        if (!reversed.next() || !reversed.value(0).toBool())
+            return false;
+        return transaction.commit();
+    }
     if (dm().Run(QStringLiteral("update hb_Due set IsDel=1 where id=? and IsDel=0"), {id}).numRowsAffected() != 1)
         return false;
     dm().Run(QStringLiteral("insert into hb_Due(DueNum,OrderID,CusID,CusName,Amount,DueDate,DueUser,MethordName,Remarks,"

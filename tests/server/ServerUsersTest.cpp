@@ -6,6 +6,7 @@
 #include "admin/ChangPwdUnit.h"
 #include "admin/SysUserInfoUnit.h"
 #include "admin/SysUserUnit.h"
+#include "core/CurrentUser.h"
 #include "core/DbError.h"
 #include "core/LoginUnit.h"
 #include "core/PasswordHash.h"
@@ -13,9 +14,15 @@
 #include "core/SqlDialect.h"
 #include "core/WarnUnit.h"
 #include "core/dmUnit.h"
+#include "customers/CusPersonUnit.h"
+#include "customers/CustomerListUnit.h"
+#include "customers/CustomerMerge.h"
+#include "customers/VisitInfoUnit.h"
 #include "customers/getCustomerUnit.h"
 #include "sales/DueListUnit.h"
+#include "sales/DueUnit.h"
 #include "sales/getOrderUnit.h"
+#include "ui/DateInput.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -23,6 +30,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QTableView>
+#include <QToolButton>
 
 #include <map>
 
@@ -546,6 +554,160 @@ TEST_F(ServerUsersTest, ScreensThatShowEveryonesRowsStillShowThemToAUserWithOwnR
     EXPECT_EQ(Run(db, "select CusPhone from crm_customer_pick").ok, false);
     EXPECT_EQ(Run(db, "select UserName,sumMoney,coun from crm_sales_top(now()::timestamp - interval '1 day', now()::timestamp)").rows,
               QStringList{"赵六"});
+}
+
+// The pickers offer every customer and order and the payment list every payment, so the program
+// lets a salesperson with his own rows write beside another user's: a contact, a visit, a payment
+// for another's customer or order, the reversal of another's payment. What such a save changes of
+// rows he cannot see (the customer's last visit, the order's paid amount, the reversed payment)
+// changes with it; what it must not do (delete a customer that another's contact names, merge away
+// a customer that another's rows name) is refused; and his own connection gets no more than that.
+TEST_F(ServerUsersTest, SavesBesideAnotherUsersRowsDoWhatTheProgramDoesAndNoMore)
+{
+    REQUIRE_SERVER();
+    AddStaff();
+    const int zhao = UserId(Name("zhao"));
+    const int li = UserId(Name("li"));
+    const int zhaosCustomer = OwnerValues("insert into hb_CustomerInfo(CusCode,Customer,UserID,DeptID) "
+                                          "values('ZH-1','赵的客户',?,2) returning ID",
+                                          {zhao})
+                                  .value(0)
+                                  .toInt();
+    OwnerSql("insert into hb_OrderInfo(OrderID,CusId,CusName,htMoney,yfMoney,TumoverDate,UserID,UserName,DeptID) "
+             "values('ZO-1',?,'赵的客户',900,300,current_date,?,'赵六',2)",
+             {zhaosCustomer, zhao});
+    const int zhaosPayment = OwnerValues("insert into hb_Due(DueNum,OrderID,CusID,CusName,Amount,DueDate,DueUser,IsDel,UserID,DeptID) "
+                                         "values('ZD-1','ZO-1',?,'赵的客户',300,current_date,'赵六',0,?,2) returning id",
+                                         {zhaosCustomer, zhao})
+                                 .value(0)
+                                 .toInt();
+    // li's own customer, to which zhao added a contact.
+    const int lisCustomer = OwnerValues("insert into hb_CustomerInfo(CusCode,Customer,UserID,DeptID) "
+                                        "values('LI-1','李的客户',?,1) returning ID",
+                                        {li})
+                                .value(0)
+                                .toInt();
+    OwnerSql("insert into hb_CustomerPerson(CusID,CusName,PersonName,UserID,DeptID) values(?,'李的客户','赵加的联系人',?,2)",
+             {lisCustomer, zhao});
+    auto paid = [&] { return OwnerValues("select yfMoney from hb_OrderInfo where OrderID='ZO-1'").value(0).toDouble(); };
+    ASSERT_TRUE(ProgramLogin(Name("li"), "li-secret"));
+
+    // A contact and a visit for zhao's customer, chosen in the editors' pickers.
+    auto chooseCustomer = [&](QDialog* editor) {
+        OnModal([](QDialog* picker) {
+            SetText(picker, "CusName", "ZH-1");
+            Click(Child<QPushButton>(picker, "bsSkinButton1"));
+            DoubleClickRow(Child<QTableView>(picker, "bsSkinDBGrid1"), 0);
+        });
+        Click(Child<QToolButton>(editor, "bsSkinSpeedButton1"));
+    };
+    OnModal([&](QDialog* dlg) {
+        chooseCustomer(dlg);
+        SetText(dlg, "PersonName", "李加的联系人");
+        Click(Child<QPushButton>(dlg, "bsSkinButton1"));
+    });
+    {
+        TCusPersonForm contact;
+        contact.EditMode = "add";
+        contact.Open();
+    }
+    EXPECT_EQ(LastMessage(), "记录保存成功！");
+    EXPECT_EQ(OwnerValues("select UserID from hb_CustomerPerson where CusID=? and PersonName='李加的联系人'", {zhaosCustomer}),
+              QStringList{QString::number(li)});
+    OnModal([&](QDialog* dlg) {
+        chooseCustomer(dlg);
+        SetText(dlg, "VisCode", "LV-1");
+        auto* state = Child<QComboBox>(dlg, "VisState");
+        state->setCurrentIndex(state->findText("需求确认"));
+        Child<TDateEdit>(dlg, "VisDate")->setDate(QDate(2026, 12, 1));
+        Click(Child<QPushButton>(dlg, "bsSkinButton1"));
+    });
+    {
+        TVisitInfoForm visit;
+        visit.EditMode = "add";
+        visit.Open();
+    }
+    EXPECT_EQ(LastMessage(), "记录保存成功！");
+    EXPECT_EQ(OwnerValues("select VisState || '|' || LastVisDate from hb_CustomerInfo where ID=?", {zhaosCustomer}),
+              QStringList{"需求确认|2026-12-01"})
+        << "the customer carries the visit's state and date";
+
+    // A payment on zhao's order raises its paid amount; reversing zhao's payment lowers it again.
+    TDueForm::StorePayment({"LD-1", "ZO-1", zhaosCustomer, "赵的客户", "现金", 200.0, "李四", "", "2026-12-10"}, "ZO-1", 200.0);
+    EXPECT_EQ(paid(), 500.0);
+    EXPECT_EQ(OwnerValues("select UserID from hb_Due where DueNum='LD-1'"), QStringList{QString::number(li)});
+    EXPECT_TRUE(TDueListForm::ReversePayment(zhaosPayment));
+    EXPECT_EQ(paid(), 200.0);
+    EXPECT_EQ(OwnerValues("select IsDel from hb_Due where id=?", {zhaosPayment}), QStringList{"1"});
+    EXPECT_EQ(OwnerValues("select Amount || '|' || UserID from hb_Due where DueNum='ZD-1' and IsDel=-1"),
+              QStringList{QString("-300|%1").arg(li)});
+    EXPECT_FALSE(TDueListForm::ReversePayment(zhaosPayment)) << "a payment is reversed once";
+    EXPECT_EQ(paid(), 200.0);
+    try {
+        TDueForm::StorePayment({"LD-2", "NO-SUCH", zhaosCustomer, "赵的客户", "现金", 5.0, "李四", "", "2026-12-10"}, "NO-SUCH", 5.0);
+        ADD_FAILURE() << "a payment for an order that does not exist was stored";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.Sentence(), "此订单已被其他用户删除，回款没有保存！");
+    }
+    EXPECT_TRUE(OwnerValues("select id from hb_Due where DueNum='LD-2'").isEmpty());
+
+    // His own customer keeps zhao's contact: the delete is refused as for a contact of his own.
+    {
+        TCustomerListForm customers;
+        customers.show();
+        ASSERT_EQ(Column(Child<QTableView>(&customers, "bsSkinDBGrid1"), "Customer"), QStringList{"李的客户"});
+        messages.clear();
+        Click(Child<QToolButton>(&customers, "bsSkinSpeedButton4"));
+        EXPECT_EQ(messages, QStringList{"请先删除联系人，再删除此客户！"});
+    }
+    EXPECT_EQ(OwnerValues("select count(*) from hb_CustomerInfo where ID=?", {lisCustomer}), QStringList{"1"});
+
+    // A merge that would take his customer away from under zhao's contact is refused whole.
+    const int lisOther = OwnerValues("insert into hb_CustomerInfo(CusCode,Customer,UserID,DeptID) "
+                                     "values('LI-2','李的客户二',?,1) returning ID",
+                                     {li})
+                             .value(0)
+                             .toInt();
+    OwnerSql("insert into hb_CustomerPerson(CusID,CusName,PersonName,UserID,DeptID) values(?,'李的客户','李的联系人',?,1)",
+             {lisCustomer, li});
+    TCustomerMerge merge(CurrentUser, lisOther, lisCustomer);
+    EXPECT_EQ(merge.Refusal(), "");
+    try {
+        merge.Run();
+        ADD_FAILURE() << "the merge moved away a customer that another user's contact names";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.Sentence().contains("不在您数据范围内")) << e.Sentence().toStdString();
+    }
+    EXPECT_EQ(OwnerValues("select count(*) from hb_CustomerPerson where CusID=?", {lisCustomer}), QStringList{"2"});
+    EXPECT_EQ(OwnerValues("select count(*) from hb_CustomerInfo where ID in (?,?)", {lisCustomer, lisOther}), QStringList{"2"});
+
+    // With his own connection: the functions do their one step for him and nothing else.
+    QSqlDatabase db = Connect(Name("li"));
+    EXPECT_EQ(Run(db, "update hb_OrderInfo set yfMoney=0 where OrderID='ZO-1'").changed, 0);
+    Run(db, "select crm_stamp_visit('成交', date '2026-12-12', ?)", {zhaosCustomer});
+    EXPECT_EQ(OwnerValues("select VisState from hb_CustomerInfo where ID=?", {zhaosCustomer}), QStringList{"需求确认"})
+        << "no visit of his has that state and date";
+    const TOutcome asZhao = Run(db, "select crm_add_payment('LD-3','ZO-1',null,'赵的客户','',1,'赵六','',current_date,?,'赵六',2,'市场部',current_date)",
+                                {zhao});
+    EXPECT_TRUE(asZhao.ok) << asZhao.error.toStdString();
+    EXPECT_EQ(OwnerValues("select UserID || '|' || DeptID from hb_Due where DueNum='LD-3'"), QStringList{QString("%1|1").arg(li)})
+        << "a payment is stored as his whatever user it names";
+    EXPECT_FALSE(Run(db, "select crm_customer_rows('hb_SysUser', 1)").ok);
+    // A salesperson's role without the payment commands may not record or reverse payments.
+    OwnerSql("delete from hb_SysPower where RoleName='业务员' and MenuName in ('DueMenu','DueLMenu')");
+    const TOutcome denied = Run(db, "select crm_reverse_payment(?,?,'李四',1,'销售部',current_date)", {zhaosPayment + 1, li});
+    EXPECT_FALSE(denied.ok);
+    EXPECT_TRUE(denied.error.contains("冲账")) << denied.error.toStdString();
+    EXPECT_FALSE(Run(db, "select crm_add_payment('LD-4','ZO-1',null,'','',1,'','',current_date,?,'',1,'',current_date)", {li}).ok);
+    EXPECT_EQ(paid(), 201.0);
+    // A write beyond his scope is refused with the program's sentence for it.
+    try {
+        dm().Run("update hb_CustomerInfo set UserID=? where ID=?", {zhao, lisCustomer});
+        ADD_FAILURE() << "a customer was handed to another user beyond his scope";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Denied) << e.Detail().toStdString();
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
 }
 
 TEST_F(ServerUsersTest, CopyToServerMakesTheCopiedUsersRolesWithoutPasswords)
