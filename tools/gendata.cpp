@@ -162,7 +162,7 @@ private:
     std::vector<std::string> provinces;
     std::vector<std::pair<long long, std::string>> customers;  // key, name
     std::vector<long long> customerOwner;                       // index into users
-    struct Order { std::string number; long long cusId; std::string cusName; double amount; double received; size_t owner; };
+    struct Order { long long id; std::string number; long long cusId; std::string cusName; double amount; double received; size_t owner; };
     std::vector<Order> orders;
     std::vector<std::pair<std::string, double>> products;  // name, price
 
@@ -350,8 +350,8 @@ private:
               << Pick(dict[OrderState]) << DateText(day + 3) << total;
             Owner(o, owner);
             o << (DateText(day) + " " + Time());
-            o.run();
-            orders.push_back({number, customers[c].first, customers[c].second, total, 0.0, owner});
+            const long long id = o.run();
+            orders.push_back({id, number, customers[c].first, customers[c].second, total, 0.0, owner});
         }
     }
 
@@ -384,10 +384,11 @@ private:
                 order.received += amount;
             }
         }
-        Insert up(db, "update hb_OrderInfo set yfMoney=? where OrderID=?");
+        // By key: the order number's index is made only at the end.
+        Insert up(db, "update hb_OrderInfo set yfMoney=? where ID=?");
         for (const Order& o : orders) {
             if (o.received != 0) {
-                up << o.received << o.number;
+                up << o.received << o.id;
                 up.run();
             }
         }
