@@ -53,7 +53,7 @@ CREATE INDEX ix_OrderInfo_OrderID      ON hb_OrderInfo (OrderID);
 CREATE INDEX ix_OrderInfo_CusId        ON hb_OrderInfo (CusId, TumoverDate);
 CREATE INDEX ix_OrderInfo_TumoverDate  ON hb_OrderInfo (TumoverDate);
 CREATE INDEX ix_OrderDetail_OrderID    ON hb_OrderDetail (OrderID);
-CREATE INDEX ix_OrderDetail_WarnDate   ON hb_OrderDetail (WarnDate);
+CREATE INDEX ix_OrderDetail_WarnDate   ON hb_OrderDetail (WarnDate, OrderID);   -- the desk reads both from the index
 
 -- Payments
 CREATE INDEX ix_Due_OrderID            ON hb_Due (OrderID);

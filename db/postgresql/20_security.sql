@@ -74,12 +74,6 @@ AS $$ SELECT crm_is_owner() OR EXISTS (
             AND (r.RoleName = '管理员'
                  OR EXISTS (SELECT 1 FROM hb_SysPower p WHERE p.RoleName = r.RoleName AND p.MenuName = ANY (menus)))) $$;
 
--- True when some order, visible or not, has this number (order lines are written before their
--- order).
-CREATE FUNCTION crm_order_exists(number text) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER
-AS $$ SELECT EXISTS (SELECT 1 FROM hb_OrderInfo WHERE OrderID = number) $$;
-
 -- Makes the server's role of a login name agree with the user rows that have it, after the rows
 -- were written in the same transaction: a name that a serving user has can log in, a name only
 -- leavers have cannot, a name no row has any more loses its role. previous is the name the row
@@ -344,13 +338,12 @@ BEGIN
     -- A user's mail server settings are his alone.
     ALTER TABLE hb_MailServer ENABLE ROW LEVEL SECURITY;
     CREATE POLICY crm_own ON hb_MailServer USING (UserID = (SELECT crm_user_id())) WITH CHECK (UserID = (SELECT crm_user_id()));
-    -- Order lines belong to their order: visible with it; a line for a number no order has yet
-    -- may be written (the order follows in the same transaction).
+    -- Order lines belong to their order: read and written with it (the program writes an order's
+    -- header before its lines).
     ALTER TABLE hb_OrderDetail ENABLE ROW LEVEL SECURITY;
     CREATE POLICY crm_scope ON hb_OrderDetail
         USING ((SELECT crm_scope()) = 0 OR EXISTS (SELECT 1 FROM hb_OrderInfo o WHERE o.OrderID = hb_OrderDetail.OrderID))
-        WITH CHECK ((SELECT crm_scope()) = 0 OR EXISTS (SELECT 1 FROM hb_OrderInfo o WHERE o.OrderID = hb_OrderDetail.OrderID)
-                    OR NOT crm_order_exists(OrderID));
+        WITH CHECK ((SELECT crm_scope()) = 0 OR EXISTS (SELECT 1 FROM hb_OrderInfo o WHERE o.OrderID = hb_OrderDetail.OrderID));
     -- The rows of an import follow their import.
     ALTER TABLE hb_ImportRow ENABLE ROW LEVEL SECURITY;
     CREATE POLICY crm_scope ON hb_ImportRow

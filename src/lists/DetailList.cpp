@@ -73,22 +73,37 @@ QDate StoredEnd(const TDetailListConfig& config, const char* aggregate)
     return q.next() ? ui::StoredDate(q.value(0)) : QDate();
 }
 
-// True when, among the rows the role may see, fewer than a thousand are dated before start or
-// from after on, and some are dated within: each side is a search of the date index that stops
-// at the thousandth row.
-bool FewBeyond(const TDetailListConfig& config, const QVariant& start, const QVariant& after)
+qlonglong CountWhere(const QString& table, const QString& where, const QVariantList& params)
+{
+    QSqlQuery q = dm().Run(QStringLiteral("select count(*) from %1 where %2").arg(table, where), params);
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// True when, among the rows the role may see, fewer than few are dated before start or from
+// after on, and some are dated within: each side is a search of the date index that stops at
+// the few-th row.
+bool FewBeyond(const TDetailListConfig& config, const QVariant& start, const QVariant& after, qlonglong few)
 {
     const TSqlCondition scope = DataScopeAnd(CurrentUser);
     const auto rows = [&](const QString& side, const QVariantList& bounds) {
-        QSqlQuery q = dm().Run(QStringLiteral("select count(*) from (select 1 from %1 where %2%3 limit 1000) t")
-                                   .arg(config.table, side.arg(config.dateColumn), scope.sql),
+        const QString rowsOfSide = QStringLiteral("select 1 from %1 where %2%3").arg(config.table, side.arg(config.dateColumn), scope.sql);
+        QSqlQuery q = dm().Run(QStringLiteral("select count(*) from (") + rowsOfSide + SqlDialect::Limit(int(few)) + QStringLiteral(") t"),
                                bounds + scope.params);
-        return q.next() ? q.value(0).toInt() : 0;
+        return q.next() ? q.value(0).toLongLong() : 0;
     };
     const QVariant earliest = ui::DateText(QDate(1, 1, 1));   // a bound date: passes over empty texts
-    return rows(QStringLiteral("%1>=? and %1<?"), {earliest, start}) < 1000 && rows(QStringLiteral("%1>=?"), {after}) < 1000 &&
+    return rows(QStringLiteral("%1>=? and %1<?"), {earliest, start}) < few && rows(QStringLiteral("%1>=?"), {after}) < few &&
            rows(QStringLiteral("%1>=? and %1<?"), {start, after}) > 0;
 }
+
+// A range read backwards by key visits about WalkShare rows per row shown when it holds one in
+// WalkShare of the rows and their dates are spread evenly over the keys (fewer when the dates grow
+// with the keys, as for rows entered day by day). A range of up to KeyListRows rows, or a narrower
+// share, gets the list of its keys from the date index instead.
+constexpr qlonglong WalkShare = 100;
+constexpr qlonglong KeyListRows = 25600;
+// Rows beyond a range that count as few beside all rows: at least this many, or one in WalkShare.
+constexpr qlonglong FewRows = 1000;
 }
 
 // --- condition dialog ------------------------------------------------------------------------------
@@ -320,24 +335,35 @@ void TDetailListForm::ApplyCondition(const TSqlCondition& condition)
     CountFilterText = condition.sql;
     CountFilterParams = condition.params;
     beyondRange.reset();
-    // A range that holds all but a few of the role's dated rows (全部, or wider) matches most
-    // rows: the list of their keys would be as long as the table. The newest rows are then found
-    // by reading the table backwards by key, checking the range row by row (the date column kept
-    // out of the index choice), which reaches the first page after about as many rows as it
-    // shows; and the rows are counted as all rows of the rest of the condition less those beyond
-    // the range.
+    // A range that holds many rows (a year of a large company, 全部) would make that list of keys
+    // long before the first row shows. Its newest rows are then found by reading the table
+    // backwards by key, checking the range row by row (the date column kept out of the index
+    // choice), which reaches the first page after a few rows per row shown. A range that holds all
+    // but a few of the role's dated rows is counted as all rows of the rest of the condition less
+    // those beyond the range; any other is counted once here, where the count chooses the shape.
     const QString range = QStringLiteral("%1>=? and %1<?").arg(detail.dateColumn);
-    if (condition.sql.startsWith(range) && condition.params.size() >= 2 && FewBeyond(detail, condition.params[0], condition.params[1])) {
+    knownCount.reset();
+    if (condition.sql.startsWith(range) && condition.params.size() >= 2) {
         const QString rest = condition.sql.mid(range.size());
-        const QString column = SqlDialect::Unindexed(detail.dateColumn);
-        FilterText = QStringLiteral("%1>=? and %1<?").arg(column) + rest;
-        beyondRange = TSqlCondition{rest, condition.params.mid(2)};
+        const QString backwards = QStringLiteral("%1>=? and %1<?").arg(SqlDialect::Unindexed(detail.dateColumn)) + rest;
+        const qlonglong all = CountWhere(detail.table, QStringLiteral("1=1") + rest, condition.params.mid(2));
+        if (FewBeyond(detail, condition.params[0], condition.params[1], std::max(FewRows, all / WalkShare))) {
+            FilterText = backwards;
+            beyondRange = TSqlCondition{rest, condition.params.mid(2)};
+        } else {
+            // Counted here, once, to choose the shape; the list shows this count.
+            const qlonglong inRange = CountWhere(detail.table, condition.sql, condition.params);
+            if (inRange > KeyListRows && inRange * WalkShare >= all)
+                FilterText = backwards;
+            knownCount = inRange;
+        }
     }
     try {
         RefreshList();
     } catch (...) {
         Condition = previous;
         beyondRange = previousOutside;
+        knownCount.reset();
         FilterText = previousText;
         FilterParams = previousParams;
         CountFilterText = previousCountText;
@@ -359,6 +385,11 @@ int TDetailListForm::CountRows()
     // On the file a table's count without a condition comes from its pages alone, so all rows of
     // the scope less the few beyond the range is the quick count of a range that holds them all.
     // The server counts every row either way: there the plain condition is counted.
+    if (knownCount) {   // counted when the condition was applied
+        const qlonglong rows = *knownCount;
+        knownCount.reset();
+        return int(rows);
+    }
     if (!beyondRange || SqlDialect::IsServer())
         return TListScreen::CountRows();
     const TSqlCondition& rest = *beyondRange;

@@ -139,5 +139,6 @@ private:
     // Set when the condition's range holds every date stored for the role: the condition without
     // its range (scope and filters, " and ..."), whose rows beyond the range are few.
     std::optional<TSqlCondition> beyondRange;
+    std::optional<qlonglong> knownCount;   // the count of the condition just applied, for its first showing
     std::optional<TDetailConditionInputs> lastInputs;   // for this run of the program
 };

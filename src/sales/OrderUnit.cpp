@@ -488,14 +488,15 @@ TOrderForm::StoreOutcome TOrderForm::StoreNewOrder(const QVariantList& header, c
         if (const QVariant customer = header.value(1); !customer.isNull())
             dm().HoldRows(QStringLiteral("hb_CustomerInfo"), QStringLiteral("ID"), customer,
                           QStringLiteral("此客户已被其他用户删除，订单没有保存！"));
-        for (const QVariantList& line : lines)
-            dm().InsertRow(QStringLiteral("hb_OrderDetail"), QStringList{QStringLiteral("OrderID")} + LineColumns(),
-                           QVariantList{number} + line);
+        // The header first: on the server a line may only be written for an order the user sees.
         QStringList columns = HeaderColumns();
         QVariantList values = header;
         columns.insert(9, QStringLiteral("MoneyState"));   // a new order has received nothing yet
         values.insert(9, 0);
         dm().InsertRow(QStringLiteral("hb_OrderInfo"), columns, values);
+        for (const QVariantList& line : lines)
+            dm().InsertRow(QStringLiteral("hb_OrderDetail"), QStringList{QStringLiteral("OrderID")} + LineColumns(),
+                           QVariantList{number} + line);
         transaction.commit();
     } catch (const DbError& e) {
         // Another user may have saved the same number since the check: nothing of this order is kept.

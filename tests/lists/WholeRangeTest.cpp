@@ -90,3 +90,42 @@ TEST_F(WholeRangeTest, TheFirstRowsComeInKeyOrderWithoutASort)
         EXPECT_FALSE(rows.UsesIndex("ix_VisitInfo_VisDate")) << rows.text.toStdString();
     }
 }
+
+// A range that leaves many rows out is read by key as well when it holds many rows (a year of a
+// large company), and through its list of keys from the date index when it holds few: either way
+// the rows and count are the range's.
+TEST_F(WholeRangeTest, AWideRangeIsReadByKeyAndANarrowOneByItsDates)
+{
+    // Three dates inside 2025, one before and one after, doubled to 81,920 rows.
+    for (const QDate day : {QDate(2015, 1, 1), QDate(2025, 3, 1), QDate(2025, 6, 1), QDate(2025, 9, 1), QDate(2027, 1, 1)})
+        Insert(visits.table, {visits.dateColumn, "UserID", "DeptID", "CusName"}, {day.toString("yyyy-MM-dd"), allUser, 3, "批量"});
+    for (int i = 0; i < 14; ++i)
+        Sql(QStringLiteral("insert into %1(%2,UserID,DeptID,CusName) select %2,UserID,DeptID,CusName from %1 where CusName='批量'")
+                .arg(visits.table, visits.dateColumn));
+    LoginAs(allUser);
+    const struct {
+        QDate start, end;
+        int count;
+        bool byKey;
+    } cases[] = {{QDate(2025, 1, 1), QDate(2025, 12, 31), 3 * 16384, true}, {QDate(2025, 5, 15), QDate(2025, 6, 15), 16384, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start.toString(Qt::ISODate).toStdString());
+        TDetailListForm* list = Make("TLVisitForm");
+        ConfirmNext(visits, c.start, c.end);
+        Show(list);
+        EXPECT_EQ(Child<QLabel>(list, "Label1")->text(), QStringLiteral("共有：%1条记录").arg(c.count));
+        const QList<qlonglong> shown = Keys(list);
+        ASSERT_EQ(shown.size(), c.count);
+        EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend())) << "newest key first";
+        QSqlQuery newest = Sql(QStringLiteral("select max(ID) from %1 where %2>=? and %2<=?").arg(visits.table, visits.dateColumn),
+                               {c.start.toString("yyyy-MM-dd"), c.end.toString("yyyy-MM-dd")});
+        ASSERT_TRUE(newest.next());
+        EXPECT_EQ(shown.first(), newest.value(0).toLongLong());
+        if (testdb::OnServer())
+            continue;   // the server's planner chooses for itself
+        const QSqlQuery query = list->Model()->query();
+        const TQueryPlan rows = TQueryPlan::Of(query.lastQuery(), query.boundValues());
+        EXPECT_FALSE(rows.Sorts()) << rows.text.toStdString();
+        EXPECT_EQ(rows.UsesIndex("ix_VisitInfo_VisDate"), !c.byKey) << rows.text.toStdString();
+    }
+}

@@ -21,6 +21,7 @@
 #include "customers/getCustomerUnit.h"
 #include "sales/DueListUnit.h"
 #include "sales/DueUnit.h"
+#include "sales/OrderUnit.h"
 #include "sales/getOrderUnit.h"
 #include "ui/DateInput.h"
 
@@ -631,6 +632,13 @@ TEST_F(ServerUsersTest, SavesBesideAnotherUsersRowsDoWhatTheProgramDoesAndNoMore
     EXPECT_EQ(OwnerValues("select VisState || '|' || LastVisDate from hb_CustomerInfo where ID=?", {zhaosCustomer}),
               QStringList{"需求确认|2026-12-01"})
         << "the customer carries the visit's state and date";
+
+    // An order of his own for zhao's customer, with its line.
+    EXPECT_EQ(TOrderForm::StoreNewOrder({"LO-1", zhaosCustomer, "赵的客户", "", "", "", "2026-12-10", 30, 0, li, "李四", 1, "销售部",
+                                         "2026-12-10 09:00:00"},
+                                        {{"产品", "", "", 10, 3, "个", 30, QVariant(QMetaType::fromType<QString>()), ""}}),
+              TOrderForm::StoreOutcome::Saved);
+    EXPECT_EQ(OwnerValues("select count(*) from hb_OrderDetail where OrderID='LO-1'"), QStringList{"1"});
 
     // A payment on zhao's order raises its paid amount; reversing zhao's payment lowers it again.
     TDueForm::StorePayment({"LD-1", "ZO-1", zhaosCustomer, "赵的客户", "现金", 200.0, "李四", "", "2026-12-10"}, "ZO-1", 200.0);
