@@ -119,3 +119,71 @@ CREATE TRIGGER IF NOT EXISTS hb_DayWorkSearch_Update AFTER UPDATE OF ID, Title O
     INSERT INTO hb_DayWorkSearch(hb_DayWorkSearch, rowid, Title) VALUES ('delete', old.ID, old.Title);
     INSERT INTO hb_DayWorkSearch(rowid, Title) VALUES (new.ID, new.Title);
 END;
+
+-- Growth statistics: how many customers and orders each owner and department recorded per month
+-- (of Date1), kept by triggers, so that the statistics sum a few thousand rows instead of grouping
+-- every customer or order. A row without a readable date counts under year and month 0, one
+-- without an owner or department under -1 (no user or department has that key). The counts are
+-- made anew from the rows whenever this script runs (a new database, a restore).
+CREATE TABLE IF NOT EXISTS hb_MonthCount (
+    TableName TEXT NOT NULL,
+    UserID    INTEGER NOT NULL,
+    DeptID    INTEGER NOT NULL,
+    YearNo    INTEGER NOT NULL,
+    MonthNo   INTEGER NOT NULL,
+    Tally     INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX IF NOT EXISTS ux_MonthCount ON hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo);
+DELETE FROM hb_MonthCount;
+INSERT INTO hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo, Tally)
+    SELECT 'hb_CustomerInfo', coalesce(UserID, -1), coalesce(DeptID, -1), coalesce(cast(strftime('%Y',Date1) as integer), 0),
+           coalesce(cast(strftime('%m',Date1) as integer), 0), count(*)
+    FROM hb_CustomerInfo GROUP BY 2, 3, 4, 5;
+INSERT INTO hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo, Tally)
+    SELECT 'hb_OrderInfo', coalesce(UserID, -1), coalesce(DeptID, -1), coalesce(cast(strftime('%Y',Date1) as integer), 0),
+           coalesce(cast(strftime('%m',Date1) as integer), 0), count(*)
+    FROM hb_OrderInfo GROUP BY 2, 3, 4, 5;
+CREATE TRIGGER IF NOT EXISTS hb_CustomerInfo_MonthCount_Insert AFTER INSERT ON hb_CustomerInfo BEGIN
+    INSERT INTO hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo, Tally)
+    VALUES ('hb_CustomerInfo', coalesce(new.UserID, -1), coalesce(new.DeptID, -1), coalesce(cast(strftime('%Y',new.Date1) as integer), 0),
+            coalesce(cast(strftime('%m',new.Date1) as integer), 0), 1)
+    ON CONFLICT (TableName, UserID, DeptID, YearNo, MonthNo) DO UPDATE SET Tally = Tally + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS hb_CustomerInfo_MonthCount_Delete AFTER DELETE ON hb_CustomerInfo BEGIN
+    INSERT INTO hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo, Tally)
+    VALUES ('hb_CustomerInfo', coalesce(old.UserID, -1), coalesce(old.DeptID, -1), coalesce(cast(strftime('%Y',old.Date1) as integer), 0),
+            coalesce(cast(strftime('%m',old.Date1) as integer), 0), -1)
+    ON CONFLICT (TableName, UserID, DeptID, YearNo, MonthNo) DO UPDATE SET Tally = Tally - 1;
+END;
+CREATE TRIGGER IF NOT EXISTS hb_CustomerInfo_MonthCount_Update AFTER UPDATE OF UserID, DeptID, Date1 ON hb_CustomerInfo BEGIN
+    INSERT INTO hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo, Tally)
+    VALUES ('hb_CustomerInfo', coalesce(old.UserID, -1), coalesce(old.DeptID, -1), coalesce(cast(strftime('%Y',old.Date1) as integer), 0),
+            coalesce(cast(strftime('%m',old.Date1) as integer), 0), -1)
+    ON CONFLICT (TableName, UserID, DeptID, YearNo, MonthNo) DO UPDATE SET Tally = Tally - 1;
+    INSERT INTO hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo, Tally)
+    VALUES ('hb_CustomerInfo', coalesce(new.UserID, -1), coalesce(new.DeptID, -1), coalesce(cast(strftime('%Y',new.Date1) as integer), 0),
+            coalesce(cast(strftime('%m',new.Date1) as integer), 0), 1)
+    ON CONFLICT (TableName, UserID, DeptID, YearNo, MonthNo) DO UPDATE SET Tally = Tally + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS hb_OrderInfo_MonthCount_Insert AFTER INSERT ON hb_OrderInfo BEGIN
+    INSERT INTO hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo, Tally)
+    VALUES ('hb_OrderInfo', coalesce(new.UserID, -1), coalesce(new.DeptID, -1), coalesce(cast(strftime('%Y',new.Date1) as integer), 0),
+            coalesce(cast(strftime('%m',new.Date1) as integer), 0), 1)
+    ON CONFLICT (TableName, UserID, DeptID, YearNo, MonthNo) DO UPDATE SET Tally = Tally + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS hb_OrderInfo_MonthCount_Delete AFTER DELETE ON hb_OrderInfo BEGIN
+    INSERT INTO hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo, Tally)
+    VALUES ('hb_OrderInfo', coalesce(old.UserID, -1), coalesce(old.DeptID, -1), coalesce(cast(strftime('%Y',old.Date1) as integer), 0),
+            coalesce(cast(strftime('%m',old.Date1) as integer), 0), -1)
+    ON CONFLICT (TableName, UserID, DeptID, YearNo, MonthNo) DO UPDATE SET Tally = Tally - 1;
+END;
+CREATE TRIGGER IF NOT EXISTS hb_OrderInfo_MonthCount_Update AFTER UPDATE OF UserID, DeptID, Date1 ON hb_OrderInfo BEGIN
+    INSERT INTO hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo, Tally)
+    VALUES ('hb_OrderInfo', coalesce(old.UserID, -1), coalesce(old.DeptID, -1), coalesce(cast(strftime('%Y',old.Date1) as integer), 0),
+            coalesce(cast(strftime('%m',old.Date1) as integer), 0), -1)
+    ON CONFLICT (TableName, UserID, DeptID, YearNo, MonthNo) DO UPDATE SET Tally = Tally - 1;
+    INSERT INTO hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo, Tally)
+    VALUES ('hb_OrderInfo', coalesce(new.UserID, -1), coalesce(new.DeptID, -1), coalesce(cast(strftime('%Y',new.Date1) as integer), 0),
+            coalesce(cast(strftime('%m',new.Date1) as integer), 0), 1)
+    ON CONFLICT (TableName, UserID, DeptID, YearNo, MonthNo) DO UPDATE SET Tally = Tally + 1;
+END;

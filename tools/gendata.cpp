@@ -449,7 +449,9 @@ public:
     explicit DeferredIndexes(Database& d) : db(d)
     {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db.db, "select type, name, sql from sqlite_master where type in ('index','trigger') and sql is not null",
+        // The monthly counts stay kept as the rows go in (their triggers need their own index).
+        if (sqlite3_prepare_v2(db.db, "select type, name, sql from sqlite_master where type in ('index','trigger') and sql is not null "
+                                      "and name not like '%MonthCount%'",
                                -1, &st, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db.db));
         while (sqlite3_step(st) == SQLITE_ROW) {

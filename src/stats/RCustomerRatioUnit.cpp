@@ -34,15 +34,26 @@ void TRCustomerRatioForm::LoadOrderGrowth() { LoadGrowth(QStringLiteral("hb_Orde
 
 void TRCustomerRatioForm::LoadGrowth(const QString& table)
 {
+    const TSqlCondition scope = DataScopeCondition(CurrentUser);
+    const QStringList titles{QStringLiteral("年份"), QStringLiteral("月份"), countTitle};
+    // The counts that the database keeps per owner, department and month; a database made by an
+    // older version has none and groups the rows themselves.
+    if (SqlDialect::HasTable(QStringLiteral("hb_MonthCount"))) {
+        LoadGrid(QStringLiteral("select nullif(YearNo,0) as Year1,nullif(MonthNo,0) as Month1,cast(sum(Tally) as bigint) as Count1 "
+                                "from hb_MonthCount where TableName=?") +
+                     (scope.isEmpty() ? QString() : QStringLiteral(" and ") + scope.sql) +
+                     QStringLiteral(" group by YearNo,MonthNo having sum(Tally)>0 order by YearNo,MonthNo"),
+                 QVariantList{table} + scope.params, titles);
+        return;
+    }
     const QString year = SqlDialect::Year(QStringLiteral("Date1"));
     const QString month = SqlDialect::Month(QStringLiteral("Date1"));
     QString sql = QStringLiteral("select %1 as Year1,%2 as Month1,count(1) as Count1 from %3").arg(year, month, table);
-    const TSqlCondition scope = DataScopeCondition(CurrentUser);
     if (!scope.isEmpty())
         sql += QStringLiteral(" where ") + scope.sql;
     // Rows without a date first, on both engines (the server would sort NULL last).
     sql += QStringLiteral(" group by %1,%2 order by Year1 nulls first,Month1 nulls first").arg(year, month);
-    LoadGrid(sql, scope.params, {QStringLiteral("年份"), QStringLiteral("月份"), countTitle});
+    LoadGrid(sql, scope.params, titles);
 }
 
 QList<TBarChart::Bar> TRCustomerRatioForm::ChartBars(const TQueryModel& rows)

@@ -111,6 +111,8 @@ TEST_F(GrowthTest, AnEmptyOrFailedResultEmptiesGridAndChart)
     ASSERT_NE(form, nullptr);
     ASSERT_FALSE(Bars(form).isEmpty());
 
+    // Without its monthly counts (a database of an older version) the screen groups the orders.
+    Sql("alter table hb_MonthCount rename to hb_MonthGone");
     Sql("alter table hb_OrderInfo rename to hb_OrderGone");
     Show("VisitTMenu");
     ASSERT_EQ(errors.size(), 1);
@@ -119,6 +121,7 @@ TEST_F(GrowthTest, AnEmptyOrFailedResultEmptiesGridAndChart)
     EXPECT_TRUE(Bars(form).isEmpty());
 
     Sql("alter table hb_OrderGone rename to hb_OrderInfo");
+    Sql("alter table hb_MonthGone rename to hb_MonthCount");
     Sql("delete from hb_OrderInfo");
     Show("VisitTMenu");
     EXPECT_EQ(errors.size(), 1);
@@ -142,4 +145,56 @@ TEST_F(GrowthTest, TheChartHoldsEveryRowEvenWhenTheGridHasFetchedOnlySome)
     EXPECT_EQ(bars.first(), "2001-01=1");
     EXPECT_EQ(bars.last(), "2025-12=1");
     EXPECT_EQ(Rows(form).size(), 300);
+}
+
+// The database keeps the growth as counts per owner, department and month; whatever happens to
+// the customers and orders (added without a date, moved to another month or owner, handed to
+// another department, deleted), the screen shows what grouping the rows themselves shows, in
+// every scope.
+TEST_F(GrowthTest, TheMonthlyCountsFollowEveryChangeOfTheRows)
+{
+    const auto bothWays = [&](const char* menuItem, int user) {
+        main.reset();
+        if (user)
+            LoginAs(user);
+        else
+            LoginAsAdmin();
+        TRCustomerRatioForm* form = Show(menuItem);
+        const QList<QStringList> counted = form ? Rows(form) : QList<QStringList>();
+        Sql("alter table hb_MonthCount rename to hb_MonthGone");
+        form = Show(menuItem);
+        const QList<QStringList> grouped = form ? Rows(form) : QList<QStringList>();
+        Sql("alter table hb_MonthGone rename to hb_MonthCount");
+        if (user == 0)
+            EXPECT_FALSE(grouped.isEmpty()) << menuItem;
+        EXPECT_EQ(counted, grouped) << menuItem << " as " << user;
+    };
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (int user : {0, me, boss, other}) {
+            bothWays("CustomerTMenu", user);
+            bothWays("VisitTMenu", user);
+        }
+    };
+    check("as added");
+    Sql("insert into hb_CustomerInfo(Customer,UserID,DeptID) values('无日期',?,1)", {me});
+    Sql("insert into hb_CustomerInfo(Customer,Date1) values('无主','2026-03-02')");
+    AddOrder(me, "2026-03-05 10:00:00", 50);
+    check("added without a date or an owner");
+    Sql("update hb_CustomerInfo set Date1='2025-12-24' where Customer='戊'");
+    Sql("update hb_OrderInfo set Date1='2026-02-01 09:00:00' where UserID=?", {other});
+    check("moved to another month");
+    Sql("update hb_CustomerInfo set UserID=?,DeptID=2 where UserID=?", {other, me});
+    Sql("update hb_OrderInfo set DeptID=2 where UserID=?", {me});
+    check("handed to another owner and department");
+    Sql("delete from hb_CustomerInfo where Customer in ('甲','无日期')");
+    Sql("delete from hb_OrderInfo where UserID=?", {other});
+    check("deleted");
+    Sql("delete from hb_CustomerInfo");
+    Sql("delete from hb_OrderInfo");
+    main.reset();
+    LoginAsAdmin();
+    TRCustomerRatioForm* form = Show("CustomerTMenu");
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(Rows(form).isEmpty()) << "months whose rows are all gone show no more";
 }

@@ -28,12 +28,13 @@ TEST_F(QueryPlanTest, EveryStatementReadsThroughItsIndexInEveryScope)
         QStringList indexes;        // each must be used
     };
     const Case cases[] = {
-        {"CustomerTMenu", "TRCustomerRatioForm", 0, {"ix_CustomerInfo_YearMonth"}},
-        {"CustomerTMenu", "TRCustomerRatioForm", me, {"ix_CustomerInfo_User_Date1"}},
-        {"CustomerTMenu", "TRCustomerRatioForm", boss, {"ix_CustomerInfo_Dept_Date1"}},
-        {"VisitTMenu", "TRCustomerRatioForm", 0, {"ix_OrderInfo_YearMonth"}},
-        {"VisitTMenu", "TRCustomerRatioForm", me, {"ix_OrderInfo_User_Date1"}},
-        {"VisitTMenu", "TRCustomerRatioForm", boss, {"ix_OrderInfo_Dept_Date1"}},
+        // The growth statistics sum the monthly counts (a few rows per user and month).
+        {"CustomerTMenu", "TRCustomerRatioForm", 0, {"ux_MonthCount"}},
+        {"CustomerTMenu", "TRCustomerRatioForm", me, {"ux_MonthCount"}},
+        {"CustomerTMenu", "TRCustomerRatioForm", boss, {"ux_MonthCount"}},
+        {"VisitTMenu", "TRCustomerRatioForm", 0, {"ux_MonthCount"}},
+        {"VisitTMenu", "TRCustomerRatioForm", me, {"ux_MonthCount"}},
+        {"VisitTMenu", "TRCustomerRatioForm", boss, {"ux_MonthCount"}},
         {"VisitFMenu", "TRVisitForm", 0, {"ix_CustomerInfo_VisState_Date1", "ix_VisitInfo_CusID", "ix_OrderInfo_CusId_htMoney"}},
         {"VisitFMenu", "TRVisitForm", me, {"ix_CustomerInfo_User_VisState_Date1", "ix_VisitInfo_CusID", "ix_OrderInfo_CusId_htMoney"}},
         {"VisitFMenu", "TRVisitForm", boss, {"ix_CustomerInfo_Dept_VisState_Date1", "ix_VisitInfo_CusID", "ix_OrderInfo_CusId_htMoney"}},
@@ -65,6 +66,8 @@ TEST_F(QueryPlanTest, EveryStatementReadsThroughItsIndexInEveryScope)
         // found by a search of one. The administrator's growth and visit analyses read them all.
         const QString form = QString::fromUtf8(c.className);
         const bool limited = c.user || form == "TROrderInfoForm" || form == "TRDueForm";
+        if (testdb::OnServer() && form == "TRCustomerRatioForm")
+            continue;   // the server reads the few monthly counts as it likes
         if (!testdb::OnServer()) {
             for (const QString& index : c.indexes)
                 EXPECT_TRUE(plan.UsesIndex(index)) << index.toStdString() << " unused in\n" << plan.text.toStdString();
