@@ -36,8 +36,10 @@ void TRCustomerRatioForm::LoadGrowth(const QString& table)
 {
     const TSqlCondition scope = DataScopeCondition(CurrentUser);
     const QStringList titles{QStringLiteral("年份"), QStringLiteral("月份"), countTitle};
-    // The counts that the database keeps per owner, department and month; a database made by an
-    // older version has none and groups the rows themselves.
+    // The counts that the file keeps per owner, department and month (one writer at a time, so
+    // keeping them costs no waiting). The server, where many users write at once and a shared
+    // count would make them wait for each other, and a file made by an older version group the
+    // rows themselves.
     if (SqlDialect::HasTable(QStringLiteral("hb_MonthCount"))) {
         LoadGrid(QStringLiteral("select nullif(YearNo,0) as Year1,nullif(MonthNo,0) as Month1,cast(sum(Tally) as bigint) as Count1 "
                                 "from hb_MonthCount where TableName=?") +

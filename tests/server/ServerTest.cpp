@@ -121,8 +121,10 @@ TEST_F(ServerTest, TheServerSchemaHasTheFilesTablesColumnsViewsAndStartingRows)
     QSqlDatabase file = OpenFile(QStringLiteral(CRM_TEMPLATE_DB), QStringLiteral("File"));
     QSqlDatabase server = dm().SysConn();
     for (const char* type : {"table", "view"}) {
+        // The file's own monthly counts aside (the server groups the rows instead).
         QStringList fileNames = ColumnOf(file, QStringLiteral("select lower(name) from pragma_table_list where schema='main' and type='%1' "
-                                                            "and name not like 'sqlite%' order by 1").arg(type));
+                                                            "and name not like 'sqlite%' and name<>'hb_MonthCount' order by 1")
+                                                   .arg(type));
         const QString catalogue = QString::fromLatin1(type) == QLatin1String("table")
                                       ? QStringLiteral("information_schema.tables where table_type='BASE TABLE' and")
                                       : QStringLiteral("information_schema.views where");
@@ -223,7 +225,9 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
     QStringList tables;
     {
         QSqlDatabase file = OpenFile(path, QStringLiteral("File"));
-        tables = ColumnOf(file, "select name from pragma_table_list where schema='main' and type='table' and name not like 'sqlite%' order by 1");
+        // Every table the copy takes: the file's own monthly counts stay behind.
+        tables = ColumnOf(file, "select name from pragma_table_list where schema='main' and type='table' and name not like 'sqlite%' "
+                                "and name<>'hb_MonthCount' order by 1");
         int n = 0;
         for (const QString& table : tables) {
             const QSqlRecord record = file.record(table);

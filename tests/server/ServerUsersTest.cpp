@@ -701,18 +701,6 @@ TEST_F(ServerUsersTest, SavesBesideAnotherUsersRowsDoWhatTheProgramDoesAndNoMore
     EXPECT_EQ(OwnerValues("select UserID || '|' || DeptID from hb_Due where DueNum='LD-3'"), QStringList{QString("%1|1").arg(li)})
         << "a payment is stored as his whatever user it names";
     EXPECT_FALSE(Run(db, "select crm_customer_rows('hb_SysUser', 1)").ok);
-    // The monthly counts of the growth statistics: kept for his rows too, read in his scope only,
-    // written by nobody but their trigger.
-    EXPECT_TRUE(Run(db, "insert into hb_CustomerInfo(CusCode,Customer,UserID,DeptID,Date1) values('LI-9','新客户',?,1,date '2026-11-05')",
-                    {li})
-                    .ok);
-    EXPECT_EQ(Run(db, "select UserID || '|' || YearNo || '|' || MonthNo || '|' || Tally from hb_MonthCount "
-                      "where TableName='hb_CustomerInfo' and YearNo=2026 and MonthNo=11")
-                  .rows,
-              QStringList{QString("%1|2026|11|1").arg(li)});
-    EXPECT_EQ(OwnerValues("select count(*) from hb_MonthCount where UserID=?", {zhao}).value(0).toInt() > 0, true);
-    EXPECT_EQ(Run(db, "select count(*) from hb_MonthCount where UserID=?", {zhao}).rows, QStringList{"0"});
-    EXPECT_FALSE(Run(db, "update hb_MonthCount set Tally=100").ok);
     // A salesperson's role without the payment commands may not record or reverse payments.
     OwnerSql("delete from hb_SysPower where RoleName='业务员' and MenuName in ('DueMenu','DueLMenu')");
     const TOutcome denied = Run(db, "select crm_reverse_payment(?,?,'李四',1,'销售部',current_date)", {zhaosPayment + 1, li});

@@ -111,8 +111,9 @@ TEST_F(GrowthTest, AnEmptyOrFailedResultEmptiesGridAndChart)
     ASSERT_NE(form, nullptr);
     ASSERT_FALSE(Bars(form).isEmpty());
 
-    // Without its monthly counts (a database of an older version) the screen groups the orders.
-    Sql("alter table hb_MonthCount rename to hb_MonthGone");
+    // Without its monthly counts (a file of an older version) the screen groups the orders.
+    if (!testdb::OnServer())
+        Sql("alter table hb_MonthCount rename to hb_MonthGone");
     Sql("alter table hb_OrderInfo rename to hb_OrderGone");
     Show("VisitTMenu");
     ASSERT_EQ(errors.size(), 1);
@@ -121,7 +122,8 @@ TEST_F(GrowthTest, AnEmptyOrFailedResultEmptiesGridAndChart)
     EXPECT_TRUE(Bars(form).isEmpty());
 
     Sql("alter table hb_OrderGone rename to hb_OrderInfo");
-    Sql("alter table hb_MonthGone rename to hb_MonthCount");
+    if (!testdb::OnServer())
+        Sql("alter table hb_MonthGone rename to hb_MonthCount");
     Sql("delete from hb_OrderInfo");
     Show("VisitTMenu");
     EXPECT_EQ(errors.size(), 1);
@@ -147,12 +149,13 @@ TEST_F(GrowthTest, TheChartHoldsEveryRowEvenWhenTheGridHasFetchedOnlySome)
     EXPECT_EQ(Rows(form).size(), 300);
 }
 
-// The database keeps the growth as counts per owner, department and month; whatever happens to
-// the customers and orders (added without a date, moved to another month or owner, handed to
-// another department, deleted), the screen shows what grouping the rows themselves shows, in
-// every scope.
+// The file keeps the growth as counts per owner, department and month; whatever happens to the
+// customers and orders (added without a date, moved to another month or owner, handed to another
+// department, deleted), the screen shows what grouping the rows themselves shows, in every scope.
 TEST_F(GrowthTest, TheMonthlyCountsFollowEveryChangeOfTheRows)
 {
+    if (testdb::OnServer())
+        GTEST_SKIP() << "the server groups the rows themselves";
     const auto bothWays = [&](const char* menuItem, int user) {
         main.reset();
         if (user)

@@ -28,7 +28,7 @@ TEST_F(QueryPlanTest, EveryStatementReadsThroughItsIndexInEveryScope)
         QStringList indexes;        // each must be used
     };
     const Case cases[] = {
-        // The growth statistics sum the monthly counts (a few rows per user and month).
+        // On the file the growth statistics sum the monthly counts (a few rows per user and month).
         {"CustomerTMenu", "TRCustomerRatioForm", 0, {"ux_MonthCount"}},
         {"CustomerTMenu", "TRCustomerRatioForm", me, {"ux_MonthCount"}},
         {"CustomerTMenu", "TRCustomerRatioForm", boss, {"ux_MonthCount"}},
@@ -66,8 +66,6 @@ TEST_F(QueryPlanTest, EveryStatementReadsThroughItsIndexInEveryScope)
         // found by a search of one. The administrator's growth and visit analyses read them all.
         const QString form = QString::fromUtf8(c.className);
         const bool limited = c.user || form == "TROrderInfoForm" || form == "TRDueForm";
-        if (testdb::OnServer() && form == "TRCustomerRatioForm")
-            continue;   // the server reads the few monthly counts as it likes
         if (!testdb::OnServer()) {
             for (const QString& index : c.indexes)
                 EXPECT_TRUE(plan.UsesIndex(index)) << index.toStdString() << " unused in\n" << plan.text.toStdString();
