@@ -48,10 +48,10 @@ CREATE INDEX ix_VisitInfo_VisDate      ON hb_VisitInfo (VisDate);
 -- Orders and order lines
 CREATE INDEX ix_OrderInfo_User_Date1   ON hb_OrderInfo (UserID, Date1);
 CREATE INDEX ix_OrderInfo_Dept_Date1   ON hb_OrderInfo (DeptID, Date1);
-CREATE INDEX ix_OrderInfo_Date1        ON hb_OrderInfo (Date1);
+CREATE INDEX ix_OrderInfo_Date1        ON hb_OrderInfo (Date1, UserID, UserName, htMoney);       -- the month's rankings from the index alone
 CREATE INDEX ix_OrderInfo_OrderID      ON hb_OrderInfo (OrderID);
 CREATE INDEX ix_OrderInfo_CusId        ON hb_OrderInfo (CusId, TumoverDate);
-CREATE INDEX ix_OrderInfo_TumoverDate  ON hb_OrderInfo (TumoverDate);
+CREATE INDEX ix_OrderInfo_TumoverDate  ON hb_OrderInfo (TumoverDate, UserID, UserName, htMoney); -- the desk's top ten from the index alone
 CREATE INDEX ix_OrderDetail_OrderID    ON hb_OrderDetail (OrderID);
 CREATE INDEX ix_OrderDetail_WarnDate   ON hb_OrderDetail (WarnDate, OrderID);   -- the desk reads both from the index
 
@@ -59,7 +59,7 @@ CREATE INDEX ix_OrderDetail_WarnDate   ON hb_OrderDetail (WarnDate, OrderID);   
 CREATE INDEX ix_Due_OrderID            ON hb_Due (OrderID);
 CREATE INDEX ix_Due_DueNum             ON hb_Due (DueNum);
 CREATE INDEX ix_Due_CusID              ON hb_Due (CusID);
-CREATE INDEX ix_Due_DueDate            ON hb_Due (DueDate);
+CREATE INDEX ix_Due_DueDate            ON hb_Due (DueDate, DueUser, Amount);   -- the month's payment ranking from the index alone
 CREATE INDEX ix_Due_DueUser            ON hb_Due (DueUser, DueDate);
 CREATE INDEX ix_Due_User_DueDate       ON hb_Due (UserID, DueDate);
 CREATE INDEX ix_Due_Dept_DueDate       ON hb_Due (DeptID, DueDate);
