@@ -143,6 +143,9 @@ void Tdm::LimitWaits(QSqlDatabase& db) const
         // transaction) or a statement that runs away ends in an error the user is told about.
         q.exec(QStringLiteral("set lock_timeout = %1").arg(waitMilliseconds));
         q.exec(QStringLiteral("set statement_timeout = %1").arg(waitMilliseconds));
+        // The screens' statements return their first rows in milliseconds: compiling one that the
+        // planner guesses costly takes longer than it saves (about 80 ms at 1,000,000 customers).
+        q.exec(QStringLiteral("set jit = off"));
     } else {
         q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(waitMilliseconds));
     }

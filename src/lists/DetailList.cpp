@@ -346,11 +346,13 @@ void TDetailListForm::ApplyCondition(const TSqlCondition& condition)
     if (condition.sql.startsWith(range) && condition.params.size() >= 2) {
         const QString rest = condition.sql.mid(range.size());
         const QString backwards = QStringLiteral("%1>=? and %1<?").arg(SqlDialect::Unindexed(detail.dateColumn)) + rest;
-        const qlonglong all = CountWhere(detail.table, QStringLiteral("1=1") + rest, condition.params.mid(2));
+        // The server's planner weighs the shapes itself, and a count there reads every row it
+        // counts: no counts are spent on choosing.
+        const qlonglong all = SqlDialect::IsServer() ? 0 : CountWhere(detail.table, QStringLiteral("1=1") + rest, condition.params.mid(2));
         if (FewBeyond(detail, condition.params[0], condition.params[1], std::max(FewRows, all / WalkShare))) {
             FilterText = backwards;
             beyondRange = TSqlCondition{rest, condition.params.mid(2)};
-        } else {
+        } else if (!SqlDialect::IsServer()) {
             // Counted here, once, to choose the shape; the list shows this count.
             const qlonglong inRange = CountWhere(detail.table, condition.sql, condition.params);
             if (inRange > KeyListRows && inRange * WalkShare >= all)

@@ -255,7 +255,7 @@ int ExportRowCount(const TExportSource& source)
 
 bool StartExport(const TExportSource& source, int maxRows, int maxColumns, TExportOutcome& outcome, QSqlQuery& query)
 {
-    outcome.rows = ExportRowCount(source);
+    outcome.rows = source.rows ? *source.rows : ExportRowCount(source);
     if (outcome.rows > maxRows || source.columns.size() > maxColumns) {
         outcome.result = TExportResult::TooManyRows;
         return false;
@@ -380,8 +380,11 @@ TExportOutcome ExportToXls(QWidget* parent, const TExportSource& source, const Q
 {
     TExportOutcome outcome;
     outcome.result = TExportResult::Cancelled;
-    // More rows than an .xls holds: the dialog offers .xlsx first, under the .xlsx name.
-    const int rows = ExportRowCount(source);
+    // More rows than an .xls holds: the dialog offers .xlsx first, under the .xlsx name. The
+    // writer takes this count too.
+    TExportSource counted = source;
+    counted.rows = source.rows ? *source.rows : ExportRowCount(source);
+    const int rows = *counted.rows;
     const bool xlsxFirst = rows > XlsMaxDataRows;
     QString fileName = defaultFileName;
     if (xlsxFirst && !IsXlsxName(fileName))
@@ -409,7 +412,7 @@ TExportOutcome ExportToXls(QWidget* parent, const TExportSource& source, const Q
                      XlsProgressFrom);
     const ExportProgress progress = [&](int done, int total) { return bar.Report(done, total); };
     // The format follows the extension of the chosen name.
-    outcome = IsXlsxName(path) ? WriteXlsxFile(path, source, progress) : WriteXlsFile(path, source, progress);
+    outcome = IsXlsxName(path) ? WriteXlsxFile(path, counted, progress) : WriteXlsFile(path, counted, progress);
     bar.Close();
 
     switch (outcome.result) {

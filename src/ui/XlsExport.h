@@ -42,6 +42,8 @@ struct TExportSource {
     QString sql;
     QVariantList params;
     QList<TExportColumn> columns;
+    // The rows the statement gives, when they have just been counted (a count reads every row).
+    std::optional<int> rows;
 };
 
 // The visible columns of a grid over a query model, in the order the grid shows them, with their

@@ -22,9 +22,16 @@
 namespace {
 class ExportSpeedTest : public TCrmTest {};
 
-// The customer detail list's statement over all dates, as the screen builds it.
-const QString Statement = QStringLiteral("select * from hb_CustomerInfo where ID in (select ID from hb_CustomerInfo "
-                                         "where Date1>=? and Date1<?) order by ID desc");
+// The customer detail list's statement over all dates, as the screen builds it for a range that
+// holds (nearly) every row: its key and columns, read backwards by key, the date checked row by row.
+QString Statement()
+{
+    const TDetailListConfig& config = DetailListConfig(TDetailKind::Customer);
+    QStringList fields{config.key};
+    for (const TGridColumn& column : config.columns)
+        fields << column.field;
+    return QStringLiteral("select %1 from hb_CustomerInfo where +Date1>=? and +Date1<? order by ID desc").arg(fields.join(QLatin1Char(',')));
+}
 const QVariantList Range{QStringLiteral("1900-01-01"), QStringLiteral("2100-12-31")};
 
 // The bare writer: returns the rows written.
@@ -33,7 +40,7 @@ long long BareExport(const QString& database, const QString& path, const QList<T
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, Statement.toUtf8().constData(), -1, &statement, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_prepare_v2(db, Statement().toUtf8().constData(), -1, &statement, nullptr), SQLITE_OK);
     for (int i = 0; i < Range.size(); ++i)
         sqlite3_bind_text(statement, i + 1, Range[i].toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
     std::vector<int> fields;
@@ -90,7 +97,7 @@ TEST_F(ExportSpeedTest, DISABLED_AllCustomersWithinOneAndAHalfTimesTheBareWriter
 
     // The program's export as the 导出 command runs it: count, save dialog, progress bar.
     dm().SetDatabasePath(database);
-    ui::TExportSource source{Statement, Range, {}};
+    ui::TExportSource source{Statement(), Range, {}};
     for (const TGridColumn& column : columns) {
         ui::TExportColumn exported;
         exported.field = column.field;
