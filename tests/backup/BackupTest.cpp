@@ -982,7 +982,9 @@ TEST_F(BackupTest, BackupsMissingAColumnOrHoldingRowsThatDoNotFitAreRefusedNamin
     ASSERT_TRUE(QFile::copy(File("good.mdb"), File("nocolumn.mdb")));
     ASSERT_TRUE(QFile::copy(File("good.mdb"), File("badrow.mdb")));
     ASSERT_TRUE(QFile::copy(File("good.mdb"), File("nokey.mdb")));
-    ExecIn(File("nocolumn.mdb"), {"alter table hb_CustomerInfo drop column CusFax", "alter table hb_Due drop column Amount"});
+    // (the payment ranking's index holds the amount: it goes first)
+    ExecIn(File("nocolumn.mdb"), {"alter table hb_CustomerInfo drop column CusFax", "drop index ix_Due_DueDate",
+                                  "alter table hb_Due drop column Amount"});
     // a table of the same name whose rows the program's typed table does not take
     ExecIn(File("badrow.mdb"), {"drop table hb_ProductInfo",
                                 "create table hb_ProductInfo(ID, ProductName, Color, cpxh, Price, UnitName, Memo, xh)",
