@@ -217,3 +217,27 @@ TEST_F(CustomerListTest, CloseHidesTheScreen)
     EXPECT_FALSE(list->isVisible());
 }
 }
+
+// Sorted by 客户名称, the user's customers come in name order from their index, without a sort of
+// them all first.
+TEST_F(CustomerListTest, SortedByNameTheCustomersComeFromTheirIndex)
+{
+    for (const char* name : {"丙公司", "甲公司", "乙公司"})
+        AddCustomer(QString("S-%1").arg(name), name, me);
+    Show();
+    ASSERT_EQ(Customers(), (QStringList{"丙公司", "甲公司", "乙公司"})) << "the list's own order first";
+    int column = -1;
+    for (int c = 0; c < Grid()->model()->columnCount(); ++c)
+        if (Grid()->model()->headerData(c, Qt::Horizontal).toString() == "客户名称")
+            column = c;
+    ASSERT_GE(column, 0);
+    Grid()->model()->sort(column, Qt::AscendingOrder);
+    QStringList sorted = Customers();
+    EXPECT_EQ(sorted, (QStringList{"丙公司", "乙公司", "甲公司"}));
+    if (testdb::OnServer())
+        return;   // the server's planner chooses for itself
+    const QSqlQuery shown = list->Model()->query();
+    const TQueryPlan plan = TQueryPlan::Of(shown.lastQuery(), shown.boundValues());
+    EXPECT_TRUE(plan.UsesIndex("ix_CustomerInfo_User_Customer")) << plan.text.toStdString();
+    EXPECT_FALSE(plan.Sorts()) << plan.text.toStdString();
+}
