@@ -1259,9 +1259,11 @@ TEST_F(BackupTest, RestoreOntoAFullDiskSaysSoAndKeepsTheDatabase)
         env.insert("CRM_TEST_SMALL_DISK", files.filePath("disk"));
         env.remove("CRM_TEST_ENGINE");
         p.setProcessEnvironment(env);
-        p.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=640k tmpfs \"$1\" || exit 99; exec \"$2\" --gtest_filter=\"$3\"",
+        // Room for the database and its journal, not for a second copy of it.
+        const qint64 room = QFileInfo(DatabasePath()).size() * 3 / 2 / 1024 + 64;
+        p.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=$4 tmpfs \"$1\" || exit 99; exec \"$2\" --gtest_filter=\"$3\"",
                             "sh", files.filePath("disk"), QCoreApplication::applicationFilePath(),
-                            "BackupTest.RestoreOntoAFullDiskSaysSoAndKeepsTheDatabase"});
+                            "BackupTest.RestoreOntoAFullDiskSaysSoAndKeepsTheDatabase", QString("%1k").arg(room)});
         ASSERT_TRUE(p.waitForFinished(120000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
