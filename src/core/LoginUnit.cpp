@@ -24,6 +24,7 @@ const QSize WindowSize(560, 340);
 const QString UserColumns = QStringLiteral(
     "select a.ID,a.UseName,a.DeptID,a.DeptName,b.RoleName,b.FindRole%1 from hb_SysUser a "
     "left join hb_SysRole b on a.RoleID=b.ID where a.State='在职' and ");
+}
 
 void TakeUser(const QSqlQuery& row)
 {
@@ -35,6 +36,7 @@ void TakeUser(const QSqlQuery& row)
     CurrentUser.FindRole = row.value(5).toString();
 }
 
+namespace {
 // A row that still holds the legacy scramble gets the hash of the password just typed. Only a
 // row whose password is still that scramble is rewritten. The login itself does not depend on it:
 // if the rewrite fails, the row keeps the scramble and is rewritten at a later login.

@@ -6,6 +6,10 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
+// Fills CurrentUser from a row whose first six columns are the user's ID, UseName, DeptID,
+// DeptName and his role's RoleName and FindRole.
+void TakeUser(const QSqlQuery& row);
+
 // The login window: identifies the user against the user table and fills CurrentUser.
 class TLoginForm : public QDialog {
     Q_OBJECT

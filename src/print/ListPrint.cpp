@@ -22,21 +22,6 @@
 
 namespace print {
 namespace {
-bool IsNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A column holding numbers (and nothing else but empty cells) is right-aligned.
 struct TNumberCheck {
     bool seen = false, other = false;
@@ -44,7 +29,7 @@ struct TNumberCheck {
     {
         if (value.isNull() || value.toString().isEmpty())
             return;
-        (IsNumber(value) ? seen : other) = true;
+        (ui::IsNumberValue(value) ? seen : other) = true;
     }
     bool Right() const { return seen && !other; }
 };

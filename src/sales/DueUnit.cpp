@@ -206,33 +206,35 @@ void TDueForm::StorePayment(const QVariantList& payment, const QString& orderId,
     // The payment and the raise of its order's paid amount are stored together. The raise comes
     // first: it holds the order until the commit, and a payment for an order (or a customer) that
     // another user deleted meanwhile is refused instead of pointing at nothing.
+    const auto orderGone = [&] {
+        return DbError(DbError::Kind::Gone, QStringLiteral("此订单已被其他用户删除，回款没有保存！"),
+                       QStringLiteral("hb_OrderInfo OrderID=%1").arg(orderId));
+    };
+    const QString customerGone = QStringLiteral("此客户已被其他用户删除，回款没有保存！");
+    // The writer and the day of writing, after the payment's own values.
+    const QVariantList stored = payment + QVariantList{CurrentUser.UserID.toLongLong(), CurrentUser.UserName,
+                                                       CurrentUser.DeptID.toLongLong(), CurrentUser.DeptName,
+                                                       ui::DateText(Clock::today())};
     TTransaction transaction;
     if (const QString onServer = SqlDialect::AddPayment(); !onServer.isEmpty()) {
         // The order and customer may be another user's, beyond what the user's own statements reach.
-        QSqlQuery stored = dm().Run(onServer, payment + QVariantList{CurrentUser.UserID.toLongLong(), CurrentUser.UserName,
-                                                                     CurrentUser.DeptID.toLongLong(), CurrentUser.DeptName,
-                                                                     ui::DateText(Clock::today())});
-        const int outcome = stored.next() ? stored.value(0).toInt() : 1;
+        QSqlQuery result = dm().Run(onServer, stored);
+        const int outcome = result.next() ? result.value(0).toInt() : 1;
         if (outcome == 1)
-            throw DbError(DbError::Kind::Gone, QStringLiteral("此订单已被其他用户删除，回款没有保存！"),
-                          QStringLiteral("hb_OrderInfo OrderID=%1").arg(orderId));
+            throw orderGone();
         if (outcome == 2)
-            throw DbError(DbError::Kind::Gone, QStringLiteral("此客户已被其他用户删除，回款没有保存！"),
-                          QStringLiteral("hb_CustomerInfo ID=%1").arg(payment.value(2).toString()));
+            throw DbError(DbError::Kind::Gone, customerGone, QStringLiteral("hb_CustomerInfo ID=%1").arg(payment.value(2).toString()));
         transaction.commit();
         return;
     }
     if (!orderId.isEmpty() &&
         dm().Change(QStringLiteral("update hb_OrderInfo set yfMoney=coalesce(yfMoney,0)+? where OrderID=?"), {amount, orderId}) == 0)
-        throw DbError(DbError::Kind::Gone, QStringLiteral("此订单已被其他用户删除，回款没有保存！"),
-                      QStringLiteral("hb_OrderInfo OrderID=%1").arg(orderId));
+        throw orderGone();
     if (const QVariant customer = payment.value(2); !customer.isNull())
-        dm().HoldRows(QStringLiteral("hb_CustomerInfo"), QStringLiteral("ID"), customer,
-                      QStringLiteral("此客户已被其他用户删除，回款没有保存！"));
+        dm().HoldRows(QStringLiteral("hb_CustomerInfo"), QStringLiteral("ID"), customer, customerGone);
     dm().Run(QStringLiteral("insert into hb_Due(DueNum,OrderID,CusID,CusName,MethordName,Amount,DueUser,Remarks,"
                             "DueDate,UserID,UserName,DeptID,DeptName,Date1,IsDel) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
-             payment + QVariantList{CurrentUser.UserID.toLongLong(), CurrentUser.UserName, CurrentUser.DeptID.toLongLong(),
-                                    CurrentUser.DeptName, ui::DateText(Clock::today())});
+             stored);
     transaction.commit();
 }
 

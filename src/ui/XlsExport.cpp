@@ -104,6 +104,8 @@ std::optional<double> ExcelDayNumber(const QDate& date)
     return double(epoch.daysTo(date) - (date < leapDay ? 1 : 0));
 }
 
+bool IsNumberValue(const QVariant& value) { return isInteger(value) || isFloating(value); }
+
 TExportCell ExportCell(const QVariant& value, const TExportColumn& column)
 {
     TExportCell cell;

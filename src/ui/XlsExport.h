@@ -69,6 +69,8 @@ struct TExportCell {
     QString text;
 };
 TExportCell ExportCell(const QVariant& value, const TExportColumn& column);
+// True when a stored value is a number (an integer or floating type), not a text of digits.
+bool IsNumberValue(const QVariant& value);
 // Excel's day number of a date, in the 1900 date system (which counts a 29 February 1900); nothing
 // before 1900-01-01 or for an invalid date.
 std::optional<double> ExcelDayNumber(const QDate& date);

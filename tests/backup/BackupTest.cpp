@@ -130,6 +130,17 @@ protected:
         });
     }
 
+    // 恢复数据库 of backup by the administrator from the main window, confirmed, then the login.
+    void RestoreThroughMenu(const QString& backup)
+    {
+        LoginAsAdmin();
+        OpenMainWindow();
+        ChooseFile(backup);
+        Answer({true});
+        LoginWindowAnswers("admin", "admin");
+        Trigger("RestoreMenu");
+    }
+
     // The files of a folder other than those named.
     static QStringList Others(const QString& folder, const QStringList& known)
     {
@@ -312,12 +323,7 @@ TEST_F(BackupTest, RestoredRowsAreFoundThroughTheSearchIndex)
     const QString backup = File("search.mdb");
     BackupDatabase(backup);
 
-    LoginAsAdmin();
-    OpenMainWindow();
-    ChooseFile(backup);
-    Answer({true});
-    LoginWindowAnswers("admin", "admin");
-    Trigger("RestoreMenu");
+    RestoreThroughMenu(backup);
     ASSERT_EQ(errors, QStringList());
     ASSERT_EQ(LastMessage(), "数据库已恢复，请重新登录。");
 
@@ -952,12 +958,7 @@ TEST_F(BackupTest, RestoreCarriesRowsOnlyNeverTheBackupsTriggersViewsTablesOrCol
     ASSERT_EQ(ValueIn(backup, "select count(*) from sqlite_master where type='trigger' and name in ('promote','copy_out')").toInt(), 2);
     ASSERT_EQ(CheckBackupFile(backup), "");
 
-    LoginAsAdmin();
-    OpenMainWindow();
-    ChooseFile(backup);
-    Answer({true});
-    LoginWindowAnswers("admin", "admin");
-    Trigger("RestoreMenu");
+    RestoreThroughMenu(backup);
     EXPECT_EQ(errors, QStringList());
     EXPECT_EQ(LastMessage(), "数据库已恢复，请重新登录。");
 

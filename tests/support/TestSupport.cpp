@@ -4,6 +4,7 @@
 #include "core/PasswordHash.h"
 #include "core/SunUnit.h"
 #include "core/DbError.h"
+#include "core/LoginUnit.h"
 #include "core/ServerUnit.h"
 #include "core/SqlDialect.h"
 #include "core/ServerCursor.h"
@@ -295,12 +296,7 @@ void TCrmTest::LoginAs(int userId)
                                      "left join hb_SysRole b on a.RoleID=b.ID where a.ID=?"),
                       {userId});
     ASSERT_TRUE(q.next()) << "no user " << userId;
-    CurrentUser.UserID = q.value(0).toString();
-    CurrentUser.UserName = q.value(1).toString();
-    CurrentUser.DeptID = q.value(2).toString();
-    CurrentUser.DeptName = q.value(3).toString();
-    CurrentUser.RoleName = q.value(4).toString();
-    CurrentUser.FindRole = q.value(5).toString();
+    TakeUser(q);
 }
 
 void TCrmTest::Answer(std::initializer_list<bool> list)
