@@ -208,6 +208,18 @@ void Tdm::SetServer(const QString& uri)
     signInPassword.clear();
 }
 
+void Tdm::Use(const Place& place)
+{
+    if (Where() == place)
+        return;
+    Close();
+    databasePath = place.path;
+    serverUri = place.uri;
+    signInRole = place.role;
+    signInPassword = place.password;
+    waitMilliseconds = place.waitMilliseconds;
+}
+
 bool Tdm::SignsInAsUser() const
 {
     static const QRegularExpression user(QStringLiteral("(^|\\s)user="));

@@ -50,6 +50,17 @@ public:
     // The role the connection logs in as (SignIn's), empty when none.
     QString SignedInRole() const { return signInRole; }
 
+    // Which database a module uses and as whom: what another thread's module needs to open a
+    // connection of its own to the same database (see BackgroundCount).
+    struct Place {
+        QString path, uri, role, password;
+        int waitMilliseconds = 0;
+        bool operator==(const Place&) const = default;
+    };
+    Place Where() const { return {databasePath, serverUri, signInRole, signInPassword, waitMilliseconds}; }
+    // Uses the database of place; a connection to another database is closed first.
+    void Use(const Place& place);
+
     // Pemrox/PemroxCRM.mdb beside the executable in a build folder, in the user's data folder when
     // installed (core/DataFolder), unless a path was set (tests set one).
     static QString DefaultDatabasePath();

@@ -382,7 +382,7 @@ void TDetailListForm::ApplyCondition(const TSqlCondition& condition)
     }
 }
 
-int TDetailListForm::CountRows()
+TListScreen::TRowCount TDetailListForm::CountRows()
 {
     // On the file a table's count without a condition comes from its pages alone, so all rows of
     // the scope less the few beyond the range is the quick count of a range that holds them all.
@@ -390,7 +390,7 @@ int TDetailListForm::CountRows()
     if (knownCount) {   // counted when the condition was applied
         const qlonglong rows = *knownCount;
         knownCount.reset();
-        return int(rows);
+        return {{}, {}, rows};
     }
     if (!beyondRange || SqlDialect::IsServer())
         return TListScreen::CountRows();
@@ -402,10 +402,9 @@ int TDetailListForm::CountRows()
     for (const char* side : {"%1<?", "%1>=?", "%1 is null"})
         beyond << QStringLiteral("(select count(*) from %1 where ").arg(detail.table) +
                       QString::fromLatin1(side).arg(detail.dateColumn) + rest.sql + QLatin1Char(')');
-    QSqlQuery count = dm().Run(QStringLiteral("select (%1) - %2").arg(all, beyond.join(QStringLiteral(" - "))),
-                               rest.params + QVariantList{Condition.params[0]} + rest.params + QVariantList{Condition.params[1]} +
-                                   rest.params + rest.params);
-    return count.next() ? count.value(0).toInt() : 0;
+    return {QStringLiteral("select (%1) - %2").arg(all, beyond.join(QStringLiteral(" - "))),
+            rest.params + QVariantList{Condition.params[0]} + rest.params + QVariantList{Condition.params[1]} + rest.params + rest.params,
+            {}};
 }
 
 ui::TExportSource TDetailListForm::ExportSource() const

@@ -128,7 +128,7 @@ public:
 protected:
     void FormShow() override;
     void showEvent(QShowEvent* event) override;
-    int CountRows() override;
+    TRowCount CountRows() override;
     // A fresh condition dialog of this list, owned by it.
     virtual TDetailConditionForm* NewConditionDialog();
     // Shows the condition dialog, with the inputs this list last confirmed, and runs what it leaves.

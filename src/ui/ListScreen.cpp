@@ -10,6 +10,9 @@
 #include "core/dmUnit.h"
 #include "core/DbError.h"
 #include "ui/Dialogs.h"
+#include "core/BackgroundCount.h"
+
+#include <QElapsedTimer>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -50,6 +53,8 @@ TListScreen::TListScreen(const TListConfig& cfg, QWidget* parent)
     };
 }
 
+TListScreen::~TListScreen() { StopCounting(); }
+
 void TListScreen::SetToolRow(QWidget* row) { center->insertWidget(0, row); }
 void TListScreen::SetSidePanel(QWidget* panel) { outer->insertWidget(0, panel); }
 void TListScreen::SetBottomBar(QWidget* bar) { center->addWidget(bar); }
@@ -74,26 +79,82 @@ void TListScreen::RefreshList()
     if (!config.orderBy.isEmpty())
         sql += QStringLiteral(" order by ") + config.orderBy;
 
-    rows = CountRows();
+    // The count starts first and runs beside the first page; the rows show once the count is
+    // there or CountWait has passed, and a count that takes longer shows when it arrives.
+    QElapsedTimer started;
+    started.start();
+    const TRowCount count = CountRows();
+    std::shared_ptr<TBackgroundCount> counted;
+    if (!count.known)
+        counted = TBackgroundCount::Start(count.sql, count.params, this, [this](const TBackgroundCount& arrived) {
+            if (counting.get() != &arrived)
+                return;
+            counting.reset();
+            if (arrived.Error().isEmpty())
+                ShowCount(arrived.Rows());
+            else
+                ShowCountFailed(arrived.Error());
+        });
 
     model->SetTitles(titles, 1);
-    model->Open(sql, FilterParams);
+    try {
+        model->Open(sql, FilterParams);
+    } catch (...) {
+        if (counted)
+            counted->Drop();
+        throw;   // the previous rows stay, and so does their count, arrived or awaited
+    }
+    StopCounting();
     grid->setColumnHidden(0, true);
     for (int i = 0; i < config.hiddenFields.size(); ++i)
         grid->setColumnHidden(1 + config.columns.size() + i, true);
     ui::FitColumns(grid);
-    if (rows > 0)
+    if (model->rowCount() > 0)
         grid->selectRow(0);
-    countLabel->setText(config.countFormat.arg(rows));
+
+    if (count.known) {
+        ShowCount(*count.known);
+    } else if (counted->Wait(int(CountWait - started.elapsed()))) {
+        counted->Drop();   // shown here: its queued arrival is not wanted
+        if (counted->Error().isEmpty())
+            ShowCount(counted->Rows());
+        else
+            ShowCountFailed(counted->Error());
+    } else {
+        counting = counted;
+        rows = model->rowCount();
+        countLabel->setText(config.countFormat.arg(QStringLiteral("…")));
+        countLabel->setToolTip(QStringLiteral("正在统计记录数，列表已可使用"));
+    }
 }
 
-int TListScreen::CountRows()
+void TListScreen::ShowCount(qlonglong count)
+{
+    rows = int(count);
+    countLabel->setText(config.countFormat.arg(rows));
+    countLabel->setToolTip({});
+}
+
+void TListScreen::ShowCountFailed(const QString& detail)
+{
+    // The rows are there; only their number is missing.
+    rows = model->rowCount();
+    countLabel->setText(config.countFormat.arg(QStringLiteral("?")) + QStringLiteral("（无法统计记录数，请稍后刷新再试）"));
+    countLabel->setToolTip(detail);
+}
+
+void TListScreen::StopCounting()
+{
+    if (counting)
+        counting->Drop();
+    counting.reset();
+}
+
+TListScreen::TRowCount TListScreen::CountRows()
 {
     const bool plainCount = !CountFilterText.isEmpty();
     const QString where = plainCount ? CountFilterText : FilterText.isEmpty() ? QStringLiteral("1=1") : FilterText;
-    QSqlQuery count = dm().Run(QStringLiteral("select count(*) from %1 where %2").arg(config.table, where),
-                               plainCount ? CountFilterParams : FilterParams);
-    return count.next() ? count.value(0).toInt() : 0;
+    return {QStringLiteral("select count(*) from %1 where %2").arg(config.table, where), plainCount ? CountFilterParams : FilterParams, {}};
 }
 
 int TListScreen::SelectedID() const

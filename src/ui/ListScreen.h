@@ -5,8 +5,12 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
+#include <optional>
+
 class QLabel;
 class QTableView;
+class TBackgroundCount;
 
 // One grid column of a list: the stored field and its header title.
 struct TGridColumn {
@@ -33,6 +37,7 @@ class TListScreen : public THostedScreen {
     Q_OBJECT
 public:
     explicit TListScreen(const TListConfig& config, QWidget* parent = nullptr);
+    ~TListScreen() override;
 
     QString FilterText;
     QVariantList FilterParams;
@@ -46,7 +51,15 @@ public:
     QTableView* Grid() const { return grid; }
     QLabel* CountLabel() const { return countLabel; }
     TQueryModel* Model() const { return model; }
+    // The rows the list holds: its count once that is there, until then the rows fetched so far
+    // (more than 0 whenever the list has rows).
     int RowCount() const { return rows; }
+    // True while the count of the rows is still being made (the label then shows "…").
+    bool Counting() const { return counting != nullptr; }
+
+    // How long RefreshList may take, from its start, before it shows the first rows without
+    // their count (which then follows when it arrives), in milliseconds.
+    static inline int CountWait = 60;
 
     // The key of the grid's current row, 0 when the list is empty or nothing is current.
     int SelectedID() const;
@@ -67,9 +80,16 @@ protected:
     void SetBottomBar(QWidget* bar);
     // Double-click on a row; nothing happens on an empty list.
     virtual void RowDoubleClicked() {}
-    // The number of rows the list holds, counted before its first page is read: "select count(*)"
-    // over CountFilterText, or FilterText when there is none. A screen may count another way.
-    virtual int CountRows();
+    // How the rows the list holds are counted: a statement that returns the number, run on a
+    // connection of its own while the first page is read (see BackgroundCount), or the number
+    // itself when it is known already. The default is "select count(*)" over CountFilterText, or
+    // FilterText when there is none. A screen may count another way.
+    struct TRowCount {
+        QString sql;
+        QVariantList params;
+        std::optional<qlonglong> known;
+    };
+    virtual TRowCount CountRows();
     // The grid's menu gets 打印 at the first showing, after the entries the screen added.
     void showEvent(QShowEvent* event) override;
 
@@ -83,4 +103,8 @@ private:
     TQueryModel* model;
     int rows = 0;
     bool printEntry = false;
+    std::shared_ptr<TBackgroundCount> counting;   // the count still awaited
+    void ShowCount(qlonglong count);
+    void ShowCountFailed(const QString& detail);
+    void StopCounting();
 };
