@@ -53,7 +53,7 @@ CREATE INDEX ix_OrderInfo_OrderID      ON hb_OrderInfo (OrderID);
 CREATE INDEX ix_OrderInfo_CusId        ON hb_OrderInfo (CusId, TumoverDate);
 CREATE INDEX ix_OrderInfo_TumoverDate  ON hb_OrderInfo (TumoverDate, UserID, UserName, htMoney); -- the desk's top ten from the index alone
 CREATE INDEX ix_OrderDetail_OrderID    ON hb_OrderDetail (OrderID);
-CREATE INDEX ix_OrderDetail_WarnDate   ON hb_OrderDetail (WarnDate, OrderID);   -- the desk reads both from the index
+CREATE INDEX ix_OrderDetail_WarnDate   ON hb_OrderDetail (WarnDate, ID, OrderID);   -- the desk reads lines in date order with their orders
 
 -- Payments
 CREATE INDEX ix_Due_OrderID            ON hb_Due (OrderID);

@@ -29,6 +29,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +157,31 @@ QString ScreenState(TMainForm& main)
     return QStringLiteral("%1 rows fetched %2").arg(rows).arg(counts.join(QLatin1Char(' ')));
 }
 
+// A count that follows the first rows (a list's "…", a desk panel's "（…）"): waits for it and
+// returns the ms waited, 0 when every count was there with the rows.
+double WaitForCounts(TMainForm& main)
+{
+    const auto awaited = [&main] {
+        THostedScreen* screen = main.CurrentScreen();
+        if (!screen)
+            return false;
+        for (QLabel* label : screen->findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("…")))
+                return true;
+        for (QGroupBox* box : screen->findChildren<QGroupBox*>())
+            if (box->title().contains(QStringLiteral("（…）")))
+                return true;
+        return false;
+    };
+    QElapsedTimer t;
+    t.start();
+    if (!awaited())
+        return 0;
+    while (awaited() && t.elapsed() < 60000)
+        QTest::qWait(1);
+    return t.nsecsElapsed() / 1e6;
+}
+
 // The screen class a menu command hosts.
 QString ScreenClass(const QString& action)
 {
@@ -236,7 +262,7 @@ double Search(TMainForm& main, const QString& action, const QString& text)
 }
 
 struct Result {
-    std::vector<double> screen, bare;
+    std::vector<double> screen, bare, counted;
     QString state;
 };
 
@@ -375,8 +401,12 @@ int main(int argc, char** argv)
                 TraceConnection();
                 loginResult.screen.push_back(ms);
                 loginResult.bare.push_back(BareMilliseconds(path, traced, 256));
+                if (const double later = WaitForCounts(*main); later > 0)
+                    loginResult.counted.push_back(ms + later);
             }
             loginResult.state = ScreenState(*main);
+            if (!loginResult.counted.empty())
+                loginResult.state += QStringLiteral(" (count shown after %1 ms)").arg(Median(loginResult.counted), 0, 'f', 0);
             TraceConnection();
 
             const QList<QPair<QString, QString>> lists = {
@@ -495,12 +525,17 @@ int main(int argc, char** argv)
                     }
                     result.screen.push_back(ms);
                     result.bare.push_back(BareMilliseconds(path, traced, step.bareRows));
+                    // A count that follows the rows: the time from the step's start until it shows.
+                    if (const double later = WaitForCounts(*main); later > 0)
+                        result.counted.push_back(ms + later);
                 }
                 if (skipped) {
                     rows.append({user, step.name, -1, 0, {}});
                     continue;
                 }
                 result.state = ScreenState(*main);
+                if (!result.counted.empty())
+                    result.state += QStringLiteral(" (count shown after %1 ms)").arg(Median(result.counted), 0, 'f', 0);
                 rows.append({user, step.name, Median(result.screen), Median(result.bare), result.state});
                 std::fprintf(stderr, ".");
             }

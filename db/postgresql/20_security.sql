@@ -326,7 +326,7 @@ DECLARE
     t text;
 BEGIN
     FOREACH t IN ARRAY ARRAY['hb_customerinfo', 'hb_customerperson', 'hb_visitinfo', 'hb_orderinfo', 'hb_due',
-                             'hb_daywork', 'hb_weekwork', 'hb_monthwork'] LOOP
+                             'hb_daywork', 'hb_weekwork', 'hb_monthwork', 'hb_monthcount'] LOOP
         EXECUTE format('ALTER TABLE %I ENABLE ROW LEVEL SECURITY', t);
         EXECUTE format('CREATE POLICY crm_scope ON %I USING (%s) WITH CHECK (%s)', t, scoped, scoped);
     END LOOP;
@@ -381,7 +381,8 @@ DECLARE
 BEGIN
     FOR t IN SELECT c.relname FROM pg_class c
              WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind = 'r' AND c.relname LIKE 'hb\_%' LOOP
-        IF t IN ('hb_sysmenu', 'hb_syscode') THEN
+        -- The monthly counts are written by their triggers alone (as the owner).
+        IF t IN ('hb_sysmenu', 'hb_syscode', 'hb_monthcount') THEN
             EXECUTE format('GRANT SELECT ON %I TO %I', t, grp);
         ELSIF t = 'hb_sysuser' THEN
             -- Every column but the stored password; writing it stays possible for the user editor.

@@ -15,6 +15,10 @@ class QObject;
 
 class TBackgroundCount {
 public:
+    // How long a screen may take, from the start of its loading, before it shows its first rows
+    // without their count (which then follows when it arrives), in milliseconds.
+    static inline int ScreenWait = 60;
+
     // Waits up to milliseconds for the count; true when it is there (done or failed).
     bool Wait(int milliseconds);
     bool Done() const;

@@ -180,7 +180,7 @@ QStringList Scripts(bool seed)
     // The indexes are the file's, then the few whose text is the server's own.
     QStringList scripts{QStringLiteral(":/db/postgresql/01_schema.sql"), QStringLiteral(":/db/postgresql/02_views.sql"),
                         QStringLiteral(":/db/03_indexes.sql"), QStringLiteral(":/db/postgresql/03_indexes.sql"),
-                        QStringLiteral(":/db/postgresql/03_search.sql")};
+                        QStringLiteral(":/db/postgresql/03_search.sql"), QStringLiteral(":/db/postgresql/04_month_counts.sql")};
     if (seed)
         scripts << QStringLiteral(":/db/04_seed.sql");   // the starting rows are the same on both engines
     scripts << QStringLiteral(":/db/05_imports.sql");    // the import record: one text for both engines
@@ -225,7 +225,7 @@ QStringList CopyRows(const QSqlDatabase& file, const QSqlDatabase& server)
     QStringList report;
     // The file's own tables: its search indexes (virtual tables and the tables they keep) are the
     // file's way of searching; the server has indexes of its own for that. The file's monthly
-    // counts are the file's way of counting the growth; the server groups the rows.
+    // counts are made anew from the copied rows.
     const QStringList tables = Column(file, QStringLiteral("select name from pragma_table_list where schema='main' and type='table' "
                                                            "and name not like 'sqlite\\_%' escape '\\' "
                                                            "and name<>'hb_MonthCount' order by name"));
@@ -368,6 +368,8 @@ QStringList CopyToServer(const QString& filePath, const QSqlDatabase& db)
             CreateSchema(db, false);
             report = CopyRows(file, db);
             MoveSequences(db);
+            // The monthly counts from the copied rows, as one row per owner, department and month.
+            Exec(db, QStringLiteral("select recount_month_counts()"), {});
             const QStringList roles = CreateCopiedRoles(db);
             transaction.commit();
             report << QStringLiteral("已为 %1 个登录名称建立数据库登录角色（%2），都还没有密码："

@@ -118,6 +118,8 @@ QString Month(const QString& column)
 
 QString Limit(int rows) { return QStringLiteral(" limit %1").arg(rows); }
 
+QString FoldMonthCounts() { return IsServer() ? QStringLiteral("select crm_compact_month_counts()") : QString(); }
+
 QString Page(qlonglong rows, qlonglong offset)
 {
     // The file needs a limit before an offset (-1: none); the server takes "limit all".

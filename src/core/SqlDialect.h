@@ -42,6 +42,9 @@ QString Year(const QString& column);
 QString Month(const QString& column);
 // " limit n": the clause that keeps the first n rows of an ordered query.
 QString Limit(int rows);
+// The statement that folds the server's recorded changes of the monthly counts (hb_MonthCount)
+// before they are summed; empty on the file, whose triggers keep one row per month.
+QString FoldMonthCounts();
 // " limit n offset m": rows n from row m on of an ordered query; n < 0 gives every row from m on.
 QString Page(qlonglong rows, qlonglong offset);
 // True when NULL sorts before every value (first in ascending order), as on the file; the server

@@ -1,14 +1,17 @@
 #include "core/WarnUnit.h"
 
+#include "core/BackgroundCount.h"
 #include "core/Clock.h"
 #include "core/CurrentUser.h"
 #include "core/DbError.h"
 #include "core/SqlDialect.h"
+#include "core/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/QueryModel.h"
 #include "ui/Texts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +34,13 @@ TWarnForm::TWarnForm(QWidget* parent) : THostedScreen(parent)
     right->addWidget(AddPanel(BirthDay, "客户生日提醒", "BirthDayGrid", "BirthDayQuery", {"客户名称", "联系人", "性别", "生日"}, 0));
     right->addWidget(AddPanel(Goods, "产品到期提醒", "GoodsGrid", "GoodsQuery", {"客户名称", "产品名称", "数量", "到期日期"}, 1));
     qApp->installEventFilter(this);
+}
+
+TWarnForm::~TWarnForm()
+{
+    for (TDeskPanel* panel : {&Money, &sale, &Day, &BirthDay, &Goods})
+        if (panel->counting)
+            panel->counting->Drop();
 }
 
 bool TWarnForm::eventFilter(QObject* watched, QEvent* event)
@@ -94,6 +104,53 @@ void TWarnForm::Load(TDeskPanel& panel, const QString& sql, const QVariantList& 
     }
 }
 
+void TWarnForm::LoadPaged(TDeskPanel& panel, const QString& sql, const QString& countSql, const QVariantList& params)
+{
+    QElapsedTimer started;
+    started.start();
+    if (panel.counting)
+        panel.counting->Drop();
+    panel.counting.reset();
+    try {
+        panel.box->setTitle(panel.caption);
+        const std::shared_ptr<TBackgroundCount> count =
+            TBackgroundCount::Start(countSql, params, this, [this, &panel](const TBackgroundCount& arrived) {
+                if (panel.counting.get() == &arrived) {
+                    panel.counting.reset();
+                    ShowCount(panel, arrived);
+                }
+            });
+        panel.query->SetTitles(panel.titles);
+        try {
+            panel.query->Open(sql, params);
+        } catch (...) {
+            count->Drop();
+            throw;
+        }
+        panel.grid->setColumnHidden(int(panel.titles.size()), true);
+        panel.grid->resizeColumnsToContents();
+        panel.grid->horizontalHeader()->setSectionResizeMode(panel.wideColumn, QHeaderView::Stretch);
+        if (count->Wait(int(TBackgroundCount::ScreenWait - started.elapsed()))) {
+            count->Drop();   // shown here: its queued arrival is not wanted
+            ShowCount(panel, *count);
+        } else {
+            panel.counting = count;
+            panel.box->setTitle(QStringLiteral("%1（…）").arg(panel.caption));
+        }
+    } catch (const std::exception& e) {
+        panel.query->clear();
+        ui::ShowException(e);
+    }
+}
+
+void TWarnForm::ShowCount(TDeskPanel& panel, const TBackgroundCount& count)
+{
+    // A count that failed leaves the rows without their number; the box's tip says why.
+    panel.box->setTitle(count.Error().isEmpty() ? QStringLiteral("%1（%2）").arg(panel.caption).arg(count.Rows())
+                                                : QStringLiteral("%1（?）").arg(panel.caption));
+    panel.box->setToolTip(count.Error().isEmpty() ? QString() : QStringLiteral("无法统计提醒的条数：") + count.Error());
+}
+
 void TWarnForm::LoadDues()
 {
     // Matched by the collecting user's name, as the payments record it.
@@ -112,12 +169,25 @@ void TWarnForm::LoadDayWork()
 void TWarnForm::LoadExpiringGoods()
 {
     const QDate today = Clock::today();
-    // The lines of the fortnight come first (by their WarnDate index), then their orders: a user's
-    // orders of many years would be far more rows to walk.
-    Load(Goods,
-         "select a.CusName,b.ProductName,b.Qty,b.WarnDate from hb_OrderDetail b cross join hb_OrderInfo a"
-         " where a.OrderID=b.OrderID and a.UserID=? and b.WarnDate>=? and b.WarnDate<=? order by b.WarnDate,b.ID",
-         {CurrentUser.UserID.toLongLong(), ui::DateText(today.addDays(-7)), ui::DateText(today.addDays(7))});
+    const QVariantList params{CurrentUser.UserID.toLongLong(), ui::DateText(today.addDays(-7)), ui::DateText(today.addDays(7))};
+    // A salesperson of a large company has thousands of lines in the fortnight: they are read a
+    // page at a time, by date, and counted beside. For a user with many orders the fortnight's
+    // lines come first (by their date index, which holds the order number) and then their orders;
+    // for one with few orders (an administrator) his orders come first and then their lines, as
+    // the lines of a fortnight that are not his could be most of them. The server's planner
+    // weighs the two ways itself.
+    const QString from = !SqlDialect::IsServer() && FewOrders() ? QStringLiteral("hb_OrderInfo a cross join hb_OrderDetail b")
+                                                                  : QStringLiteral("hb_OrderDetail b cross join hb_OrderInfo a");
+    const QString where = QStringLiteral(" where a.OrderID=b.OrderID and a.UserID=? and b.WarnDate>=? and b.WarnDate<=?");
+    LoadPaged(Goods, "select a.CusName,b.ProductName,b.Qty,b.WarnDate,b.ID from " + from + where + " order by b.WarnDate,b.ID",
+              "select count(*) from " + from + where, params);
+}
+
+bool TWarnForm::FewOrders() const
+{
+    QSqlQuery few = dm().Run("select count(*) from (select 1 from hb_OrderInfo where UserID=?" + SqlDialect::Limit(FewOrderRows) + ") a",
+                             {CurrentUser.UserID.toLongLong()});
+    return few.next() && few.value(0).toInt() < FewOrderRows;
 }
 
 void TWarnForm::LoadBirthdays()

@@ -5,8 +5,11 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
+
 class QTableView;
 class TQueryModel;
+class TBackgroundCount;
 
 // The desk: five read-only panels of reminders for the logged-in user, reloaded at every showing.
 // Each panel loads on its own: one that fails shows the error box and stays empty, the others
@@ -15,6 +18,7 @@ class TWarnForm : public THostedScreen {
     Q_OBJECT
 public:
     explicit TWarnForm(QWidget* parent = nullptr);
+    ~TWarnForm() override;
 
     void LoadDues();            // 最新回款: the ten latest payments the user collected
     void LoadDayWork();         // 日程提醒: the user's schedule of today, by time
@@ -35,10 +39,19 @@ private:
         TQueryModel* query = nullptr;
         QStringList titles;
         int wideColumn = 0;   // the column that takes the width the others leave
+        std::shared_ptr<TBackgroundCount> counting;   // the count of a paged panel still awaited
     };
     QWidget* AddPanel(TDeskPanel& panel, const QString& caption, const QString& gridName, const QString& queryName,
                       const QStringList& titles, int wideColumn);
     void Load(TDeskPanel& panel, const QString& sql, const QVariantList& params);
+    // A panel that can hold thousands of rows: its grid reads them a page at a time (sql ends in
+    // the hidden row key, its last column) and its title gets the count of countSql when that
+    // arrives.
+    void LoadPaged(TDeskPanel& panel, const QString& sql, const QString& countSql, const QVariantList& params);
+    void ShowCount(TDeskPanel& panel, const TBackgroundCount& count);
+    // True when the user has fewer than FewOrderRows orders (counted no further).
+    static constexpr int FewOrderRows = 10000;
+    bool FewOrders() const;
 
     TDeskPanel Money, sale, Day, BirthDay, Goods;
 };

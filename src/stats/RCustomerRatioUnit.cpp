@@ -2,6 +2,7 @@
 
 #include "core/CurrentUser.h"
 #include "core/SqlDialect.h"
+#include "core/dmUnit.h"
 #include "core/SunUnit.h"
 
 #include <QMap>
@@ -36,12 +37,14 @@ void TRCustomerRatioForm::LoadGrowth(const QString& table)
 {
     const TSqlCondition scope = DataScopeCondition(CurrentUser);
     const QStringList titles{QStringLiteral("年份"), QStringLiteral("月份"), countTitle};
-    // The counts that the file keeps per owner, department and month (one writer at a time, so
-    // keeping them costs no waiting). The server, where many users write at once and a shared
-    // count would make them wait for each other, and a file made by an older version group the
-    // rows themselves.
+    // The counts kept per owner, department and month (on the server as the changes of each
+    // statement, folded here first, so that writers never wait for each other). A database made
+    // by an older version groups the rows themselves.
     if (SqlDialect::HasTable(QStringLiteral("hb_MonthCount"))) {
-        LoadGrid(QStringLiteral("select nullif(YearNo,0) as Year1,nullif(MonthNo,0) as Month1,cast(sum(Tally) as bigint) as Count1 "
+        if (const QString fold = SqlDialect::FoldMonthCounts(); !fold.isEmpty())
+            dm().Run(fold);
+        LoadGrid(QStringLiteral("select cast(nullif(YearNo,0) as bigint) as Year1,cast(nullif(MonthNo,0) as bigint) as Month1,"
+                                "cast(sum(Tally) as bigint) as Count1 "
                                 "from hb_MonthCount where TableName=?") +
                      (scope.isEmpty() ? QString() : QStringLiteral(" and ") + scope.sql) +
                      QStringLiteral(" group by YearNo,MonthNo having sum(Tally)>0 order by YearNo,MonthNo"),

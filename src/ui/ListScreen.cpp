@@ -80,7 +80,7 @@ void TListScreen::RefreshList()
         sql += QStringLiteral(" order by ") + config.orderBy;
 
     // The count starts first and runs beside the first page; the rows show once the count is
-    // there or CountWait has passed, and a count that takes longer shows when it arrives.
+    // there or TBackgroundCount::ScreenWait has passed, and a count that takes longer shows when it arrives.
     QElapsedTimer started;
     started.start();
     const TRowCount count = CountRows();
@@ -114,7 +114,7 @@ void TListScreen::RefreshList()
 
     if (count.known) {
         ShowCount(*count.known);
-    } else if (counted->Wait(int(CountWait - started.elapsed()))) {
+    } else if (counted->Wait(int(TBackgroundCount::ScreenWait - started.elapsed()))) {
         counted->Drop();   // shown here: its queued arrival is not wanted
         if (counted->Error().isEmpty())
             ShowCount(counted->Rows());

@@ -57,10 +57,6 @@ public:
     // True while the count of the rows is still being made (the label then shows "…").
     bool Counting() const { return counting != nullptr; }
 
-    // How long RefreshList may take, from its start, before it shows the first rows without
-    // their count (which then follows when it arrives), in milliseconds.
-    static inline int CountWait = 60;
-
     // The key of the grid's current row, 0 when the list is empty or nothing is current.
     int SelectedID() const;
     QVariant SelectedValue(const QString& field) const;

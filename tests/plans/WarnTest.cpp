@@ -221,11 +221,50 @@ TEST_F(WarnTest, EveryPanelsQueryIsAnIndexSearch)
             // of the user's contacts.
             EXPECT_TRUE(plan.UsesIndex("ix_CustomerPerson_User_MonthDay")) << plan.text.toStdString();
         }
-        if (sql.contains("hb_OrderDetail")) {
-            EXPECT_TRUE(plan.Searches({"OrderID", "UserID"}, {}))
-                << "each expiring line finds its order by number and owner: " << plan.text.toStdString();
-        }
     }
+}
+
+// 产品到期提醒 reads its rows a page at a time, by date. A user with few orders has his orders
+// read first and then their lines; one with many has the fortnight's lines read first, in date
+// order from their index, and then their orders. Either way the rows are the same.
+TEST_F(WarnTest, ExpiringProductsWalkTheFewerOfOrdersAndLines)
+{
+    SetToday({2026, 3, 15});
+    AddOrder("O1", me, "张三", "2025-01-01", 100, "甲公司");
+    AddOrder("O2", other, "李四", "2025-01-01", 100, "他人公司");
+    AddLine("O1", "七天后", 2.5, "2026-03-22");
+    AddLine("O1", "今天", 3, "2026-03-15");
+    AddLine("O2", "他人的", 7, "2026-03-15");
+    AddLine("O1", "七天前", 4, "2026-03-08");
+    const QStringList shown{"甲公司|七天前|4|2026-03-08", "甲公司|今天|3|2026-03-15", "甲公司|七天后|2.5|2026-03-22"};
+    const auto goodsPlan = [this] {
+        const QSqlQuery query = Child<TQueryModel>(desk.get(), "GoodsQuery")->query();
+        return TQueryPlan::Of(query.lastQuery(), query.boundValues());
+    };
+
+    Show();
+    EXPECT_EQ(Rows("GoodsGrid", {"CusName", "ProductName", "Qty", "WarnDate"}), shown);
+    EXPECT_EQ(Grid("GoodsGrid")->parentWidget()->property("title").toString(), "产品到期提醒（3）");
+    TQueryPlan plan = goodsPlan();
+    EXPECT_FALSE(plan.ReadsAWholeTable()) << plan.text.toStdString();
+    if (!testdb::OnServer())
+        EXPECT_TRUE(plan.UsesIndex("ix_OrderInfo_UserID") && plan.UsesIndex("ix_OrderDetail_OrderID") &&
+                    plan.text.indexOf("ix_OrderInfo_UserID") < plan.text.indexOf("ix_OrderDetail_OrderID"))
+            << "few orders: the user's orders, then their lines: " << plan.text.toStdString();
+
+    // Ten thousand more orders of his without lines in the fortnight.
+    Sql("insert into hb_OrderInfo(OrderID,CusName,TumoverDate,htMoney,UserID,UserName) "
+        "with recursive n(i) as (select 1 union all select i+1 from n where i<10000) "
+        "select 'M' || i,'客户','2020-01-01',1,?,'张三' from n",
+        {me});
+    Show();
+    EXPECT_EQ(Rows("GoodsGrid", {"CusName", "ProductName", "Qty", "WarnDate"}), shown);
+    plan = goodsPlan();
+    EXPECT_FALSE(plan.ReadsAWholeTable()) << plan.text.toStdString();
+    EXPECT_FALSE(plan.Sorts()) << "the lines come in date order from their index: " << plan.text.toStdString();
+    if (!testdb::OnServer())
+        EXPECT_TRUE(plan.UsesIndex("ix_OrderDetail_WarnDate") && plan.text.indexOf("ix_OrderDetail_WarnDate") < plan.text.indexOf("ix_OrderInfo"))
+            << "many orders: the fortnight's lines, then their orders: " << plan.text.toStdString();
 }
 
 TEST_F(WarnTest, BirthdaysFromYesterdayToAWeekAheadAcrossTheYearEnd)

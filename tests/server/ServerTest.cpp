@@ -121,7 +121,7 @@ TEST_F(ServerTest, TheServerSchemaHasTheFilesTablesColumnsViewsAndStartingRows)
     QSqlDatabase file = OpenFile(QStringLiteral(CRM_TEMPLATE_DB), QStringLiteral("File"));
     QSqlDatabase server = dm().SysConn();
     for (const char* type : {"table", "view"}) {
-        // The file's own monthly counts aside (the server groups the rows instead).
+        // The monthly counts aside: each engine keeps them its own way (the growth tests check them).
         QStringList fileNames = ColumnOf(file, QStringLiteral("select lower(name) from pragma_table_list where schema='main' and type='%1' "
                                                             "and name not like 'sqlite%' and name<>'hb_MonthCount' order by 1")
                                                    .arg(type));
@@ -131,7 +131,7 @@ TEST_F(ServerTest, TheServerSchemaHasTheFilesTablesColumnsViewsAndStartingRows)
         QStringList serverNames =
             // The server's own access objects (crm_*: the users' group, the views beyond a scope) aside.
             ColumnOf(server, QStringLiteral("select table_name from %1 table_schema=current_schema() "
-                                            "and table_name not like 'crm\\_%' order by 1")
+                                            "and table_name not like 'crm\\_%' and table_name<>'hb_monthcount' order by 1")
                                  .arg(catalogue));
         EXPECT_EQ(serverNames, fileNames) << type;
         ASSERT_FALSE(fileNames.isEmpty());
@@ -225,7 +225,7 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
     QStringList tables;
     {
         QSqlDatabase file = OpenFile(path, QStringLiteral("File"));
-        // Every table the copy takes: the file's own monthly counts stay behind.
+        // Every table the copy takes: the monthly counts are made anew from the copied rows.
         tables = ColumnOf(file, "select name from pragma_table_list where schema='main' and type='table' and name not like 'sqlite%' "
                                 "and name<>'hb_MonthCount' order by 1");
         int n = 0;

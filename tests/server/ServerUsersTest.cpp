@@ -345,6 +345,21 @@ TEST_F(ServerUsersTest, EachScopeReadsAndWritesOnlyItsRowsOfEveryTableWithAnOwne
         EXPECT_EQ(lines.rows, s.sees);
         EXPECT_EQ(Run(db, "select count(*) from hb_OrderDetail").rows.value(0).toInt(), s.sees.size())
             << "no line of an order beyond the scope";
+        // The monthly counts: folded by anyone, read within the scope, written by no user.
+        EXPECT_TRUE(Run(db, "select crm_compact_month_counts()").ok);
+        TOutcome counted = Run(db, "select distinct UserID from hb_MonthCount where TableName='hb_OrderInfo' and Tally>0");
+        counted.rows.sort();
+        QStringList countedOwners = s.sees;   // and his own order added above
+        if (!countedOwners.contains(QString::number(self)))
+            countedOwners << QString::number(self);
+        countedOwners.sort();
+        EXPECT_EQ(counted.rows, countedOwners);
+        EXPECT_FALSE(Run(db, "update hb_MonthCount set Tally=Tally+100").ok) << "a user changed the counts";
+        EXPECT_FALSE(Run(db, "insert into hb_MonthCount(TableName,UserID,DeptID,YearNo,MonthNo,Tally) "
+                             "values('hb_OrderInfo',?,1,2026,1,100)",
+                         {self})
+                         .ok)
+            << "a user added to the counts";
     }
     // A delete of every line reaches only the lines of his orders.
     EXPECT_EQ(Run(Connect(Name("li")), "delete from hb_OrderDetail").changed, 1);

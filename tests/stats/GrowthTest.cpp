@@ -2,7 +2,11 @@
 // month axis, the title switch between the two commands, and the data scope.
 #include "StatsFixture.h"
 
+#include "core/SqlDialect.h"
 #include "stats/RCustomerRatioUnit.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
 
 namespace {
 class GrowthTest : public StatsTest {
@@ -112,8 +116,7 @@ TEST_F(GrowthTest, AnEmptyOrFailedResultEmptiesGridAndChart)
     ASSERT_FALSE(Bars(form).isEmpty());
 
     // Without its monthly counts (a file of an older version) the screen groups the orders.
-    if (!testdb::OnServer())
-        Sql("alter table hb_MonthCount rename to hb_MonthGone");
+    Sql("alter table hb_MonthCount rename to hb_MonthGone");
     Sql("alter table hb_OrderInfo rename to hb_OrderGone");
     Show("VisitTMenu");
     ASSERT_EQ(errors.size(), 1);
@@ -122,8 +125,7 @@ TEST_F(GrowthTest, AnEmptyOrFailedResultEmptiesGridAndChart)
     EXPECT_TRUE(Bars(form).isEmpty());
 
     Sql("alter table hb_OrderGone rename to hb_OrderInfo");
-    if (!testdb::OnServer())
-        Sql("alter table hb_MonthGone rename to hb_MonthCount");
+    Sql("alter table hb_MonthGone rename to hb_MonthCount");
     Sql("delete from hb_OrderInfo");
     Show("VisitTMenu");
     EXPECT_EQ(errors.size(), 1);
@@ -149,13 +151,12 @@ TEST_F(GrowthTest, TheChartHoldsEveryRowEvenWhenTheGridHasFetchedOnlySome)
     EXPECT_EQ(Rows(form).size(), 300);
 }
 
-// The file keeps the growth as counts per owner, department and month; whatever happens to the
+// The growth is kept as counts per owner, department and month (on the server as each statement's
+// changes, folded when the screen reads them); whatever happens to the
 // customers and orders (added without a date, moved to another month or owner, handed to another
 // department, deleted), the screen shows what grouping the rows themselves shows, in every scope.
 TEST_F(GrowthTest, TheMonthlyCountsFollowEveryChangeOfTheRows)
 {
-    if (testdb::OnServer())
-        GTEST_SKIP() << "the server groups the rows themselves";
     const auto bothWays = [&](const char* menuItem, int user) {
         main.reset();
         if (user)
@@ -200,4 +201,35 @@ TEST_F(GrowthTest, TheMonthlyCountsFollowEveryChangeOfTheRows)
     TRCustomerRatioForm* form = Show("CustomerTMenu");
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(Rows(form).isEmpty()) << "months whose rows are all gone show no more";
+}
+
+// On the server many people write at once: adding customers in the same month for the same owner
+// never waits for another's open transaction nor for the screen's folding of the counts, and the
+// folding loses no change, also one committed after it.
+TEST_F(GrowthTest, WritersNeverWaitForTheMonthlyCountsAndFoldingLosesNone)
+{
+    if (!testdb::OnServer())
+        GTEST_SKIP() << "the file has one writer at a time";
+    QSqlQuery other(Other());
+    ASSERT_TRUE(other.exec("begin"));
+    ASSERT_TRUE(other.exec(QStringLiteral("insert into hb_CustomerInfo(Customer,UserID,DeptID,Date1) values('他的',%1,1,'2026-03-20')").arg(me)));
+
+    QElapsedTimer waited;
+    waited.start();
+    AddCustomer("我的", me, "2026-03-21");   // the same owner and month as the open insert
+    TRCustomerRatioForm* form = Show("CustomerTMenu");
+    ASSERT_NE(form, nullptr);
+    EXPECT_LT(waited.elapsed(), 2000) << "a writer or the screen waited for the other's transaction";
+    EXPECT_EQ(Rows(form).last(), (QStringList{"2026", "3", "4"})) << "the other's row is not committed yet";
+    EXPECT_EQ(Count("select count(*) from hb_MonthCount where not Folded"), 0) << "every change seen is folded";
+
+    ASSERT_TRUE(other.exec("commit"));
+    EXPECT_EQ(Count("select count(*) from hb_MonthCount where not Folded"), 1) << "the change committed after the folding";
+    form = Show("CustomerTMenu");
+    EXPECT_EQ(Rows(form).last(), (QStringList{"2026", "3", "5"}));
+    EXPECT_EQ(Count("select count(*) from hb_MonthCount where not Folded"), 0);
+    EXPECT_EQ(Count("select count(*) from hb_MonthCount where TableName='hb_CustomerInfo'"),
+              Count("select count(*) from (select distinct UserID,DeptID," + SqlDialect::Year("Date1") + "," + SqlDialect::Month("Date1") +
+                    " from hb_CustomerInfo) a"))
+        << "one row per owner, department and month";
 }

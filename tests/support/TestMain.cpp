@@ -2,7 +2,7 @@
 #include "core/CRMApplication.h"
 
 #include "TestSupport.h"
-#include "ui/ListScreen.h"
+#include "core/BackgroundCount.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     // The tests read a list's count right after its refresh: there the count is awaited however long
     // it takes (a loaded machine, the counting connection's login to the server). The counts that
     // follow the first rows have their own tests, with the program's wait.
-    TListScreen::CountWait = 30000;
+    TBackgroundCount::ScreenWait = 30000;
     testing::InitGoogleTest(&argc, argv);
     if (!testdb::OnServer())
         return RUN_ALL_TESTS();

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "core/dmUnit.h"
+#include "core/BackgroundCount.h"
 #include "ui/ListScreen.h"
 
 #include <sqlite3.h>
@@ -48,13 +49,13 @@ protected:
                                                          {},
                                                          QStringLiteral("ID desc"),
                                                          QStringLiteral("共：%1 条记录 ")});
-        savedWait = TListScreen::CountWait;
-        TListScreen::CountWait = 60;   // as the program waits
+        savedWait = TBackgroundCount::ScreenWait;
+        TBackgroundCount::ScreenWait = 60;   // as the program waits
     }
     void TearDown() override
     {
         list.reset();
-        TListScreen::CountWait = savedWait;
+        TBackgroundCount::ScreenWait = savedWait;
         TCrmTest::TearDown();
     }
 
