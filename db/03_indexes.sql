@@ -101,9 +101,11 @@ CREATE INDEX IF NOT EXISTS ix_CustomerInfo_User_VisState_Date1 ON hb_CustomerInf
 CREATE INDEX IF NOT EXISTS ix_CustomerInfo_Dept_VisState_Date1 ON hb_CustomerInfo (DeptID, VisState, Date1);
 CREATE INDEX IF NOT EXISTS ix_OrderInfo_CusId_htMoney          ON hb_OrderInfo (CusId, htMoney);
 
--- The customer list sorted by name (a click on 客户名称): the user's customers in name order, each
--- name's rows in key order, without sorting them all first.
-CREATE INDEX IF NOT EXISTS ix_CustomerInfo_User_Customer ON hb_CustomerInfo (UserID, Customer);
+-- The customer list and the customer detail list sorted by name (a click on 客户名称): the user's
+-- customers, or everyone's, in name order, each name's rows in key order, with the date that the
+-- detail list's range checks, without sorting them all first.
+CREATE INDEX IF NOT EXISTS ix_CustomerInfo_User_Customer ON hb_CustomerInfo (UserID, Customer, ID, Date1);
+CREATE INDEX IF NOT EXISTS ix_CustomerInfo_Customer ON hb_CustomerInfo (Customer, ID, Date1);
 
 -- Work transfer: a department's or a user's customers in key order; the role delete guard
 CREATE INDEX ix_CustomerInfo_DeptID    ON hb_CustomerInfo (DeptID);

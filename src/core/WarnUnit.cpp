@@ -104,7 +104,8 @@ void TWarnForm::Load(TDeskPanel& panel, const QString& sql, const QVariantList& 
     }
 }
 
-void TWarnForm::LoadPaged(TDeskPanel& panel, const QString& sql, const QString& countSql, const QVariantList& params)
+void TWarnForm::LoadPaged(TDeskPanel& panel, const QString& sql, const QVariantList& params, const QString& countSql,
+                          const QVariantList& countParams)
 {
     QElapsedTimer started;
     started.start();
@@ -114,7 +115,7 @@ void TWarnForm::LoadPaged(TDeskPanel& panel, const QString& sql, const QString& 
     try {
         panel.box->setTitle(panel.caption);
         const std::shared_ptr<TBackgroundCount> count =
-            TBackgroundCount::Start(countSql, params, this, [this, &panel](const TBackgroundCount& arrived) {
+            TBackgroundCount::Start(countSql, countParams, this, [this, &panel](const TBackgroundCount& arrived) {
                 if (panel.counting.get() == &arrived) {
                     panel.counting.reset();
                     ShowCount(panel, arrived);
@@ -179,7 +180,7 @@ void TWarnForm::LoadExpiringGoods()
     const QString from = !SqlDialect::IsServer() && FewOrders() ? QStringLiteral("hb_OrderInfo a cross join hb_OrderDetail b")
                                                                   : QStringLiteral("hb_OrderDetail b cross join hb_OrderInfo a");
     const QString where = QStringLiteral(" where a.OrderID=b.OrderID and a.UserID=? and b.WarnDate>=? and b.WarnDate<=?");
-    LoadPaged(Goods, "select a.CusName,b.ProductName,b.Qty,b.WarnDate,b.ID from " + from + where + " order by b.WarnDate,b.ID",
+    LoadPaged(Goods, "select a.CusName,b.ProductName,b.Qty,b.WarnDate,b.ID from " + from + where + " order by b.WarnDate,b.ID", params,
               "select count(*) from " + from + where, params);
 }
 
@@ -209,17 +210,20 @@ void TWarnForm::LoadBirthdays()
             ranks << offset;
         }
     }
+    // A salesperson of a large company has thousands of contacts with a birthday in those days:
+    // they are read a page at a time and counted beside.
     const QString monthDay = SqlDialect::MonthDay(QStringLiteral("Birthday"));
     QVariantList params{CurrentUser.UserID.toLongLong()};
-    QString sql = "select CusName,PersonName,Sex,Birthday from ViewCusBirthday where UserID=? and " + monthDay + " in (" +
-                  QStringList(days.size(), "?").join(',') + ") order by case " + monthDay;
+    const QString where = " from ViewCusBirthday where UserID=? and " + monthDay + " in (" + QStringList(days.size(), "?").join(',') + ")";
     params += days;
+    const QVariantList countParams = params;
+    QString sql = "select CusName,PersonName,Sex,Birthday" + where + " order by case " + monthDay;
     for (int i = 0; i < days.size(); ++i) {
         sql += " when ? then " + QString::number(ranks[i]);
         params << days[i];
     }
     sql += " end,CusName,PersonName";
-    Load(BirthDay, sql, params);
+    LoadPaged(BirthDay, sql, params, "select count(*)" + where, countParams);
 }
 
 void TWarnForm::LoadSaleTop()

@@ -44,10 +44,11 @@ private:
     QWidget* AddPanel(TDeskPanel& panel, const QString& caption, const QString& gridName, const QString& queryName,
                       const QStringList& titles, int wideColumn);
     void Load(TDeskPanel& panel, const QString& sql, const QVariantList& params);
-    // A panel that can hold thousands of rows: its grid reads them a page at a time (sql ends in
-    // the hidden row key, its last column) and its title gets the count of countSql when that
-    // arrives.
-    void LoadPaged(TDeskPanel& panel, const QString& sql, const QString& countSql, const QVariantList& params);
+    // A panel that can hold thousands of rows: its grid reads them a page at a time (a column
+    // after the titled ones, such as the row key, is hidden) and its title gets the count of
+    // countSql when that arrives.
+    void LoadPaged(TDeskPanel& panel, const QString& sql, const QVariantList& params, const QString& countSql,
+                   const QVariantList& countParams);
     void ShowCount(TDeskPanel& panel, const TBackgroundCount& count);
     // True when the user has fewer than FewOrderRows orders (counted no further).
     static constexpr int FewOrderRows = 10000;

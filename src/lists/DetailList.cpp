@@ -79,6 +79,15 @@ qlonglong CountWhere(const QString& table, const QString& where, const QVariantL
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+// The rows of table where the condition holds, counted no further than limit.
+qlonglong CountWhereUpTo(const QString& table, const QString& where, const QVariantList& params, qlonglong limit)
+{
+    QSqlQuery q = dm().Run(QStringLiteral("select count(*) from (select 1 from %1 where %2").arg(table, where) +
+                               SqlDialect::Limit(int(limit)) + QStringLiteral(") t"),
+                           params);
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
 // True when, among the rows the role may see, fewer than few are dated before start or from
 // after on, and some are dated within: each side is a search of the date index that stops at
 // the few-th row.
@@ -353,11 +362,16 @@ void TDetailListForm::ApplyCondition(const TSqlCondition& condition)
             FilterText = backwards;
             beyondRange = TSqlCondition{rest, condition.params.mid(2)};
         } else if (!SqlDialect::IsServer()) {
-            // Counted here, once, to choose the shape; the list shows this count.
-            const qlonglong inRange = CountWhere(detail.table, condition.sql, condition.params);
-            if (inRange > KeyListRows && inRange * WalkShare >= all)
+            // Counted here to choose the shape, up to the least number of rows that is read
+            // backwards (more than KeyListRows, and one in WalkShare of the scope): a range that
+            // holds fewer is counted whole and the list shows that count; a wider one is counted
+            // beside its first page.
+            const qlonglong walkFrom = std::max(KeyListRows + 1, (all + WalkShare - 1) / WalkShare);
+            const qlonglong inRange = CountWhereUpTo(detail.table, condition.sql, condition.params, walkFrom);
+            if (inRange >= walkFrom)
                 FilterText = backwards;
-            knownCount = inRange;
+            else
+                knownCount = inRange;
         }
     }
     try {
