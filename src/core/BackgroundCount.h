@@ -17,7 +17,7 @@ class TBackgroundCount {
 public:
     // How long a screen may take, from the start of its loading, before it shows its first rows
     // without their count (which then follows when it arrives), in milliseconds.
-    static inline int ScreenWait = 60;
+    static inline int ScreenWait = 30;
 
     // Waits up to milliseconds for the count; true when it is there (done or failed).
     bool Wait(int milliseconds);

@@ -79,11 +79,14 @@ void TWarnForm::FormShow()
 {
     if (CurrentUser.UserID.isEmpty())
         return;   // nobody has logged in yet
+    // The panels' counts that follow their rows are awaited from the start of the whole desk.
+    loading.start();
     LoadDues();
     LoadDayWork();
     LoadExpiringGoods();
     LoadBirthdays();
     LoadSaleTop();
+    loading.invalidate();
 }
 
 void TWarnForm::Load(TDeskPanel& panel, const QString& sql, const QVariantList& params)
@@ -107,8 +110,9 @@ void TWarnForm::Load(TDeskPanel& panel, const QString& sql, const QVariantList& 
 void TWarnForm::LoadPaged(TDeskPanel& panel, const QString& sql, const QVariantList& params, const QString& countSql,
                           const QVariantList& countParams)
 {
-    QElapsedTimer started;
-    started.start();
+    QElapsedTimer started = loading;
+    if (!started.isValid())
+        started.start();
     if (panel.counting)
         panel.counting->Drop();
     panel.counting.reset();

@@ -1,6 +1,7 @@
 #pragma once
 #include "ui/HostedScreen.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -55,4 +56,5 @@ private:
     bool FewOrders() const;
 
     TDeskPanel Money, sale, Day, BirthDay, Goods;
+    QElapsedTimer loading;   // while the desk loads all its panels
 };

@@ -50,7 +50,7 @@ protected:
                                                          QStringLiteral("ID desc"),
                                                          QStringLiteral("共：%1 条记录 ")});
         savedWait = TBackgroundCount::ScreenWait;
-        TBackgroundCount::ScreenWait = 60;   // as the program waits
+        TBackgroundCount::ScreenWait = 30;   // as the program waits
     }
     void TearDown() override
     {
