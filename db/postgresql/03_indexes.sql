@@ -23,3 +23,12 @@ CREATE INDEX ix_SysArea_TopID_xh_ID      ON hb_SysArea (TopID, xh, ID);
 CREATE INDEX ix_SysCodeChild_Code_xh_ID  ON hb_SysCodeChild (CodeNum, xh, ID);
 CREATE INDEX ix_SysCodeChild_xh_ID       ON hb_SysCodeChild (xh, ID);
 CREATE INDEX ix_MailBody_Date1_ID        ON hb_MailBody (Date1, ID);       -- the mail log, newest first
+
+-- The desk's 产品到期提醒: the fortnight's lines in date order with what the panel shows of them, and
+-- for each its order's owner and customer, from the indexes alone (the server reads a table's rows
+-- from its heap, where the file's index probes would cost no more): the shared indexes of these
+-- names made again with the shown columns.
+DROP INDEX IF EXISTS ix_OrderDetail_WarnDate;
+CREATE INDEX ix_OrderDetail_WarnDate ON hb_OrderDetail (WarnDate, ID, OrderID) INCLUDE (ProductName, Qty);
+DROP INDEX IF EXISTS ix_OrderInfo_OrderID_UserID;
+CREATE INDEX ix_OrderInfo_OrderID_UserID ON hb_OrderInfo (OrderID, UserID) INCLUDE (CusName);

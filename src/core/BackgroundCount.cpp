@@ -133,7 +133,10 @@ private:
                     db.Close();
             }
         } closing{db};
-        Watch(request.count.get(), db.SysConn());
+        const QSqlDatabase connection = db.SysConn();
+        if (db.IsServer())   // a count reads its range whole: the server's parallel workers help there
+            QSqlQuery(connection).exec(QStringLiteral("reset max_parallel_workers_per_gather"));
+        Watch(request.count.get(), connection);
         qlonglong rows = 0;
         try {
             QSqlQuery query = db.Run(request.sql, request.params);

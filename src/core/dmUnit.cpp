@@ -146,6 +146,9 @@ void Tdm::LimitWaits(QSqlDatabase& db) const
         // The screens' statements return their first rows in milliseconds: compiling one that the
         // planner guesses costly takes longer than it saves (about 80 ms at 1,000,000 customers).
         q.exec(QStringLiteral("set jit = off"));
+        // Nor are workers started for a page: their start costs more than the page (a few
+        // thousand index entries). Counts, which read ranges whole, run with them (BackgroundCount).
+        q.exec(QStringLiteral("set max_parallel_workers_per_gather = 0"));
     } else {
         q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(waitMilliseconds));
     }

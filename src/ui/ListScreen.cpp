@@ -154,6 +154,10 @@ TListScreen::TRowCount TListScreen::CountRows()
 {
     const bool plainCount = !CountFilterText.isEmpty();
     const QString where = plainCount ? CountFilterText : FilterText.isEmpty() ? QStringLiteral("1=1") : FilterText;
+    // Without a condition the file counts the table from its smallest index's pages ("where 1=1"
+    // would read every row).
+    if (where == QLatin1String("1=1"))
+        return {QStringLiteral("select count(*) from %1").arg(config.table), {}, {}};
     return {QStringLiteral("select count(*) from %1 where %2").arg(config.table, where), plainCount ? CountFilterParams : FilterParams, {}};
 }
 
