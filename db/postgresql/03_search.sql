@@ -1,9 +1,12 @@
 -- Indexes for the searches and the desk at a company's size; run after 03_indexes.sql.
 
 -- Birthdays near today: the desk looks up one user's contacts by the month and day of their
--- birthday (month * 100 + day), spelled exactly as SqlDialect::MonthDay writes it.
+-- birthday (month * 100 + day), spelled exactly as SqlDialect::MonthDay writes it. The index holds
+-- what the panel shows, so that a salesperson's thousands of contacts of those days come from it
+-- alone, not from the table's heap.
 CREATE INDEX IF NOT EXISTS ix_CustomerPerson_User_MonthDay
-    ON hb_CustomerPerson (UserID, (cast(extract(month from Birthday) * 100 + extract(day from Birthday) as integer)));
+    ON hb_CustomerPerson (UserID, (cast(extract(month from Birthday) * 100 + extract(day from Birthday) as integer)))
+    INCLUDE (CusName, PersonName, Sex, Birthday);
 
 -- Substring searches (SqlDialect::Contains, "column ilike '%text%'"): a trigram index on each
 -- searched column. From three characters on the server finds the candidate rows in it and checks
@@ -19,3 +22,17 @@ CREATE INDEX IF NOT EXISTS ix_VisitInfo_CusName_trgm       ON hb_VisitInfo USING
 CREATE INDEX IF NOT EXISTS ix_OrderInfo_CusName_trgm       ON hb_OrderInfo USING gin (CusName gin_trgm_ops);
 CREATE INDEX IF NOT EXISTS ix_Due_CusName_trgm             ON hb_Due USING gin (CusName gin_trgm_ops);
 CREATE INDEX IF NOT EXISTS ix_DayWork_Title_trgm           ON hb_DayWork USING gin (Title gin_trgm_ops);
+
+-- The planner guesses how many rows a searched text matches from a sample of each column: with
+-- the default sample it guessed a few hundred of a salesperson's 250,000 visits for "科技1" (3,589
+-- match) and walked all his visits in date order checking each name (151 ms at 1,000,000
+-- customers); with a larger sample it combines the trigram index with the owner's (75 ms).
+ALTER TABLE hb_CustomerInfo ALTER COLUMN Customer SET STATISTICS 1000;
+ALTER TABLE hb_CustomerInfo ALTER COLUMN CusName SET STATISTICS 1000;
+ALTER TABLE hb_CustomerInfo ALTER COLUMN CusCode SET STATISTICS 1000;
+ALTER TABLE hb_CustomerPerson ALTER COLUMN CusName SET STATISTICS 1000;
+ALTER TABLE hb_CustomerPerson ALTER COLUMN PersonName SET STATISTICS 1000;
+ALTER TABLE hb_VisitInfo ALTER COLUMN CusName SET STATISTICS 1000;
+ALTER TABLE hb_OrderInfo ALTER COLUMN CusName SET STATISTICS 1000;
+ALTER TABLE hb_Due ALTER COLUMN CusName SET STATISTICS 1000;
+ALTER TABLE hb_DayWork ALTER COLUMN Title SET STATISTICS 1000;

@@ -167,8 +167,10 @@ void TWarnForm::LoadDues()
 
 void TWarnForm::LoadDayWork()
 {
-    Load(Day, "select Title,Memo1,PlantDate,PlantTime from hb_DayWork where UserID=? and PlantDate=? order by PlantTime,ID",
-         {CurrentUser.UserID.toLongLong(), ui::DateText(Clock::today())});
+    // Hundreds of items a day are read a page at a time, as the other long panels.
+    const QVariantList params{CurrentUser.UserID.toLongLong(), ui::DateText(Clock::today())};
+    LoadPaged(Day, "select Title,Memo1,PlantDate,PlantTime,ID from hb_DayWork where UserID=? and PlantDate=? order by PlantTime,ID", params,
+              "select count(*) from hb_DayWork where UserID=? and PlantDate=?", params);
 }
 
 void TWarnForm::LoadExpiringGoods()

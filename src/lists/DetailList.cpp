@@ -340,9 +340,12 @@ void TDetailListForm::ApplyCondition(const TSqlCondition& condition)
     // and the rows are then read in key order, so the first rows show at once however wide the
     // range is, without sorting every matching row (the plain form sorts them all first) and
     // without walking the whole table backwards (the other plain form, slow on a narrow range).
+    // The server's planner weighs those ways itself for the plain condition, and only there can
+    // it also read a list sorted by a column from that column's index, checking the range.
     const std::optional<TSqlCondition> previousOutside = beyondRange;
     Condition = condition;
-    FilterText = QStringLiteral("%1 in (select %1 from %2 where %3)").arg(detail.key, detail.table, condition.sql);
+    FilterText = SqlDialect::IsServer() ? condition.sql
+                                        : QStringLiteral("%1 in (select %1 from %2 where %3)").arg(detail.key, detail.table, condition.sql);
     FilterParams = condition.params;
     // The count needs no ordering: the plain condition counts on the date index alone.
     CountFilterText = condition.sql;
