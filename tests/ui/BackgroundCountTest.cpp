@@ -4,11 +4,14 @@
 
 #include "core/dmUnit.h"
 #include "core/BackgroundCount.h"
+#include "core/Clock.h"
+#include "core/WarnUnit.h"
 #include "ui/ListScreen.h"
 
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -165,4 +168,35 @@ TEST_F(BackgroundCountTest, CountingAsAnotherUserWritesKeepsNeitherWaiting)
     EXPECT_EQ(ArrivedCount(), "共：4 条记录 ");
 }
 
+}
+
+// The desk's long panels show their rows at once and their titles' counts when these arrive: here
+// the one counting worker is kept busy by a slow list count first, so the desk's counts wait.
+TEST_F(BackgroundCountTest, TheDesksLongPanelsShowTheirRowsBeforeTheirCounts)
+{
+    Clock::setFixed(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+    LoginAsAdmin();
+    Sql("insert into hb_OrderInfo(OrderID,CusName,TumoverDate,htMoney,UserID,UserName) values('O1','甲公司','2026-03-01',100,1,'admin')");
+    for (const char* product : {"甲", "乙", "丙"})
+        Sql("insert into hb_OrderDetail(OrderID,ProductName,Qty,WarnDate) values('O1',?,1,'2026-03-16')", {QString::fromUtf8(product)});
+
+    list->FilterText = QStringLiteral("ID>0");
+    list->CountFilterText = Slow(QStringLiteral("ID>0"), 1500);
+    list->RefreshList();
+    ASSERT_TRUE(list->Counting());
+
+    TWarnForm desk;
+    desk.show();
+    QTableView* goods = Child<QTableView>(&desk, "GoodsGrid");
+    auto* box = qobject_cast<QGroupBox*>(goods->parentWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(goods->model()->rowCount(), 3) << "the rows before their count";
+    EXPECT_EQ(box->title(), "产品到期提醒（…）");
+
+    QElapsedTimer waited;
+    waited.start();
+    while (box->title() == "产品到期提醒（…）" && waited.elapsed() < 10000)
+        QTest::qWait(10);
+    EXPECT_EQ(box->title(), "产品到期提醒（3）");
+    EXPECT_EQ(ArrivedCount(), "共：300 条记录 ");
 }
