@@ -61,6 +61,22 @@ protected:
     {
         Sql("insert into hb_OrderDetail(OrderID,ProductName,Qty,WarnDate) values(?,?,?,?)", {orderId, product, qty, warnDate});
     }
+    // Order lines of the user's and another's, on 15 March 2026 (today), within a week either side
+    // and beyond; the rows 产品到期提醒 shows of them, in order.
+    QStringList AddFortnightLines()
+    {
+        SetToday({2026, 3, 15});
+        AddOrder("O1", me, "张三", "2025-01-01", 100, "甲公司");
+        AddOrder("O2", other, "李四", "2025-01-01", 100, "他人公司");
+        AddLine("O1", "八天后", 1, "2026-03-23");
+        AddLine("O1", "七天后", 2.5, "2026-03-22");
+        AddLine("O1", "今天", 3, "2026-03-15");
+        AddLine("O1", "七天前", 4, "2026-03-08");
+        AddLine("O1", "八天前", 5, "2026-03-07");
+        AddLine("O1", "无到期日", 6, QVariant());
+        AddLine("O2", "他人的", 7, "2026-03-15");
+        return {"甲公司|七天前|4|2026-03-08", "甲公司|今天|3|2026-03-15", "甲公司|七天后|2.5|2026-03-22"};
+    }
     void AddContact(const QString& person, const QVariant& birthday, int userId = 0, const QString& sex = "男")
     {
         Sql("insert into hb_CustomerPerson(CusName,PersonName,Sex,Birthday,UserID) values(?,?,?,?,?)",
@@ -190,18 +206,9 @@ TEST_F(WarnTest, TodaysScheduleOfTheUserByTime)
 
 TEST_F(WarnTest, ProductsExpiringWithinAWeekEitherSide)
 {
-    AddOrder("O1", me, "张三", "2025-01-01", 100, "甲公司");
-    AddOrder("O2", other, "李四", "2025-01-01", 100, "他人公司");
-    AddLine("O1", "八天后", 1, "2026-03-23");
-    AddLine("O1", "七天后", 2.5, "2026-03-22");
-    AddLine("O1", "今天", 3, "2026-03-15");
-    AddLine("O1", "七天前", 4, "2026-03-08");
-    AddLine("O1", "八天前", 5, "2026-03-07");
-    AddLine("O1", "无到期日", 6, QVariant());
-    AddLine("O2", "他人的", 7, "2026-03-15");
+    const QStringList shown = AddFortnightLines();
     Show();
-    EXPECT_EQ(Rows("GoodsGrid", {"CusName", "ProductName", "Qty", "WarnDate"}),
-              (QStringList{"甲公司|七天前|4|2026-03-08", "甲公司|今天|3|2026-03-15", "甲公司|七天后|2.5|2026-03-22"}));
+    EXPECT_EQ(Rows("GoodsGrid", {"CusName", "ProductName", "Qty", "WarnDate"}), shown);
 }
 
 // The engine's plan of every statement the desk runs: a salesperson's desk must not walk whole
@@ -229,14 +236,7 @@ TEST_F(WarnTest, EveryPanelsQueryIsAnIndexSearch)
 // order from their index, and then their orders. Either way the rows are the same.
 TEST_F(WarnTest, ExpiringProductsWalkTheFewerOfOrdersAndLines)
 {
-    SetToday({2026, 3, 15});
-    AddOrder("O1", me, "张三", "2025-01-01", 100, "甲公司");
-    AddOrder("O2", other, "李四", "2025-01-01", 100, "他人公司");
-    AddLine("O1", "七天后", 2.5, "2026-03-22");
-    AddLine("O1", "今天", 3, "2026-03-15");
-    AddLine("O2", "他人的", 7, "2026-03-15");
-    AddLine("O1", "七天前", 4, "2026-03-08");
-    const QStringList shown{"甲公司|七天前|4|2026-03-08", "甲公司|今天|3|2026-03-15", "甲公司|七天后|2.5|2026-03-22"};
+    const QStringList shown = AddFortnightLines();
     const auto goodsPlan = [this] {
         const QSqlQuery query = Child<TQueryModel>(desk.get(), "GoodsQuery")->query();
         return TQueryPlan::Of(query.lastQuery(), query.boundValues());

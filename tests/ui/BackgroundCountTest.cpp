@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -68,13 +69,27 @@ protected:
         return condition + (testdb::OnServer() ? QStringLiteral(" and (select 1 from pg_sleep(%1)) is not null").arg(ms / 1000.0)
                                                : QStringLiteral(" and (select crm_sleep(%1))=1").arg(ms));
     }
-    // Waits (running the event loop) until the label no longer waits for its count.
-    QString ArrivedCount(int limitMs = 10000)
+    // Refreshes the list with every row and a count of condition that takes ms; true when the
+    // count follows the rows.
+    bool RefreshCountingSlowly(const QString& condition, int ms)
+    {
+        list->FilterText = QStringLiteral("ID>0");
+        list->CountFilterText = Slow(condition, ms);
+        list->RefreshList();
+        return list->Counting();
+    }
+    // Runs the event loop while waiting holds, for ten seconds at most.
+    static void WaitWhile(const std::function<bool()>& waiting)
     {
         QElapsedTimer waited;
         waited.start();
-        while (list->Counting() && waited.elapsed() < limitMs)
+        while (waiting() && waited.elapsed() < 10000)
             QTest::qWait(10);
+    }
+    // Waits until the label no longer waits for its count.
+    QString ArrivedCount()
+    {
+        WaitWhile([this] { return list->Counting(); });
         return list->CountLabel()->text();
     }
 
@@ -111,10 +126,7 @@ TEST_F(BackgroundCountTest, ASlowCountFollowsTheFirstRowsAndAQuickOneComesWithTh
 
 TEST_F(BackgroundCountTest, ANewerConditionsCountIsTheOneShownAndAClosedListGetsNone)
 {
-    list->FilterText = QStringLiteral("ID>0");
-    list->CountFilterText = Slow(QStringLiteral("CusCode in ('C1','C2')"), 300);
-    list->RefreshList();
-    ASSERT_TRUE(list->Counting());
+    ASSERT_TRUE(RefreshCountingSlowly(QStringLiteral("CusCode in ('C1','C2')"), 300));
     // Asked again before the first count arrived: the first is dropped.
     list->CountFilterText = Slow(QStringLiteral("CusCode in ('C1','C2','C3','C4','C5')"), 300);
     list->RefreshList();
@@ -155,10 +167,7 @@ TEST_F(BackgroundCountTest, InsideATransactionTheCountSeesItsRows)
 TEST_F(BackgroundCountTest, CountingAsAnotherUserWritesKeepsNeitherWaiting)
 {
     // The count reads on a connection of its own while another user's save goes on.
-    list->FilterText = QStringLiteral("ID>0");
-    list->CountFilterText = Slow(QStringLiteral("CusCode in ('C1','C2','C3','C4')"), 500);
-    list->RefreshList();
-    ASSERT_TRUE(list->Counting());
+    ASSERT_TRUE(RefreshCountingSlowly(QStringLiteral("CusCode in ('C1','C2','C3','C4')"), 500));
     QElapsedTimer saved;
     saved.start();
     QSqlQuery other(Other());
@@ -180,10 +189,7 @@ TEST_F(BackgroundCountTest, TheDesksLongPanelsShowTheirRowsBeforeTheirCounts)
     for (const char* product : {"甲", "乙", "丙"})
         Sql("insert into hb_OrderDetail(OrderID,ProductName,Qty,WarnDate) values('O1',?,1,'2026-03-16')", {QString::fromUtf8(product)});
 
-    list->FilterText = QStringLiteral("ID>0");
-    list->CountFilterText = Slow(QStringLiteral("ID>0"), 1500);
-    list->RefreshList();
-    ASSERT_TRUE(list->Counting());
+    ASSERT_TRUE(RefreshCountingSlowly(QStringLiteral("ID>0"), 1500));
 
     TWarnForm desk;
     desk.show();
@@ -193,10 +199,7 @@ TEST_F(BackgroundCountTest, TheDesksLongPanelsShowTheirRowsBeforeTheirCounts)
     EXPECT_EQ(goods->model()->rowCount(), 3) << "the rows before their count";
     EXPECT_EQ(box->title(), "产品到期提醒（…）");
 
-    QElapsedTimer waited;
-    waited.start();
-    while (box->title() == "产品到期提醒（…）" && waited.elapsed() < 10000)
-        QTest::qWait(10);
+    WaitWhile([box] { return box->title() == "产品到期提醒（…）"; });
     EXPECT_EQ(box->title(), "产品到期提醒（3）");
     EXPECT_EQ(ArrivedCount(), "共：300 条记录 ");
 }
