@@ -59,14 +59,8 @@ public:
     void Interrupt(const TBackgroundCount* count)
     {
         std::lock_guard lock(mutex);
-        if (running != count)
-            return;
-        if (sqliteHandle)
-            sqlite3_interrupt(sqliteHandle);
-        if (serverCancel) {
-            char message[256];
-            PQcancel(serverCancel, message, sizeof message);
-        }
+        if (running == count)
+            InterruptRunning();
     }
 
 private:
@@ -79,11 +73,26 @@ private:
     sqlite3* sqliteHandle = nullptr;
     PGcancel* serverCancel = nullptr;
 
+    // Under the lock.
+    void InterruptRunning()
+    {
+        if (!running)
+            return;
+        if (sqliteHandle)
+            sqlite3_interrupt(sqliteHandle);
+        if (serverCancel) {
+            char message[256];
+            PQcancel(serverCancel, message, sizeof message);
+        }
+    }
+
+    // The program ends: a count still running is not waited for to its end.
     void Stop()
     {
         {
             std::lock_guard lock(mutex);
             stopping = true;
+            InterruptRunning();
             wake.notify_one();
         }
         if (thread.joinable())
