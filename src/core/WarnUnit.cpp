@@ -79,13 +79,17 @@ void TWarnForm::FormShow()
 {
     if (CurrentUser.UserID.isEmpty())
         return;   // nobody has logged in yet
-    // The panels' counts that follow their rows are awaited from the start of the whole desk.
+    // The long panels' counts start after every panel shows its rows and are awaited from the
+    // start of the whole desk.
     loading.start();
+    uncounted.clear();
     LoadDues();
     LoadDayWork();
     LoadExpiringGoods();
     LoadBirthdays();
     LoadSaleTop();
+    CountPanels(uncounted, loading);
+    uncounted.clear();
     loading.invalidate();
 }
 
@@ -110,41 +114,52 @@ void TWarnForm::Load(TDeskPanel& panel, const QString& sql, const QVariantList& 
 void TWarnForm::LoadPaged(TDeskPanel& panel, const QString& sql, const QVariantList& params, const QString& countSql,
                           const QVariantList& countParams)
 {
-    QElapsedTimer started = loading;
-    if (!started.isValid())
-        started.start();
     if (panel.counting)
         panel.counting->Drop();
     panel.counting.reset();
     try {
         panel.box->setTitle(panel.caption);
-        const std::shared_ptr<TBackgroundCount> count =
-            TBackgroundCount::Start(countSql, countParams, this, [this, &panel](const TBackgroundCount& arrived) {
-                if (panel.counting.get() == &arrived) {
-                    panel.counting.reset();
-                    ShowCount(panel, arrived);
-                }
-            });
         panel.query->SetTitles(panel.titles);
-        try {
-            panel.query->Open(sql, params);
-        } catch (...) {
-            count->Drop();
-            throw;
-        }
+        panel.query->Open(sql, params);
         panel.grid->setColumnHidden(int(panel.titles.size()), true);
         panel.grid->resizeColumnsToContents();
         panel.grid->horizontalHeader()->setSectionResizeMode(panel.wideColumn, QHeaderView::Stretch);
-        if (count->Wait(int(TBackgroundCount::ScreenWait - started.elapsed()))) {
-            count->Drop();   // shown here: its queued arrival is not wanted
-            ShowCount(panel, *count);
-        } else {
-            panel.counting = count;
-            panel.box->setTitle(QStringLiteral("%1（…）").arg(panel.caption));
-        }
     } catch (const std::exception& e) {
         panel.query->clear();
         ui::ShowException(e);
+        return;
+    }
+    panel.countSql = countSql;
+    panel.countParams = countParams;
+    // While the whole desk loads, its counts start once every panel shows its rows: they would
+    // take the machine's time from the other panels' first pages.
+    if (loading.isValid()) {
+        uncounted << &panel;
+        return;
+    }
+    QElapsedTimer started;
+    started.start();
+    CountPanels({&panel}, started);
+}
+
+void TWarnForm::CountPanels(const QList<TDeskPanel*>& panels, const QElapsedTimer& started)
+{
+    QList<std::shared_ptr<TBackgroundCount>> counts;
+    for (TDeskPanel* panel : panels)
+        counts << TBackgroundCount::Start(panel->countSql, panel->countParams, this, [this, panel](const TBackgroundCount& arrived) {
+            if (panel->counting.get() == &arrived) {
+                panel->counting.reset();
+                ShowCount(*panel, arrived);
+            }
+        });
+    for (qsizetype i = 0; i < panels.size(); ++i) {
+        if (counts[i]->Wait(int(TBackgroundCount::ScreenWait - started.elapsed()))) {
+            counts[i]->Drop();   // shown here: its queued arrival is not wanted
+            ShowCount(*panels[i], *counts[i]);
+        } else {
+            panels[i]->counting = counts[i];
+            panels[i]->box->setTitle(QStringLiteral("%1（…）").arg(panels[i]->caption));
+        }
     }
 }
 

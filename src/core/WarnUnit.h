@@ -40,6 +40,8 @@ private:
         TQueryModel* query = nullptr;
         QStringList titles;
         int wideColumn = 0;   // the column that takes the width the others leave
+        QString countSql;   // a paged panel's count
+        QVariantList countParams;
         std::shared_ptr<TBackgroundCount> counting;   // the count of a paged panel still awaited
     };
     QWidget* AddPanel(TDeskPanel& panel, const QString& caption, const QString& gridName, const QString& queryName,
@@ -50,6 +52,9 @@ private:
     // countSql when that arrives.
     void LoadPaged(TDeskPanel& panel, const QString& sql, const QVariantList& params, const QString& countSql,
                    const QVariantList& countParams);
+    // Starts the panels' counts beside each other; those there within TBackgroundCount::ScreenWait
+    // of started show at once, the others when they arrive.
+    void CountPanels(const QList<TDeskPanel*>& panels, const QElapsedTimer& started);
     void ShowCount(TDeskPanel& panel, const TBackgroundCount& count);
     // True when the user has fewer than FewOrderRows orders (counted no further).
     static constexpr int FewOrderRows = 10000;
@@ -57,4 +62,5 @@ private:
 
     TDeskPanel Money, sale, Day, BirthDay, Goods;
     QElapsedTimer loading;   // while the desk loads all its panels
+    QList<TDeskPanel*> uncounted;   // its paged panels, whose counts start when all are loaded
 };
