@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSqlDriver>
@@ -134,28 +135,23 @@ private:
     {
         Tdm& db = dm();
         db.Use(request.place);
-        struct Closing {   // the file is closed after each count, also one that failed
+        // After each count, also one that failed: nothing left to interrupt, and the file closed.
+        struct Finishing {
+            TCountWorker& worker;
             Tdm& db;
-            ~Closing()
+            ~Finishing()
             {
+                worker.Watch(nullptr, {});
                 if (!db.IsServer())
                     db.Close();
             }
-        } closing{db};
+        } finishing{*this, db};
         const QSqlDatabase connection = db.SysConn();
         if (db.IsServer())   // a count reads its range whole: the server's parallel workers help there
             QSqlQuery(connection).exec(QStringLiteral("reset max_parallel_workers_per_gather"));
         Watch(request.count.get(), connection);
-        qlonglong rows = 0;
-        try {
-            QSqlQuery query = db.Run(request.sql, request.params);
-            rows = query.next() ? query.value(0).toLongLong() : 0;
-        } catch (...) {
-            Watch(nullptr, {});
-            throw;
-        }
-        Watch(nullptr, {});
-        return rows;
+        QSqlQuery query = db.Run(request.sql, request.params);
+        return query.next() ? query.value(0).toLongLong() : 0;
     }
 
     // Makes count the one running on connection (nullptr: none), so that Interrupt can reach it.
@@ -182,11 +178,8 @@ private:
     static void Deliver(const TCountRequest& request, qlonglong rows, const QString& error)
     {
         const std::shared_ptr<TBackgroundCount>& count = request.count;
+        count->Finish(rows, error);
         std::lock_guard lock(count->mutex);
-        count->done = true;
-        count->rows = rows;
-        count->error = error;
-        count->finished.notify_all();
         // Under the count's lock: once Drop has returned nothing more is posted to the context.
         if (count->dropped || !request.context || !request.arrived)
             return;
@@ -208,6 +201,14 @@ bool TBackgroundCount::Wait(int milliseconds)
 {
     std::unique_lock lock(mutex);
     return finished.wait_for(lock, std::chrono::milliseconds(std::max(0, milliseconds)), [this] { return done; });
+}
+
+bool TBackgroundCount::ArrivedWithin(const QElapsedTimer& started)
+{
+    if (!Wait(int(ScreenWait - started.elapsed())))
+        return false;
+    Drop();
+    return true;
 }
 
 bool TBackgroundCount::Done() const

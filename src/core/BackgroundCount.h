@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+class QElapsedTimer;
 class QObject;
 
 class TBackgroundCount {
@@ -21,6 +22,10 @@ public:
 
     // Waits up to milliseconds for the count; true when it is there (done or failed).
     bool Wait(int milliseconds);
+    // Waits for the count until ScreenWait has passed since started. True when it is there: the
+    // screen shows it now, and its queued arrival is dropped. False: it follows, through the
+    // callback given to Start.
+    bool ArrivedWithin(const QElapsedTimer& started);
     bool Done() const;
     // The count; valid when Done() and Error() is empty.
     qlonglong Rows() const;

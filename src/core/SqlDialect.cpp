@@ -118,6 +118,11 @@ QString Month(const QString& column)
 
 QString Limit(int rows) { return QStringLiteral(" limit %1").arg(rows); }
 
+QString CountUpTo(const QString& select, qlonglong limit)
+{
+    return QStringLiteral("select count(*) from (") + select + Limit(int(limit)) + QStringLiteral(") t");
+}
+
 QString FoldMonthCounts() { return IsServer() ? QStringLiteral("select crm_compact_month_counts()") : QString(); }
 
 QString Page(qlonglong rows, qlonglong offset)

@@ -42,6 +42,9 @@ QString Year(const QString& column);
 QString Month(const QString& column);
 // " limit n": the clause that keeps the first n rows of an ordered query.
 QString Limit(int rows);
+// A statement that counts the rows of select, a statement that reads them, no further than limit:
+// it stops reading at the limit-th row.
+QString CountUpTo(const QString& select, qlonglong limit);
 // The statement that folds the server's recorded changes of the monthly counts (hb_MonthCount)
 // before they are summed; empty on the file, whose triggers keep one row per month.
 QString FoldMonthCounts();

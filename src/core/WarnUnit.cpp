@@ -153,8 +153,7 @@ void TWarnForm::CountPanels(const QList<TDeskPanel*>& panels, const QElapsedTime
             }
         });
     for (qsizetype i = 0; i < panels.size(); ++i) {
-        if (counts[i]->Wait(int(TBackgroundCount::ScreenWait - started.elapsed()))) {
-            counts[i]->Drop();   // shown here: its queued arrival is not wanted
+        if (counts[i]->ArrivedWithin(started)) {
             ShowCount(*panels[i], *counts[i]);
         } else {
             panels[i]->counting = counts[i];
@@ -207,7 +206,7 @@ void TWarnForm::LoadExpiringGoods()
 
 bool TWarnForm::FewOrders() const
 {
-    QSqlQuery few = dm().Run("select count(*) from (select 1 from hb_OrderInfo where UserID=?" + SqlDialect::Limit(FewOrderRows) + ") a",
+    QSqlQuery few = dm().Run(SqlDialect::CountUpTo("select 1 from hb_OrderInfo where UserID=?", FewOrderRows),
                              {CurrentUser.UserID.toLongLong()});
     return few.next() && few.value(0).toInt() < FewOrderRows;
 }

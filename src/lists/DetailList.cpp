@@ -75,20 +75,14 @@ QDate StoredEnd(const TDetailListConfig& config, const char* aggregate)
 
 qlonglong CountWhere(const QString& table, const QString& where, const QVariantList& params)
 {
-    // Without a condition the file counts the table from its smallest index's pages; "where 1=1"
-    // would make it read every row (46 against 7 ms for 3,000,000 visits).
-    const QString sql = where == QLatin1String("1=1") ? QStringLiteral("select count(*) from %1").arg(table)
-                                                      : QStringLiteral("select count(*) from %1 where %2").arg(table, where);
-    QSqlQuery q = dm().Run(sql, params);
+    QSqlQuery q = dm().Run(TListScreen::CountStatement(table, where), params);
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 // The rows of table where the condition holds, counted no further than limit.
 qlonglong CountWhereUpTo(const QString& table, const QString& where, const QVariantList& params, qlonglong limit)
 {
-    QSqlQuery q = dm().Run(QStringLiteral("select count(*) from (select 1 from %1 where %2").arg(table, where) +
-                               SqlDialect::Limit(int(limit)) + QStringLiteral(") t"),
-                           params);
+    QSqlQuery q = dm().Run(SqlDialect::CountUpTo(QStringLiteral("select 1 from %1 where %2").arg(table, where), limit), params);
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
@@ -99,10 +93,7 @@ bool FewBeyond(const TDetailListConfig& config, const QVariant& start, const QVa
 {
     const TSqlCondition scope = DataScopeAnd(CurrentUser);
     const auto rows = [&](const QString& side, const QVariantList& bounds) {
-        const QString rowsOfSide = QStringLiteral("select 1 from %1 where %2%3").arg(config.table, side.arg(config.dateColumn), scope.sql);
-        QSqlQuery q = dm().Run(QStringLiteral("select count(*) from (") + rowsOfSide + SqlDialect::Limit(int(few)) + QStringLiteral(") t"),
-                               bounds + scope.params);
-        return q.next() ? q.value(0).toLongLong() : 0;
+        return CountWhereUpTo(config.table, side.arg(config.dateColumn) + scope.sql, bounds + scope.params, few);
     };
     const QVariant earliest = ui::DateText(QDate(1, 1, 1));   // a bound date: passes over empty texts
     return rows(QStringLiteral("%1>=? and %1<?"), {earliest, start}) < few && rows(QStringLiteral("%1>=?"), {after}) < few &&
@@ -340,8 +331,8 @@ void TDetailListForm::ApplyCondition(const TSqlCondition& condition)
     // and the rows are then read in key order, so the first rows show at once however wide the
     // range is, without sorting every matching row (the plain form sorts them all first) and
     // without walking the whole table backwards (the other plain form, slow on a narrow range).
-    // The server's planner weighs those ways itself for the plain condition, and only there can
-    // it also read a list sorted by a column from that column's index, checking the range.
+    // The server's planner weighs those ways itself for the plain condition; the key list's form
+    // also kept it from reading a list sorted by a column from that column's index.
     const std::optional<TSqlCondition> previousOutside = beyondRange;
     Condition = condition;
     FilterText = SqlDialect::IsServer() ? condition.sql

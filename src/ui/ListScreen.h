@@ -56,6 +56,8 @@ public:
     int RowCount() const { return rows; }
     // True while the count of the rows is still being made (the label then shows "…").
     bool Counting() const { return counting != nullptr; }
+    // "select count(*)" of the rows of table where the condition holds ("1=1": all of them).
+    static QString CountStatement(const QString& table, const QString& where);
 
     // The key of the grid's current row, 0 when the list is empty or nothing is current.
     int SelectedID() const;
