@@ -35,33 +35,32 @@ BEGIN
         FROM gone GROUP BY 2, 3, 4, 5;
     ELSE
         INSERT INTO hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo, Tally)
-        SELECT TG_ARGV[0], u, d, y, m, sum(n)
-        FROM (SELECT coalesce(g.UserID, -1) AS u, coalesce(g.DeptID, -1) AS d, coalesce(extract(year FROM g.Date1)::integer, 0) AS y,
-                     coalesce(extract(month FROM g.Date1)::integer, 0) AS m, -1 AS n
-              FROM gone g JOIN added a ON a.ID = g.ID
-              WHERE (g.UserID, g.DeptID, g.Date1) IS DISTINCT FROM (a.UserID, a.DeptID, a.Date1)
-              UNION ALL
-              SELECT coalesce(a.UserID, -1), coalesce(a.DeptID, -1), coalesce(extract(year FROM a.Date1)::integer, 0),
-                     coalesce(extract(month FROM a.Date1)::integer, 0), 1
-              FROM gone g JOIN added a ON a.ID = g.ID
-              WHERE (g.UserID, g.DeptID, g.Date1) IS DISTINCT FROM (a.UserID, a.DeptID, a.Date1)) moved
-        GROUP BY u, d, y, m HAVING sum(n) <> 0;
+        SELECT TG_ARGV[0], coalesce(v.UserID, -1), coalesce(v.DeptID, -1), coalesce(extract(year FROM v.Date1)::integer, 0),
+               coalesce(extract(month FROM v.Date1)::integer, 0), sum(v.n)
+        FROM gone g JOIN added a ON a.ID = g.ID
+             CROSS JOIN LATERAL (VALUES (g.UserID, g.DeptID, g.Date1, -1), (a.UserID, a.DeptID, a.Date1, 1)) AS v(UserID, DeptID, Date1, n)
+        WHERE (g.UserID, g.DeptID, g.Date1) IS DISTINCT FROM (a.UserID, a.DeptID, a.Date1)
+        GROUP BY 2, 3, 4, 5 HAVING sum(v.n) <> 0;
     END IF;
     RETURN NULL;
 END $$;
 
-CREATE TRIGGER hb_CustomerInfo_MonthCount_Insert AFTER INSERT ON hb_CustomerInfo
-    REFERENCING NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION crm_month_count_changes('hb_CustomerInfo');
-CREATE TRIGGER hb_CustomerInfo_MonthCount_Delete AFTER DELETE ON hb_CustomerInfo
-    REFERENCING OLD TABLE AS gone FOR EACH STATEMENT EXECUTE FUNCTION crm_month_count_changes('hb_CustomerInfo');
-CREATE TRIGGER hb_CustomerInfo_MonthCount_Update AFTER UPDATE ON hb_CustomerInfo
-    REFERENCING OLD TABLE AS gone NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION crm_month_count_changes('hb_CustomerInfo');
-CREATE TRIGGER hb_OrderInfo_MonthCount_Insert AFTER INSERT ON hb_OrderInfo
-    REFERENCING NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION crm_month_count_changes('hb_OrderInfo');
-CREATE TRIGGER hb_OrderInfo_MonthCount_Delete AFTER DELETE ON hb_OrderInfo
-    REFERENCING OLD TABLE AS gone FOR EACH STATEMENT EXECUTE FUNCTION crm_month_count_changes('hb_OrderInfo');
-CREATE TRIGGER hb_OrderInfo_MonthCount_Update AFTER UPDATE ON hb_OrderInfo
-    REFERENCING OLD TABLE AS gone NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION crm_month_count_changes('hb_OrderInfo');
+-- Each statement's inserts, deletes and updates of customers and orders (a trigger with transition
+-- tables takes one event).
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['hb_CustomerInfo', 'hb_OrderInfo'] LOOP
+        -- The names unquoted, as the tables were made; the argument is the name the screen asks for.
+        EXECUTE format('CREATE TRIGGER %s_MonthCount_Insert AFTER INSERT ON %s REFERENCING NEW TABLE AS added '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION crm_month_count_changes(%L)', t, t, t);
+        EXECUTE format('CREATE TRIGGER %s_MonthCount_Delete AFTER DELETE ON %s REFERENCING OLD TABLE AS gone '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION crm_month_count_changes(%L)', t, t, t);
+        EXECUTE format('CREATE TRIGGER %s_MonthCount_Update AFTER UPDATE ON %s REFERENCING OLD TABLE AS gone NEW TABLE AS added '
+                       'FOR EACH STATEMENT EXECUTE FUNCTION crm_month_count_changes(%L)', t, t, t);
+    END LOOP;
+END $$;
 
 -- Folds the changes into one row per owner, department and month. Changes of transactions still
 -- open are not seen and stay for the next time. One folding at a time: a second one meanwhile
