@@ -22,17 +22,3 @@ CREATE INDEX IF NOT EXISTS ix_VisitInfo_CusName_trgm       ON hb_VisitInfo USING
 CREATE INDEX IF NOT EXISTS ix_OrderInfo_CusName_trgm       ON hb_OrderInfo USING gin (CusName gin_trgm_ops);
 CREATE INDEX IF NOT EXISTS ix_Due_CusName_trgm             ON hb_Due USING gin (CusName gin_trgm_ops);
 CREATE INDEX IF NOT EXISTS ix_DayWork_Title_trgm           ON hb_DayWork USING gin (Title gin_trgm_ops);
-
--- The planner guesses how many rows a searched text matches from a sample of each column: with
--- the default sample it guessed a few hundred of a salesperson's 250,000 visits for "科技1" (3,589
--- match) and walked all his visits in date order checking each name (151 ms at 1,000,000
--- customers); with a larger sample it combines the trigram index with the owner's (75 ms).
-ALTER TABLE hb_CustomerInfo ALTER COLUMN Customer SET STATISTICS 1000;
-ALTER TABLE hb_CustomerInfo ALTER COLUMN CusName SET STATISTICS 1000;
-ALTER TABLE hb_CustomerInfo ALTER COLUMN CusCode SET STATISTICS 1000;
-ALTER TABLE hb_CustomerPerson ALTER COLUMN CusName SET STATISTICS 1000;
-ALTER TABLE hb_CustomerPerson ALTER COLUMN PersonName SET STATISTICS 1000;
-ALTER TABLE hb_VisitInfo ALTER COLUMN CusName SET STATISTICS 1000;
-ALTER TABLE hb_OrderInfo ALTER COLUMN CusName SET STATISTICS 1000;
-ALTER TABLE hb_Due ALTER COLUMN CusName SET STATISTICS 1000;
-ALTER TABLE hb_DayWork ALTER COLUMN Title SET STATISTICS 1000;
