@@ -187,3 +187,51 @@ CREATE TRIGGER IF NOT EXISTS hb_OrderInfo_MonthCount_Update AFTER UPDATE OF User
             coalesce(cast(strftime('%m',new.Date1) as integer), 0), 1)
     ON CONFLICT (TableName, UserID, DeptID, YearNo, MonthNo) DO UPDATE SET Tally = Tally + 1;
 END;
+
+-- Possible duplicates (the customer list's filter 可能重复): each customer's keys (name, phone
+-- digits, mail address) as hashes, and how many customers hold each key, so that the filter reads
+-- only the keys held more than once. The program makes the hashes (the folding of full-width forms
+-- and case is not SQL); the triggers queue every customer whose name, numbers or mail were written,
+-- and the filter brings the keys of the queued customers up to date before it looks. The counts and
+-- the queue are made anew from the rows whenever this script runs (a new database, a restore).
+CREATE TABLE IF NOT EXISTS hb_CustomerKey (
+    CusID   INTEGER NOT NULL,
+    KeyHash INTEGER NOT NULL,
+    PRIMARY KEY (CusID, KeyHash)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS ix_CustomerKey_Key ON hb_CustomerKey (KeyHash, CusID);
+CREATE TABLE IF NOT EXISTS hb_CustomerKeyCount (
+    KeyHash INTEGER PRIMARY KEY,
+    Tally   INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS ix_CustomerKeyCount_Tally ON hb_CustomerKeyCount (Tally, KeyHash);
+CREATE TABLE IF NOT EXISTS hb_CustomerKeyQueue (
+    Seq   INTEGER PRIMARY KEY AUTOINCREMENT,
+    CusID INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS ix_CustomerKeyQueue_CusID ON hb_CustomerKeyQueue (CusID);
+DELETE FROM hb_CustomerKey WHERE NOT EXISTS (SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = hb_CustomerKey.CusID);
+DELETE FROM hb_CustomerKeyCount;
+INSERT INTO hb_CustomerKeyCount (KeyHash, Tally) SELECT KeyHash, count(*) FROM hb_CustomerKey GROUP BY KeyHash;
+INSERT INTO hb_CustomerKeyQueue (CusID)
+    SELECT ID FROM hb_CustomerInfo c
+    WHERE NOT EXISTS (SELECT 1 FROM hb_CustomerKey k WHERE k.CusID = c.ID)
+      AND NOT EXISTS (SELECT 1 FROM hb_CustomerKeyQueue q WHERE q.CusID = c.ID);
+CREATE TRIGGER IF NOT EXISTS hb_CustomerKey_Insert AFTER INSERT ON hb_CustomerKey BEGIN
+    INSERT INTO hb_CustomerKeyCount (KeyHash, Tally) VALUES (new.KeyHash, 1)
+    ON CONFLICT (KeyHash) DO UPDATE SET Tally = Tally + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS hb_CustomerKey_Delete AFTER DELETE ON hb_CustomerKey BEGIN
+    UPDATE hb_CustomerKeyCount SET Tally = Tally - 1 WHERE KeyHash = old.KeyHash;
+    DELETE FROM hb_CustomerKeyCount WHERE KeyHash = old.KeyHash AND Tally <= 0;
+END;
+CREATE TRIGGER IF NOT EXISTS hb_CustomerInfo_Key_Insert AFTER INSERT ON hb_CustomerInfo BEGIN
+    INSERT INTO hb_CustomerKeyQueue (CusID) VALUES (new.ID);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_CustomerInfo_Key_Update AFTER UPDATE OF Customer, CusPhone, CusMovePhone, CusMail ON hb_CustomerInfo BEGIN
+    INSERT INTO hb_CustomerKeyQueue (CusID) VALUES (new.ID);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_CustomerInfo_Key_Delete AFTER DELETE ON hb_CustomerInfo BEGIN
+    DELETE FROM hb_CustomerKey WHERE CusID = old.ID;
+    DELETE FROM hb_CustomerKeyQueue WHERE CusID = old.ID;
+END;

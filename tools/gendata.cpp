@@ -8,6 +8,8 @@
 // the administrator's, whatever form the source stores it in; their role sees every screen but
 // only their own records.
 // The rows are written in one transaction into a temporary file that is renamed at the end.
+#include "customers/CustomerKeys.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -259,12 +261,19 @@ private:
         const long long n = Count(100000);
         for (long long i = 1; i <= n; ++i) {
             const size_t owner = static_cast<size_t>(Uniform(0, 11));
-            const std::string name = std::string(towns[Uniform(0, 7)]) + kinds[i % 8] + std::to_string(i) + "有限公司";
+            std::string name = std::string(towns[Uniform(0, 7)]) + kinds[i % 8] + std::to_string(i) + "有限公司";
             const std::string shortName = kinds[i % 8] + std::to_string(i);
+            // One customer in a hundred entered again under an earlier one's name (by whoever
+            // happened to meet the company), and one in 250 with an earlier one's telephone number
+            // written with spaces: the duplicates the customer list's filter 可能重复 finds.
+            if (i % 100 == 0 && i > 37)
+                name = customers[static_cast<size_t>(i - 38)].second;
+            const std::string phone = i % 250 == 0 && i > 11 ? "010 " + std::to_string(60000000 + i - 11)
+                                                             : "010-" + std::to_string(60000000 + i);
             c << Num("C", i) << name << shortName << "采购部" << ("联系人" + std::to_string(i)) << Pick(dict[CusType])
               << Pick(dict[CusSource]) << Pick(dict[CusBind]) << Pick(dict[CusBuyType]) << Pick(dict[SumPerson])
               << Pick(dict[SumMoney]) << Pick(dict[Business]) << Pick(dict[YearMoney]) << Pick(provinces) << "" << ""
-              << "100000" << ("010-" + std::to_string(60000000 + i)) << ("139" + std::to_string(10000000 + i))
+              << "100000" << phone << ("139" + std::to_string(10000000 + i))
               << ("c" + std::to_string(i) + "@example.com") << ("路" + std::to_string(i) + "号") << Pick(dict[VisState])
               << DateText(PastDay());
             Owner(c, owner);
@@ -489,6 +498,29 @@ private:
     std::vector<std::string> searches;
 };
 
+// Every customer's keys for the filter 可能重复 (hb_CustomerKey, made by the program's own
+// function) and how many customers hold each; nothing left queued.
+void StoreCustomerKeys(Database& db)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.db, "select ID, Customer, CusPhone, CusMovePhone, CusMail from hb_CustomerInfo", -1, &st, nullptr) !=
+        SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db.db));
+    Insert key(db, "insert into hb_CustomerKey (CusID, KeyHash) values (?,?)");
+    const auto text = [&](int column) {
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        return value ? QString::fromUtf8(value) : QString();
+    };
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const long long id = sqlite3_column_int64(st, 0);
+        for (const qint64 h : CustomerKeyHashes(text(1), text(2), text(3), text(4)))
+            (key << id << static_cast<long long>(h)).run();
+    }
+    sqlite3_finalize(st);
+    db.exec("DELETE FROM hb_CustomerKeyCount; DELETE FROM hb_CustomerKeyQueue; "
+            "INSERT INTO hb_CustomerKeyCount (KeyHash, Tally) SELECT KeyHash, count(*) FROM hb_CustomerKey GROUP BY KeyHash");
+}
+
 // A consistent copy of the database at source, written by SQLite itself: a database in use runs in
 // WAL mode, where committed rows may still sit in its -wal file beside it.
 static void CopyDatabase(const fs::path& source, const fs::path& target)
@@ -551,6 +583,7 @@ int main(int argc, char** argv)
             db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-1048576; BEGIN");
             DeferredIndexes deferred(db);
             Generator(db, opt).Run();
+            StoreCustomerKeys(db);
             deferred.Restore();
             db.exec("COMMIT");
         }

@@ -344,6 +344,13 @@ BEGIN
     CREATE POLICY crm_scope ON hb_OrderDetail
         USING ((SELECT crm_scope()) = 0 OR EXISTS (SELECT 1 FROM hb_OrderInfo o WHERE o.OrderID = hb_OrderDetail.OrderID))
         WITH CHECK ((SELECT crm_scope()) = 0 OR EXISTS (SELECT 1 FROM hb_OrderInfo o WHERE o.OrderID = hb_OrderDetail.OrderID));
+    -- A customer's keys and its place in the queue of keys to make follow the customer.
+    FOREACH t IN ARRAY ARRAY['hb_customerkey', 'hb_customerkeyqueue'] LOOP
+        EXECUTE format('ALTER TABLE %I ENABLE ROW LEVEL SECURITY', t);
+        EXECUTE format('CREATE POLICY crm_scope ON %1$I USING ((SELECT crm_scope()) = 0 OR EXISTS '
+                       '(SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = %1$I.CusID)) WITH CHECK ((SELECT crm_scope()) = 0 OR EXISTS '
+                       '(SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = %1$I.CusID))', t);
+    END LOOP;
     -- The rows of an import follow their import.
     ALTER TABLE hb_ImportRow ENABLE ROW LEVEL SECURITY;
     CREATE POLICY crm_scope ON hb_ImportRow
@@ -381,8 +388,9 @@ DECLARE
 BEGIN
     FOR t IN SELECT c.relname FROM pg_class c
              WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind = 'r' AND c.relname LIKE 'hb\_%' LOOP
-        -- The monthly counts are written by their triggers alone (as the owner).
-        IF t IN ('hb_sysmenu', 'hb_syscode', 'hb_monthcount') THEN
+        -- The monthly counts and the counts of customers' keys are written by their triggers
+        -- alone (as the owner).
+        IF t IN ('hb_sysmenu', 'hb_syscode', 'hb_monthcount', 'hb_customerkeycount') THEN
             EXECUTE format('GRANT SELECT ON %I TO %I', t, grp);
         ELSIF t = 'hb_sysuser' THEN
             -- Every column but the stored password; writing it stays possible for the user editor.

@@ -180,7 +180,8 @@ QStringList Scripts(bool seed)
     // The indexes are the file's, then the few whose text is the server's own.
     QStringList scripts{QStringLiteral(":/db/postgresql/01_schema.sql"), QStringLiteral(":/db/postgresql/02_views.sql"),
                         QStringLiteral(":/db/03_indexes.sql"), QStringLiteral(":/db/postgresql/03_indexes.sql"),
-                        QStringLiteral(":/db/postgresql/03_search.sql"), QStringLiteral(":/db/postgresql/04_month_counts.sql")};
+                        QStringLiteral(":/db/postgresql/03_search.sql"), QStringLiteral(":/db/postgresql/04_month_counts.sql"),
+                        QStringLiteral(":/db/postgresql/05_customer_keys.sql")};
     if (seed)
         scripts << QStringLiteral(":/db/04_seed.sql");   // the starting rows are the same on both engines
     scripts << QStringLiteral(":/db/05_imports.sql");    // the import record: one text for both engines
@@ -220,15 +221,21 @@ void MoveSequences(const QSqlDatabase& db)
     }
 }
 
+const QStringList& TablesMadeAnew()
+{
+    static const QStringList tables{QStringLiteral("hb_MonthCount"), QStringLiteral("hb_CustomerKey"),
+                                    QStringLiteral("hb_CustomerKeyCount"), QStringLiteral("hb_CustomerKeyQueue")};
+    return tables;
+}
+
 QStringList CopyRows(const QSqlDatabase& file, const QSqlDatabase& server)
 {
     QStringList report;
     // The file's own tables: its search indexes (virtual tables and the tables they keep) are the
-    // file's way of searching; the server has indexes of its own for that. The file's monthly
-    // counts are made anew from the copied rows.
-    const QStringList tables = Column(file, QStringLiteral("select name from pragma_table_list where schema='main' and type='table' "
-                                                           "and name not like 'sqlite\\_%' escape '\\' "
-                                                           "and name<>'hb_MonthCount' order by name"));
+    // file's way of searching; the server has indexes of its own for that.
+    QStringList tables = Column(file, QStringLiteral("select name from pragma_table_list where schema='main' and type='table' "
+                                                     "and name not like 'sqlite\\_%' escape '\\' order by name"));
+    tables.removeIf([](const QString& table) { return TablesMadeAnew().contains(table, Qt::CaseInsensitive); });
     for (const QString& table : tables) {
         const QSqlRecord target = server.record(table.toLower());
         if (target.isEmpty())
@@ -369,7 +376,10 @@ QStringList CopyToServer(const QString& filePath, const QSqlDatabase& db)
             report = CopyRows(file, db);
             MoveSequences(db);
             // The monthly counts from the copied rows, as one row per owner, department and month.
+            // The monthly counts made from the copied rows, and every customer queued for its keys
+            // (made by the program at the first look for possible duplicates).
             Exec(db, QStringLiteral("select recount_month_counts()"), {});
+            Exec(db, QStringLiteral("select queue_customer_keys()"), {});
             const QStringList roles = CreateCopiedRoles(db);
             transaction.commit();
             report << QStringLiteral("已为 %1 个登录名称建立数据库登录角色（%2），都还没有密码："

@@ -31,6 +31,9 @@ void MoveSequences(const QSqlDatabase& db);
 // Copies every row of every table of the file's connection into the server's; returns the number
 // of rows per table ("table rows" lines).
 QStringList CopyRows(const QSqlDatabase& file, const QSqlDatabase& server);
+// The file's tables that a copy leaves out, as the server makes them anew from the copied rows:
+// the monthly counts, the customers' keys, their counts and their queue.
+const QStringList& TablesMadeAnew();
 // The two commands, on an open server connection and (for the copy) the database file's path.
 // Return the lines they print; raise DbError with the message for a refusal or a failure.
 QStringList InitServer(const QSqlDatabase& db);

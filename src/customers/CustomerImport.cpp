@@ -110,12 +110,6 @@ const TImportKind& ContactImport()
     return kind;
 }
 
-QString ImportKey(const QString& text)
-{
-    // Compatibility forms fold full-width letters, digits and the ideographic space to plain ones.
-    return text.normalized(QString::NormalizationForm_KC).trimmed().toCaseFolded();
-}
-
 namespace {
 // A title as matched: also without a trailing colon or a mandatory mark.
 QString titleKey(const QString& title)

@@ -2,6 +2,7 @@
 // Import of customers and contacts from a spreadsheet: which columns of the file fill which fields,
 // the check of every row against the stored rows and the rows above it (new, duplicate, error),
 // and the writing of the chosen rows in one transaction.
+#include "customers/CustomerKeys.h"
 #include "ui/SheetReader.h"
 
 #include <QHash>
@@ -41,9 +42,6 @@ struct TImportKind {
 };
 const TImportKind& CustomerImport();
 const TImportKind& ContactImport();
-
-// A title or a name as compared: trimmed, full-width forms as half-width, case folded.
-QString ImportKey(const QString& text);
 
 enum class TRowState { New, Duplicate, Error };
 // What happens to the duplicates; the order of the dialog's choice box.

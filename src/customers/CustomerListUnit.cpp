@@ -159,7 +159,7 @@ void TCustomerListForm::bsSkinDBGrid1DblClick()
 
 void TCustomerListForm::AddDuplicateFilter()
 {
-    if (!DuplicateCheck->isChecked())
+    if (!DuplicateCheck->isChecked() || !CatchUpKeys())
         return;
     const QString condition = QStringLiteral(" and ") + SqlDialect::InKeys(QStringLiteral("ID"));
     const QString keys = SqlDialect::KeyList(PossibleDuplicates(CurrentUser));
@@ -169,6 +169,22 @@ void TCustomerListForm::AddDuplicateFilter()
         CountFilterText += condition;
         CountFilterParams << keys;
     }
+}
+
+bool TCustomerListForm::CatchUpKeys()
+{
+    if (!StoresCustomerKeys())
+        return true;
+    const qlonglong queued = QueuedCustomerKeys();
+    if (queued == 0)
+        return true;
+    ui::TJobProgress bar(this, QStringLiteral("DuplicateKeyProgress"), QStringLiteral("可能重复"),
+                         QStringLiteral("正在整理客户的名称、电话和邮箱，以便查找可能重复的客户……"), int(KeyProgressFrom));
+    const bool done = CatchUpCustomerKeys([&](qlonglong count) { return bar.Report(int(std::min(count, queued)), int(queued)); });
+    bar.Close();
+    if (!done)
+        DuplicateCheck->setChecked(false);   // stopped: the list shows without the filter
+    return done;
 }
 
 void TCustomerListForm::DuplicateCheckClick() { bsSkinSpeedButton3Click(); }

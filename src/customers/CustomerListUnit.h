@@ -32,4 +32,8 @@ private:
     QCheckBox* DuplicateCheck;
     // Limits FilterText to the customers that may have a duplicate while 可能重复 is ticked.
     void AddDuplicateFilter();
+    // Makes the keys of the customers written since the last look, with a progress bar and 取消
+    // when they are many (after a restore or a copy to the server). False when 取消 was pressed.
+    bool CatchUpKeys();
+    static constexpr qlonglong KeyProgressFrom = 5000;
 };

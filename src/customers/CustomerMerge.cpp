@@ -4,7 +4,7 @@
 #include "core/SqlDialect.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
-#include "customers/CustomerImport.h"
+#include "customers/CustomerKeys.h"
 #include "ui/Texts.h"
 
 #include <QHash>
@@ -62,40 +62,70 @@ bool sameRow(const QSqlRecord& a, const QSqlRecord& b)
 
 QString detailOf(qlonglong id) { return QStringLiteral("hb_CustomerInfo ID=%1").arg(id); }
 
-// The digits of a telephone number (full-width ones too), empty for fewer than 7: an extension or
-// a placeholder tells no company apart.
-QString phoneKey(const QString& phone)
+// How many queued customers' keys are made in one transaction (a cancelled catch-up keeps the
+// batches before).
+const int KeyBatch = 2000;
+// Rows of one statement that stores keys (two values each).
+const int KeyRowsPerInsert = 500;
+
+// The keys of one batch of queued customers made and stored, in one transaction; the number of
+// customers done, 0 when the queue (as far as the user sees it) is empty.
+qlonglong storeQueuedKeys()
 {
-    QString digits;
-    for (const QChar c : phone) {
-        const int d = c.digitValue();
-        if (d >= 0)
-            digits += QChar(u'0' + d);
+    TTransaction transaction;
+    QSqlQuery q = dm().Run(QStringLiteral("select q.Seq, q.CusID, c.ID, c.Customer, c.CusPhone, c.CusMovePhone, c.CusMail "
+                                          "from hb_CustomerKeyQueue q left join hb_CustomerInfo c on c.ID=q.CusID order by q.Seq") +
+                           SqlDialect::Limit(KeyBatch));
+    QList<qlonglong> seqs, customers;
+    QSet<qlonglong> seen;
+    std::vector<std::pair<qint64, qlonglong>> keys;   // (hash, customer): stored in hash order
+    while (q.next()) {
+        seqs << q.value(0).toLongLong();
+        const qlonglong id = q.value(1).toLongLong();
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        customers << id;
+        if (q.value(2).isNull())
+            continue;   // deleted since it was queued: its keys go
+        for (const qint64 h : CustomerKeyHashes(q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                                                q.value(6).toString()))
+            keys.emplace_back(h, id);
     }
-    return digits.size() >= 7 ? digits : QString();
+    if (seqs.isEmpty())
+        return 0;
+    dm().Change(QStringLiteral("delete from hb_CustomerKey where ") + SqlDialect::InKeys(QStringLiteral("CusID")),
+                {SqlDialect::KeyList(customers)});
+    // In hash order, so that two users storing the same keys at once on the server take their
+    // counts in one order; a key another user stored meanwhile is kept as it is.
+    std::sort(keys.begin(), keys.end());
+    for (size_t from = 0; from < keys.size(); from += KeyRowsPerInsert) {
+        const size_t rows = std::min(keys.size() - from, size_t(KeyRowsPerInsert));
+        QVariantList values;
+        for (size_t i = from; i < from + rows; ++i)
+            values << keys[i].second << keys[i].first;
+        dm().Change(QStringLiteral("insert into hb_CustomerKey (CusID, KeyHash) values ") +
+                        QStringList(qsizetype(rows), QStringLiteral("(?,?)")).join(QLatin1Char(',')) +
+                        QStringLiteral(" on conflict do nothing"),
+                    values);
+    }
+    dm().Change(QStringLiteral("delete from hb_CustomerKeyQueue where ") + SqlDialect::InKeys(QStringLiteral("Seq")),
+                {SqlDialect::KeyList(seqs)});
+    transaction.commit();
+    return customers.size();
 }
 
-// The keys a customer is compared by (see PossibleDuplicates) as 64-bit hashes, each kind with a
-// seed of its own, so that many customers are compared without a string per key (two different
-// keys hash alike about once in 10^19).
-void keyHashes(const QString& customer, const QString& phone, const QString& movePhone, const QString& mail,
-               std::vector<size_t>& hashes)
+// The user's own customers that share a key with another customer of the scope, from the keys
+// stored.
+QList<qlonglong> storedDuplicates(const TCurrentUser& user)
 {
-    hashes.clear();
-    const QString name = ImportKey(customer);
-    if (!name.isEmpty())
-        hashes.push_back(qHash(name, size_t(1)));
-    for (const QString& number : {phone, movePhone}) {
-        const QString digits = phoneKey(number);
-        if (!digits.isEmpty()) {
-            const size_t h = qHash(digits, size_t(2));
-            if (std::find(hashes.begin(), hashes.end(), h) == hashes.end())
-                hashes.push_back(h);
-        }
-    }
-    const QString address = ImportKey(mail);
-    if (!address.isEmpty())
-        hashes.push_back(qHash(address, size_t(3)));
+    const TSqlCondition statement = DuplicatesStatement(user);
+    QSqlQuery q = dm().Run(statement.sql, statement.params);
+    QList<qlonglong> ids;
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 }
 
@@ -215,12 +245,9 @@ TMergeCounts TCustomerMerge::Run()
     return counts;
 }
 
-QList<qlonglong> PossibleDuplicates(const TCurrentUser& user)
+QList<qlonglong> ComparedDuplicates(const TCurrentUser& user)
 {
     const qlonglong me = user.UserID.toLongLong();
-    // A user who owns no customer (the administrator, as a rule) has nothing to look for.
-    if (!dm().Run(QStringLiteral("select ID from hb_CustomerInfo where UserID=?") + SqlDialect::Limit(1), {me}).next())
-        return {};
     const TSqlCondition scope = DataScopeCondition(user);
     const QString where = scope.isEmpty() ? QString() : QStringLiteral(" where ") + scope.sql;
     QSqlQuery q(dm().SysConn());
@@ -228,14 +255,14 @@ QList<qlonglong> PossibleDuplicates(const TCurrentUser& user)
     Tdm::Exec(q, QStringLiteral("select ID,UserID,Customer,CusPhone,CusMovePhone,CusMail from hb_CustomerInfo") + where,
               scope.params);
     // Every key of the scope's customers, and the own customers' keys to look up afterwards.
-    std::vector<size_t> all;
-    std::vector<std::pair<qlonglong, size_t>> own;
-    std::vector<size_t> hashes;
+    std::vector<qint64> all;
+    std::vector<std::pair<qlonglong, qint64>> own;
     while (q.next()) {
-        keyHashes(q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString(), hashes);
+        const std::vector<qint64> hashes =
+            CustomerKeyHashes(q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
         all.insert(all.end(), hashes.begin(), hashes.end());
         if (q.value(1).toLongLong() == me)
-            for (const size_t h : hashes)
+            for (const qint64 h : hashes)
                 own.emplace_back(q.value(0).toLongLong(), h);
     }
     // A key held by two customers of the scope appears twice among all keys (a customer's own keys
@@ -250,4 +277,53 @@ QList<qlonglong> PossibleDuplicates(const TCurrentUser& user)
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
+}
+
+TSqlCondition DuplicatesStatement(const TCurrentUser& user)
+{
+    const TSqlCondition scope = DataScopeAnd(user, QStringLiteral("oc."));   // the other customer's
+    QVariantList params{user.UserID.toLongLong()};
+    params += scope.params;
+    // From the keys held more than once to their customers: the file's planner, which knows no
+    // counts, would rather walk all of the user's customers by his index; a cross join keeps its
+    // order there (the server plans it as any join).
+    return {QStringLiteral("select distinct k.CusID from hb_CustomerKeyCount n "
+                           "cross join hb_CustomerKey k cross join hb_CustomerInfo c "
+                           "where n.Tally>1 and k.KeyHash=n.KeyHash and c.ID=k.CusID and c.UserID=? "
+                           "and exists (select 1 from hb_CustomerKey o "
+                           "join hb_CustomerInfo oc on oc.ID=o.CusID "
+                           "where o.KeyHash=k.KeyHash and o.CusID<>k.CusID") +
+                scope.sql + QLatin1Char(')'),
+            params};
+}
+
+bool StoresCustomerKeys() { return SqlDialect::HasTable(QStringLiteral("hb_CustomerKey")); }
+
+qlonglong QueuedCustomerKeys()
+{
+    QSqlQuery q = dm().Run(QStringLiteral("select count(*) from hb_CustomerKeyQueue"));
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+bool CatchUpCustomerKeys(const std::function<bool(qlonglong done)>& progress)
+{
+    qlonglong done = 0;
+    while (const qlonglong batch = storeQueuedKeys()) {
+        done += batch;
+        if (progress && !progress(done))
+            return false;
+    }
+    return true;
+}
+
+QList<qlonglong> PossibleDuplicates(const TCurrentUser& user)
+{
+    // A user who owns no customer (the administrator, as a rule) has nothing to look for.
+    if (!dm().Run(QStringLiteral("select ID from hb_CustomerInfo where UserID=?") + SqlDialect::Limit(1), {user.UserID.toLongLong()})
+             .next())
+        return {};
+    if (!StoresCustomerKeys())
+        return ComparedDuplicates(user);
+    CatchUpCustomerKeys({});
+    return storedDuplicates(user);
 }

@@ -4,10 +4,13 @@
 // duplicate is deleted, all in one transaction. And the search for customers that may be such
 // duplicates (the customer list's filter 可能重复).
 #include "core/CurrentUser.h"
+#include "core/SunUnit.h"
 
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
+
+#include <functional>
 
 // What a merge moved and filled.
 struct TMergeCounts {
@@ -52,6 +55,25 @@ private:
 // The user's own customers (the customer list's rows) that share a key with another customer
 // within the user's data scope, in key order: the full name as the import compares names
 // (ImportKey), the digits of the telephone or mobile number (at least 7 of them; the two numbers
-// are compared across) or the mail address trimmed and case folded. Customers outside the scope
-// are neither shown nor compared.
+// are compared across) or the mail address trimmed and case folded (CustomerKeyHashes). Customers
+// outside the scope are neither shown nor compared. The queued customers' keys are made first
+// (CatchUpCustomerKeys, without progress).
 QList<qlonglong> PossibleDuplicates(const TCurrentUser& user);
+
+// The statement that finds them from the stored keys: only the keys that more than one customer
+// holds are read.
+TSqlCondition DuplicatesStatement(const TCurrentUser& user);
+// The same found by reading every customer of the scope and comparing their keys in the program:
+// for a database made before the keys were stored.
+QList<qlonglong> ComparedDuplicates(const TCurrentUser& user);
+
+// Whether the database keeps the customers' keys (a database made before does not: its customers
+// are compared in the program).
+bool StoresCustomerKeys();
+// How many customers the user sees wait for their keys to be made (written since the last look,
+// or all of them after a restore or a copy to the server).
+qlonglong QueuedCustomerKeys();
+// Makes the keys of the queued customers the user sees, a batch per transaction; progress, when
+// given, gets the number done after each batch and stops the work by returning false (the batches
+// done stay). Returns false when stopped so.
+bool CatchUpCustomerKeys(const std::function<bool(qlonglong done)>& progress);

@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -94,6 +96,12 @@ protected:
         if (box->isChecked() != on)
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));   // on its tick
         ASSERT_EQ(box->isChecked(), on);
+    }
+    // Clicks 可能重复 and leaves the outcome to the caller.
+    void TickDuplicatesWithoutCheck()
+    {
+        auto* box = Child<QCheckBox>(list.get(), "DuplicateCheck");
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     }
     // Queues the picker: an empty search (every customer it offers), the names it offers are kept in
     // *offered, and the row of duplicate is chosen (none when duplicate is empty: closed unchosen).
@@ -482,6 +490,9 @@ TEST_F(MergeTest, PossibleDuplicatesStayQuickOnManyCustomers)
         "case when i%40=0 then ? else 1000+i%40 end, '用户', 1+i%4, '2020-01-01' from n",
         {boss});
     LoginAs(boss);
+    // The new customers' keys are made first (once, as after a restore).
+    ASSERT_EQ(QueuedCustomerKeys(), 40000);
+    ASSERT_TRUE(CatchUpCustomerKeys({}));
     // Processor time, not the clock's: other work on the machine does not count.
     const std::clock_t start = std::clock();
     const QList<qlonglong> found = PossibleDuplicates(CurrentUser);
@@ -505,12 +516,131 @@ TEST_F(MergeTest, PossibleDuplicatesStayQuickOnManyCustomers)
         EXPECT_FALSE(plan.ReadsAWholeTable()) << sql.toStdString() << "\n" << plan.text.toStdString();
         EXPECT_FALSE(plan.Sorts()) << sql.toStdString() << "\n" << plan.text.toStdString();
     }
-    // A department's or one owner's customers are read through their index.
+    // The stored keys are read from the keys held more than once, whatever the scope (on the server
+    // with the statistics its automatic analysis takes of the new keys).
+    FillForPlans("hb_CustomerInfo", {"Date1"});
+    if (testdb::OnServer())
+        Sql("analyze hb_CustomerKey, hb_CustomerKeyCount");
+    for (const QString scope : {"0", "1", "2"}) {
+        Sql("update hb_SysRole set FindRole=? where ID=(select RoleID from hb_SysUser where ID=?)", {scope, boss});
+        LoginAs(boss);
+        const TSqlCondition statement = DuplicatesStatement(CurrentUser);
+        const TQueryPlan plan = TQueryPlan::Of(statement.sql, statement.params);
+        EXPECT_FALSE(plan.ReadsAWholeTable()) << "scope " << scope.toStdString() << "\n" << plan.text.toStdString();
+        EXPECT_TRUE(plan.UsesIndex("ix_CustomerKeyCount_Tally")) << plan.text.toStdString();
+    }
+    // A department's or one owner's customers are read through their index (a database without
+    // the stored keys).
     for (const char* condition : {"DeptID=?", "UserID=?"}) {
         const TQueryPlan plan = TQueryPlan::Of(
             QString("select ID,UserID,Customer,CusPhone,CusMovePhone,CusMail from hb_CustomerInfo where ") + condition, {1});
         EXPECT_FALSE(plan.ReadsAWholeTable()) << condition << "\n" << plan.text.toStdString();
     }
+}
+
+// The stored keys follow every way a customer is written, in one statement or many: after each
+// step the customers found from the stored keys are the ones found by comparing every customer of
+// the scope in the program.
+TEST_F(MergeTest, StoredKeysFollowEveryWriteOfACustomer)
+{
+    const int boss = UserWithScope("1", 1);   // his department's records
+    const int a = Customer("A", "甲公司", boss, 1, {{"CusPhone", "0755-1234567"}});
+    const int b = Customer("B", "乙公司", boss, 1);
+    const int c = Customer("C", "丙公司", other, 1, {{"CusMail", "c@x.cn"}});
+    Customer("D", "丁公司", other, 2);
+    Q_UNUSED(a);
+    LoginAs(boss);
+    struct Step {
+        const char* what;
+        QString sql;
+        QVariantList params;
+        QStringList found;   // codes of the boss's customers found
+    };
+    const QList<Step> steps = {
+        {"nothing shared", "", {}, {}},
+        {"a name changed to another's", "update hb_CustomerInfo set Customer='甲公司' where ID=?", {b}, {"A", "B"}},
+        {"and back", "update hb_CustomerInfo set Customer='乙公司' where ID=?", {b}, {}},
+        {"a mobile number with another's telephone digits", "update hb_CustomerInfo set CusMovePhone='07551234567' where ID=?", {c}, {"A"}},
+        {"the other customer moved out of the department", "update hb_CustomerInfo set DeptID=2 where ID=?", {c}, {}},
+        {"and back", "update hb_CustomerInfo set DeptID=1 where ID=?", {c}, {"A"}},
+        {"a mail in other case", "update hb_CustomerInfo set CusMail=' C@X.CN' where ID=?", {b}, {"A", "B"}},
+        {"the other customer deleted", "delete from hb_CustomerInfo where ID=?", {c}, {}},
+        {"a new customer under an existing name",
+         "insert into hb_CustomerInfo(CusCode,Customer,UserID,DeptID,Date1) values('E','乙公司',?,1,'2026-01-01')", {other}, {"B"}},
+        {"the other's customer given to the boss", "update hb_CustomerInfo set UserID=? where CusCode='E'", {boss}, {"B", "E"}},
+        {"several customers in one statement", "update hb_CustomerInfo set CusPhone='0755 1234567', Customer=CusCode where DeptID=1", {},
+         {"A", "B", "E"}},
+        {"names and numbers emptied", "update hb_CustomerInfo set Customer=null, CusPhone=null where CusCode in ('B','E')", {}, {}},
+    };
+    const auto codes = [this](const QList<qlonglong>& ids) {
+        QStringList list;
+        for (const qlonglong id : ids)
+            list << Value("select CusCode from hb_CustomerInfo where ID=?", {id}).toString();
+        list.sort();
+        return list;
+    };
+    for (const Step& step : steps) {
+        if (!step.sql.isEmpty())
+            Sql(step.sql, step.params);
+        EXPECT_EQ(codes(PossibleDuplicates(CurrentUser)), step.found) << step.what;
+        EXPECT_EQ(codes(ComparedDuplicates(CurrentUser)), step.found) << step.what << " (compared in the program)";
+        EXPECT_EQ(QueuedCustomerKeys(), 0) << step.what;
+        // Every key's count is the number of customers holding it, and no customer keeps a stale key.
+        EXPECT_EQ(Count("select count(*) from hb_CustomerKeyCount n where Tally<>(select count(*) from hb_CustomerKey k "
+                        "where k.KeyHash=n.KeyHash)"),
+                  0)
+            << step.what;
+        EXPECT_EQ(Count("select count(*) from hb_CustomerKey k where not exists (select 1 from hb_CustomerKeyCount n "
+                        "where n.KeyHash=k.KeyHash) or not exists (select 1 from hb_CustomerInfo c where c.ID=k.CusID)"),
+                  0)
+            << step.what;
+    }
+}
+
+// Many customers waiting for their keys (after a restore or a copy to the server) are done a batch
+// at a time: a stop keeps the batches done, and the list shows a bar with 取消 meanwhile.
+TEST_F(MergeTest, ManyQueuedKeysAreMadeInBatchesWithABarThatCancels)
+{
+    // 9,000 of my customers; every 1,000th shares its mail with the one after it.
+    Sql("insert into hb_CustomerInfo(CusCode,Customer,CusMail,UserID,UserName,DeptID,Date1) "
+        "with recursive n(i) as (select 1 union all select i+1 from n where i<9000) "
+        "select 'C'||i, '客户'||i, case when i%1000=1 then 'c'||(i-1)||'@example.com' else 'c'||i||'@example.com' end, "
+        "?, '张三', 1, '2020-01-01' from n",
+        {me});
+    ASSERT_EQ(QueuedCustomerKeys(), 9000);
+    QList<qlonglong> reported;
+    EXPECT_FALSE(CatchUpCustomerKeys([&](qlonglong done) {
+        reported << done;
+        return false;
+    }));
+    EXPECT_EQ(reported, QList<qlonglong>{2000});
+    EXPECT_EQ(QueuedCustomerKeys(), 7000) << "the first batch is kept";
+
+    Show();
+    bool barSeen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* bar = qobject_cast<QProgressDialog*>(w); bar && bar->objectName() == "DuplicateKeyProgress" && bar->isVisible()) {
+                barSeen = true;
+                EXPECT_EQ(bar->maximum(), 7000);
+                bar->cancel();
+            }
+    });
+    TickDuplicatesWithoutCheck();
+    EXPECT_TRUE(barSeen);
+    EXPECT_FALSE(Child<QCheckBox>(list.get(), "DuplicateCheck")->isChecked()) << "取消 clears the filter";
+    EXPECT_EQ(CountText(), "共：9000 条记录 ") << "the list without the filter";
+    // The bar may show only after a batch or two; what was done before 取消 is kept, whole batches.
+    const qlonglong left = QueuedCustomerKeys();
+    EXPECT_TRUE(left > 0 && left < 7000 && (7000 - left) % 2000 == 0) << left << " left";
+
+    TickDuplicates(true);
+    EXPECT_EQ(QueuedCustomerKeys(), 0);
+    QStringList expected;
+    for (int i = 1000; i <= 8000; i += 1000)
+        expected << "客户" + QString::number(i) << "客户" + QString::number(i + 1);
+    EXPECT_EQ(Customers(), expected);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
 // An import taken back after a merge keeps what the merge gave or took: the imported customer that

@@ -225,9 +225,11 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
     QStringList tables;
     {
         QSqlDatabase file = OpenFile(path, QStringLiteral("File"));
-        // Every table the copy takes: the monthly counts are made anew from the copied rows.
+        // Every table the copy takes: the counts and the customers' keys are made anew from the copied rows.
         tables = ColumnOf(file, "select name from pragma_table_list where schema='main' and type='table' and name not like 'sqlite%' "
-                                "and name<>'hb_MonthCount' order by 1");
+                                "order by 1");
+        tables.removeIf([](const QString& table) { return server::TablesMadeAnew().contains(table); });
+        ASSERT_TRUE(tables.contains("hb_CustomerInfo"));
         int n = 0;
         for (const QString& table : tables) {
             const QSqlRecord record = file.record(table);
@@ -279,6 +281,9 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
             EXPECT_EQ(Rows(server, table, columns), fileRows) << table.toStdString();
             EXPECT_TRUE(fileRows.join('\n').contains("O'Brien 客户")) << table.toStdString();
         }
+        // Every copied customer waits for its keys.
+        EXPECT_EQ(ColumnOf(server, "select count(*) from hb_CustomerKeyQueue"), ColumnOf(server, "select count(*) from hb_CustomerInfo"));
+        EXPECT_NE(ColumnOf(server, "select count(*) from hb_CustomerInfo"), QStringList{"0"});
         // New keys continue after the copied ones.
         QSqlQuery q(server);
         ASSERT_TRUE(q.exec("insert into hb_SysArea(AreaName) values('新') returning ID"));

@@ -366,6 +366,46 @@ TEST_F(ServerUsersTest, EachScopeReadsAndWritesOnlyItsRowsOfEveryTableWithAnOwne
     EXPECT_EQ(OwnerValues("select count(*) from hb_OrderDetail"), QStringList{"2"});
 }
 
+// 可能重复 on the server: each user makes and reads the keys of his scope's customers only, the
+// keys' counts are written by their triggers alone, and a customer that another user stores
+// meanwhile is found at the next look.
+TEST_F(ServerUsersTest, CustomersKeysAreMadeAndReadWithinEachScope)
+{
+    REQUIRE_SERVER();
+    AddStaff();
+    const int li = UserId(Name("li")), wang = UserId(Name("wang")), zhao = UserId(Name("zhao"));
+    const auto customer = [&](const char* code, const char* name, int owner, int dept, const char* phone) {
+        return OwnerValues("insert into hb_CustomerInfo(CusCode,Customer,CusPhone,UserID,DeptID) values(?,?,?,?,?) returning ID",
+                           {code, name, phone, owner, dept})
+            .value(0);
+    };
+    customer("L-1", "同名公司", li, 1, "");
+    customer("L-2", "李的客户", li, 1, "");
+    const QString w1 = customer("W-1", "同名公司", wang, 1, "");
+    const QString w2 = customer("W-2", "王的客户", wang, 1, "0755-7654321");
+    const QString z1 = customer("Z-1", "同名公司", zhao, 2, "");
+
+    ASSERT_TRUE(ProgramLogin(Name("li"), "li-secret"));
+    EXPECT_EQ(QueuedCustomerKeys(), 2) << "his own customers only";
+    EXPECT_TRUE(PossibleDuplicates(CurrentUser).isEmpty()) << "the others' customers of the same name are beyond him";
+    EXPECT_EQ(Values("select count(distinct CusID) from hb_CustomerKey"), QStringList{"2"}) << "he reads his customers' keys only";
+    EXPECT_EQ(OwnerValues("select count(*) from hb_CustomerKeyQueue"), QStringList{"3"}) << "the others' wait for one who sees them";
+    QSqlDatabase liDb = Connect(Name("li"));
+    EXPECT_FALSE(Run(liDb, "update hb_CustomerKeyCount set Tally=Tally+5").ok) << "a user changed the counts";
+    EXPECT_FALSE(Run(liDb, "insert into hb_CustomerKey(CusID,KeyHash) values(?,1)", {z1}).ok) << "a key for a customer beyond him";
+    EXPECT_EQ(Run(liDb, "delete from hb_CustomerKeyQueue").changed, 0) << "his queue is empty; the others' are beyond him";
+
+    ASSERT_TRUE(ProgramLogin(Name("wang"), "wang-secret"));
+    EXPECT_EQ(PossibleDuplicates(CurrentUser), QList<qlonglong>{w1.toLongLong()}) << "li's customer of the same name is in his department";
+    // li, at work meanwhile, stores a customer with W-2's number as its mobile.
+    EXPECT_TRUE(Run(liDb, "insert into hb_CustomerInfo(CusCode,Customer,CusMovePhone,UserID,DeptID) values('L-3','新客户','07557654321',?,1)",
+                    {li})
+                    .ok);
+    EXPECT_EQ(PossibleDuplicates(CurrentUser), (QList<qlonglong>{w1.toLongLong(), w2.toLongLong()}));
+    EXPECT_EQ(PossibleDuplicates(CurrentUser), ComparedDuplicates(CurrentUser));
+    EXPECT_EQ(OwnerValues("select count(*) from hb_CustomerKeyQueue"), QStringList{"1"}) << "zhao's customer still waits";
+}
+
 TEST_F(ServerUsersTest, MailSettingsAndTheMailLogAreEachUsersOwn)
 {
     REQUIRE_SERVER();
