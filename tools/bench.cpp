@@ -18,6 +18,7 @@
 #include "core/DbError.h"
 #include "core/ServerUnit.h"
 #include "core/dmUnit.h"
+#include "customers/CustomerMerge.h"
 #include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/HostedScreen.h"
@@ -560,6 +561,19 @@ int main(int argc, char** argv)
         if (!database.isEmpty() && !FillServer(server, database))
             return 1;
         dm().SetServer(server);
+        // The customers' keys that a copy leaves queued are made once, as the owner, before the
+        // measuring (a user's first look for possible duplicates would make his own).
+        try {
+            QElapsedTimer keys;
+            keys.start();
+            if (StoresCustomerKeys() && QueuedCustomerKeys() > 0) {
+                CatchUpCustomerKeys({});
+                std::fprintf(stderr, "customers' keys made in %.1f s\n", keys.elapsed() / 1000.0);
+            }
+        } catch (const DbError& e) {
+            std::fprintf(stderr, "the customers' keys cannot be made: %s\n", e.what());
+            return 1;
+        }
         onServer = measure(QString());
         if (onServer.isEmpty())
             return 1;

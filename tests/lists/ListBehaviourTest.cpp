@@ -293,8 +293,18 @@ TEST_F(ListBehaviourTest, EveryListsQueriesUseAnIndex)
                  {"TLVisitForm", TDetailKind::Visit},       {"TLOrderForm", TDetailKind::Order},
                  {"TLDueForm", TDetailKind::Due},           {"TLDayWorkForm", TDetailKind::DayWork},
                  {"TLWeekWorkForm", TDetailKind::WeekWork}, {"TLMonthWorkForm", TDetailKind::MonthWork}};
-    for (const auto& l : lists)
-        FillForPlans(DetailListConfig(l.kind).table, {DetailListConfig(l.kind).dateColumn});
+    for (const auto& l : lists) {
+        const TDetailListConfig& config = DetailListConfig(l.kind);
+        FillForPlans(config.table, {config.dateColumn});
+        // The searched column filled as in a database in use: with the filler rows' names empty
+        // the server's planner took a search to match almost nothing and now and then preferred
+        // the trigram index to the date index.
+        if (testdb::OnServer()) {
+            const QString column = config.filters.first().column;
+            Sql(QString("update %1 set %2='名称'||%3 where %2 is null").arg(config.table, column, config.key));
+            Sql("analyze " + config.table);
+        }
+    }
     for (const auto& l : lists) {
         const TDetailListConfig& config = DetailListConfig(l.kind);
         for (const auto& [user, lead] : {std::pair{allUser, QStringList()}, std::pair{deptUser, QStringList{"DeptID"}},
