@@ -17,8 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QProgressDialog>
-#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -617,17 +615,10 @@ TEST_F(MergeTest, ManyQueuedKeysAreMadeInBatchesWithABarThatCancels)
     EXPECT_EQ(QueuedCustomerKeys(), 7000) << "the first batch is kept";
 
     Show();
-    bool barSeen = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* bar = qobject_cast<QProgressDialog*>(w); bar && bar->objectName() == "DuplicateKeyProgress" && bar->isVisible()) {
-                barSeen = true;
-                EXPECT_EQ(bar->maximum(), 7000);
-                bar->cancel();
-            }
-    });
+    int barMaximum = 0;
+    CancelProgressWhenShown("DuplicateKeyProgress", &barMaximum);
     TickDuplicatesWithoutCheck();
-    EXPECT_TRUE(barSeen);
+    EXPECT_EQ(barMaximum, 7000) << "the bar counts the customers waiting";
     EXPECT_FALSE(Child<QCheckBox>(list.get(), "DuplicateCheck")->isChecked()) << "取消 clears the filter";
     EXPECT_EQ(CountText(), "共：9000 条记录 ") << "the list without the filter";
     // The bar may show only after a batch or two; what was done before 取消 is kept, whole batches.

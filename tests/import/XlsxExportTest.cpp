@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -89,18 +88,12 @@ TEST_F(XlsxExportTest, ACancelledExportKeepsTheFileItWouldReplace)
     const QString numbers =
         QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<5000) select i from n");
     WriteFile("old.xlsx", "the user's earlier file");
-    bool barSeen = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* bar = qobject_cast<QProgressDialog*>(w); bar && bar->objectName() == "ExportProgress" && bar->isVisible()) {
-                barSeen = true;
-                bar->cancel();
-            }
-    });
+    int barMaximum = 0;
+    CancelProgressWhenShown("ExportProgress", &barMaximum);
     ChooseFile(Path("old.xlsx"));
     EXPECT_EQ(ui::ExportToXls(nullptr, {numbers, {}, {Column("i", "序号")}}, QStringLiteral("x.xls")).result,
               ui::TExportResult::Cancelled);
-    EXPECT_TRUE(barSeen);
+    EXPECT_EQ(barMaximum, 5000);
     QFile old(Path("old.xlsx"));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("the user's earlier file"));

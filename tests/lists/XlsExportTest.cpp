@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -274,19 +273,11 @@ TEST_F(XlsExportTest, TheSaveDialogAddsTheExtensionAndAsksBeforeReplacing)
 TEST_F(XlsExportTest, ALongExportShowsAProgressBarThatCancels)
 {
     const QString numbers = QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<5000) select i from n");
-    bool barSeen = false;
-    // The bar is modal: as it updates it runs the event loop, where this "click" on 取消 happens.
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* bar = qobject_cast<QProgressDialog*>(w); bar && bar->objectName() == "ExportProgress" && bar->isVisible()) {
-                barSeen = true;
-                EXPECT_EQ(bar->maximum(), 5000);
-                bar->cancel();
-            }
-    });
+    int barMaximum = 0;
+    CancelProgressWhenShown("ExportProgress", &barMaximum);
     ChooseFile(Path("long.xls"));
     const ui::TExportOutcome outcome = ui::ExportToXls(nullptr, {numbers, {}, {Column("i", "序号")}}, QStringLiteral("x.xls"));
-    EXPECT_TRUE(barSeen);
+    EXPECT_EQ(barMaximum, 5000);
     EXPECT_EQ(outcome.result, ui::TExportResult::Cancelled);
     EXPECT_TRUE(FilesInOut().isEmpty());
     EXPECT_TRUE(errors.isEmpty());

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -573,4 +575,16 @@ bool TQueryPlan::Searches(const QStringList& equal, const QString& range) const
                 return true;
     }
     return false;
+}
+
+void TCrmTest::CancelProgressWhenShown(const QString& name, int* maximum)
+{
+    *maximum = -1;
+    QTimer::singleShot(0, [name, maximum] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* bar = qobject_cast<QProgressDialog*>(w); bar && bar->objectName() == name && bar->isVisible()) {
+                *maximum = bar->maximum();
+                bar->cancel();
+            }
+    });
 }

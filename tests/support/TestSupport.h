@@ -133,6 +133,10 @@ protected:
     // (accepted or rejected) is what the handler leaves behind. A modal with no handler queued
     // fails the test and is rejected.
     void OnModal(std::function<void(QDialog*)> handler) { modalHandlers.push_back(std::move(handler)); }
+    // Presses 取消 on the progress bar of that name once it shows (a modal bar runs the event loop
+    // as it moves, where this happens); *maximum gets the bar's maximum then, and stays -1 when no
+    // such bar showed.
+    static void CancelProgressWhenShown(const QString& name, int* maximum);
 
     // Texts of the information and error boxes shown so far, and of the questions asked.
     QStringList messages;
