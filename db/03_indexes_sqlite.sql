@@ -194,12 +194,16 @@ END;
 -- and case is not SQL); the triggers queue every customer whose name, numbers or mail were written,
 -- and the filter brings the keys of the queued customers up to date before it looks. The counts and
 -- the queue are made anew from the rows whenever this script runs (a new database, a restore).
+-- A key row holds its customer's owner and department, so that the look within a scope reads the
+-- key index alone.
 CREATE TABLE IF NOT EXISTS hb_CustomerKey (
     CusID   INTEGER NOT NULL,
     KeyHash INTEGER NOT NULL,
+    UserID  INTEGER,
+    DeptID  INTEGER,
     PRIMARY KEY (CusID, KeyHash)
 ) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS ix_CustomerKey_Key ON hb_CustomerKey (KeyHash, CusID);
+CREATE INDEX IF NOT EXISTS ix_CustomerKey_Key ON hb_CustomerKey (KeyHash, UserID, DeptID, CusID);
 CREATE TABLE IF NOT EXISTS hb_CustomerKeyCount (
     KeyHash INTEGER PRIMARY KEY,
     Tally   INTEGER NOT NULL
@@ -230,6 +234,9 @@ CREATE TRIGGER IF NOT EXISTS hb_CustomerInfo_Key_Insert AFTER INSERT ON hb_Custo
 END;
 CREATE TRIGGER IF NOT EXISTS hb_CustomerInfo_Key_Update AFTER UPDATE OF Customer, CusPhone, CusMovePhone, CusMail ON hb_CustomerInfo BEGIN
     INSERT INTO hb_CustomerKeyQueue (CusID) VALUES (new.ID);
+END;
+CREATE TRIGGER IF NOT EXISTS hb_CustomerInfo_Key_Owner AFTER UPDATE OF UserID, DeptID ON hb_CustomerInfo BEGIN
+    UPDATE hb_CustomerKey SET UserID = new.UserID, DeptID = new.DeptID WHERE CusID = new.ID;
 END;
 CREATE TRIGGER IF NOT EXISTS hb_CustomerInfo_Key_Delete AFTER DELETE ON hb_CustomerInfo BEGIN
     DELETE FROM hb_CustomerKey WHERE CusID = old.ID;

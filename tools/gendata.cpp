@@ -503,10 +503,10 @@ private:
 void StoreCustomerKeys(Database& db)
 {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.db, "select ID, Customer, CusPhone, CusMovePhone, CusMail from hb_CustomerInfo", -1, &st, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v2(db.db, "select ID, Customer, CusPhone, CusMovePhone, CusMail, UserID, DeptID from hb_CustomerInfo", -1, &st,
+                           nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db.db));
-    Insert key(db, "insert into hb_CustomerKey (CusID, KeyHash) values (?,?)");
+    Insert key(db, "insert into hb_CustomerKey (CusID, KeyHash, UserID, DeptID) values (?,?,?,?)");
     const auto text = [&](int column) {
         const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
         return value ? QString::fromUtf8(value) : QString();
@@ -514,7 +514,9 @@ void StoreCustomerKeys(Database& db)
     while (sqlite3_step(st) == SQLITE_ROW) {
         const long long id = sqlite3_column_int64(st, 0);
         for (const qint64 h : CustomerKeyHashes(text(1), text(2), text(3), text(4)))
-            (key << id << static_cast<long long>(h)).run();
+            (key << id << static_cast<long long>(h) << static_cast<long long>(sqlite3_column_int64(st, 5))
+                 << static_cast<long long>(sqlite3_column_int64(st, 6)))
+                .run();
     }
     sqlite3_finalize(st);
     db.exec("DELETE FROM hb_CustomerKeyCount; DELETE FROM hb_CustomerKeyQueue; "

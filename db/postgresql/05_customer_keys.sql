@@ -5,12 +5,16 @@
 -- customers of the user's scope up to date before it looks. A key's count is shared by the
 -- customers that hold it: two users storing the same key at once wait for each other's commit,
 -- taking the counts in key order so that they never lock each other out.
+-- A key row holds its customer's owner and department, so that the look within a scope reads the
+-- key index alone (and the rows follow the scopes' policy as the customers do).
 CREATE TABLE hb_CustomerKey (
     CusID   bigint NOT NULL,
     KeyHash bigint NOT NULL,
+    UserID  bigint,
+    DeptID  bigint,
     PRIMARY KEY (CusID, KeyHash)
 );
-CREATE INDEX ix_CustomerKey_Key ON hb_CustomerKey (KeyHash, CusID);
+CREATE INDEX ix_CustomerKey_Key ON hb_CustomerKey (KeyHash, UserID, DeptID, CusID);
 CREATE TABLE hb_CustomerKeyCount (
     KeyHash bigint PRIMARY KEY,
     Tally   bigint NOT NULL
@@ -44,8 +48,9 @@ CREATE TRIGGER hb_CustomerKey_Insert AFTER INSERT ON hb_CustomerKey REFERENCING 
 CREATE TRIGGER hb_CustomerKey_Delete AFTER DELETE ON hb_CustomerKey REFERENCING OLD TABLE AS gone
     FOR EACH STATEMENT EXECUTE FUNCTION crm_customer_key_counts();
 
--- Customers added or with a changed name, number or mail are queued; a deleted customer's keys go
--- with it.
+-- Customers added or with a changed name, number or mail are queued; a customer given to another
+-- owner or department takes its keys along (and is queued too, in case its keys were being made
+-- from the row as it was); a deleted customer's keys go with it.
 CREATE FUNCTION crm_customer_key_queue() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER
 AS $$
@@ -55,8 +60,12 @@ BEGIN
     ELSIF TG_OP = 'UPDATE' THEN
         INSERT INTO hb_CustomerKeyQueue (CusID)
         SELECT a.ID FROM added a JOIN gone g ON g.ID = a.ID
-        WHERE (a.Customer, a.CusPhone, a.CusMovePhone, a.CusMail) IS DISTINCT FROM (g.Customer, g.CusPhone, g.CusMovePhone, g.CusMail)
+        WHERE (a.Customer, a.CusPhone, a.CusMovePhone, a.CusMail, a.UserID, a.DeptID)
+              IS DISTINCT FROM (g.Customer, g.CusPhone, g.CusMovePhone, g.CusMail, g.UserID, g.DeptID)
         ORDER BY a.ID;
+        UPDATE hb_CustomerKey k SET UserID = a.UserID, DeptID = a.DeptID
+        FROM added a JOIN gone g ON g.ID = a.ID
+        WHERE k.CusID = a.ID AND (a.UserID, a.DeptID) IS DISTINCT FROM (g.UserID, g.DeptID);
     ELSE
         DELETE FROM hb_CustomerKey WHERE CusID IN (SELECT ID FROM gone);
         DELETE FROM hb_CustomerKeyQueue WHERE CusID IN (SELECT ID FROM gone);

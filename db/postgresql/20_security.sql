@@ -326,7 +326,7 @@ DECLARE
     t text;
 BEGIN
     FOREACH t IN ARRAY ARRAY['hb_customerinfo', 'hb_customerperson', 'hb_visitinfo', 'hb_orderinfo', 'hb_due',
-                             'hb_daywork', 'hb_weekwork', 'hb_monthwork', 'hb_monthcount'] LOOP
+                             'hb_daywork', 'hb_weekwork', 'hb_monthwork', 'hb_monthcount', 'hb_customerkey'] LOOP
         EXECUTE format('ALTER TABLE %I ENABLE ROW LEVEL SECURITY', t);
         EXECUTE format('CREATE POLICY crm_scope ON %I USING (%s) WITH CHECK (%s)', t, scoped, scoped);
     END LOOP;
@@ -344,13 +344,15 @@ BEGIN
     CREATE POLICY crm_scope ON hb_OrderDetail
         USING ((SELECT crm_scope()) = 0 OR EXISTS (SELECT 1 FROM hb_OrderInfo o WHERE o.OrderID = hb_OrderDetail.OrderID))
         WITH CHECK ((SELECT crm_scope()) = 0 OR EXISTS (SELECT 1 FROM hb_OrderInfo o WHERE o.OrderID = hb_OrderDetail.OrderID));
-    -- A customer's keys and its place in the queue of keys to make follow the customer.
-    FOREACH t IN ARRAY ARRAY['hb_customerkey', 'hb_customerkeyqueue'] LOOP
-        EXECUTE format('ALTER TABLE %I ENABLE ROW LEVEL SECURITY', t);
-        EXECUTE format('CREATE POLICY crm_scope ON %1$I USING ((SELECT crm_scope()) = 0 OR EXISTS '
-                       '(SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = %1$I.CusID)) WITH CHECK ((SELECT crm_scope()) = 0 OR EXISTS '
-                       '(SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = %1$I.CusID))', t);
-    END LOOP;
+    -- A key is stored only for a customer the user sees, with that customer's owner and department.
+    CREATE POLICY crm_key_customer ON hb_CustomerKey AS RESTRICTIVE FOR INSERT
+        WITH CHECK (EXISTS (SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = hb_CustomerKey.CusID
+                            AND c.UserID IS NOT DISTINCT FROM hb_CustomerKey.UserID AND c.DeptID IS NOT DISTINCT FROM hb_CustomerKey.DeptID));
+    -- A customer's place in the queue of keys to make follows the customer.
+    ALTER TABLE hb_CustomerKeyQueue ENABLE ROW LEVEL SECURITY;
+    CREATE POLICY crm_scope ON hb_CustomerKeyQueue
+        USING ((SELECT crm_scope()) = 0 OR EXISTS (SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = hb_CustomerKeyQueue.CusID))
+        WITH CHECK ((SELECT crm_scope()) = 0 OR EXISTS (SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = hb_CustomerKeyQueue.CusID));
     -- The rows of an import follow their import.
     ALTER TABLE hb_ImportRow ENABLE ROW LEVEL SECURITY;
     CREATE POLICY crm_scope ON hb_ImportRow

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -73,12 +74,18 @@ const int KeyRowsPerInsert = 500;
 qlonglong storeQueuedKeys()
 {
     TTransaction transaction;
-    QSqlQuery q = dm().Run(QStringLiteral("select q.Seq, q.CusID, c.ID, c.Customer, c.CusPhone, c.CusMovePhone, c.CusMail "
+    QSqlQuery q = dm().Run(QStringLiteral("select q.Seq, q.CusID, c.ID, c.Customer, c.CusPhone, c.CusMovePhone, c.CusMail, "
+                                          "c.UserID, c.DeptID "
                                           "from hb_CustomerKeyQueue q left join hb_CustomerInfo c on c.ID=q.CusID order by q.Seq") +
                            SqlDialect::Limit(KeyBatch));
     QList<qlonglong> seqs, customers;
     QSet<qlonglong> seen;
-    std::vector<std::pair<qint64, qlonglong>> keys;   // (hash, customer): stored in hash order
+    struct TKey {
+        qint64 hash;
+        qlonglong customer;
+        QVariant owner, dept;
+    };
+    std::vector<TKey> keys;
     while (q.next()) {
         seqs << q.value(0).toLongLong();
         const qlonglong id = q.value(1).toLongLong();
@@ -90,7 +97,7 @@ qlonglong storeQueuedKeys()
             continue;   // deleted since it was queued: its keys go
         for (const qint64 h : CustomerKeyHashes(q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
                                                 q.value(6).toString()))
-            keys.emplace_back(h, id);
+            keys.push_back({h, id, q.value(7), q.value(8)});
     }
     if (seqs.isEmpty())
         return 0;
@@ -98,14 +105,15 @@ qlonglong storeQueuedKeys()
                 {SqlDialect::KeyList(customers)});
     // In hash order, so that two users storing the same keys at once on the server take their
     // counts in one order; a key another user stored meanwhile is kept as it is.
-    std::sort(keys.begin(), keys.end());
+    std::sort(keys.begin(), keys.end(),
+              [](const TKey& a, const TKey& b) { return std::tie(a.hash, a.customer) < std::tie(b.hash, b.customer); });
     for (size_t from = 0; from < keys.size(); from += KeyRowsPerInsert) {
         const size_t rows = std::min(keys.size() - from, size_t(KeyRowsPerInsert));
         QVariantList values;
         for (size_t i = from; i < from + rows; ++i)
-            values << keys[i].second << keys[i].first;
-        dm().Change(QStringLiteral("insert into hb_CustomerKey (CusID, KeyHash) values ") +
-                        QStringList(qsizetype(rows), QStringLiteral("(?,?)")).join(QLatin1Char(',')) +
+            values << keys[i].customer << keys[i].hash << keys[i].owner << keys[i].dept;
+        dm().Change(QStringLiteral("insert into hb_CustomerKey (CusID, KeyHash, UserID, DeptID) values ") +
+                        QStringList(qsizetype(rows), QStringLiteral("(?,?,?,?)")).join(QLatin1Char(',')) +
                         QStringLiteral(" on conflict do nothing"),
                     values);
     }
@@ -281,20 +289,20 @@ QList<qlonglong> ComparedDuplicates(const TCurrentUser& user)
 
 TSqlCondition DuplicatesStatement(const TCurrentUser& user)
 {
-    const TSqlCondition scope = DataScopeAnd(user, QStringLiteral("oc."));   // the other customer's
+    // From the keys held more than once to the user's own customers holding them, all in the key
+    // index (the file's planner, which knows no counts, would rather walk the user's keys; a cross
+    // join keeps its order there, the server plans it as any join). A key held more than once is
+    // shared with another customer; within a narrower scope that other customer must be in it.
+    const TSqlCondition scope = DataScopeAnd(user, QStringLiteral("o."));
+    QString sql = QStringLiteral("select distinct k.CusID from hb_CustomerKeyCount n cross join hb_CustomerKey k "
+                                 "where n.Tally>1 and k.KeyHash=n.KeyHash and k.UserID=?");
     QVariantList params{user.UserID.toLongLong()};
-    params += scope.params;
-    // From the keys held more than once to their customers: the file's planner, which knows no
-    // counts, would rather walk all of the user's customers by his index; a cross join keeps its
-    // order there (the server plans it as any join).
-    return {QStringLiteral("select distinct k.CusID from hb_CustomerKeyCount n "
-                           "cross join hb_CustomerKey k cross join hb_CustomerInfo c "
-                           "where n.Tally>1 and k.KeyHash=n.KeyHash and c.ID=k.CusID and c.UserID=? "
-                           "and exists (select 1 from hb_CustomerKey o "
-                           "join hb_CustomerInfo oc on oc.ID=o.CusID "
-                           "where o.KeyHash=k.KeyHash and o.CusID<>k.CusID") +
-                scope.sql + QLatin1Char(')'),
-            params};
+    if (!scope.isEmpty()) {
+        sql += QStringLiteral(" and exists (select 1 from hb_CustomerKey o where o.KeyHash=k.KeyHash and o.CusID<>k.CusID") +
+               scope.sql + QLatin1Char(')');
+        params += scope.params;
+    }
+    return {sql, params};
 }
 
 bool StoresCustomerKeys() { return SqlDialect::HasTable(QStringLiteral("hb_CustomerKey")); }

@@ -589,9 +589,10 @@ TEST_F(MergeTest, StoredKeysFollowEveryWriteOfACustomer)
                   0)
             << step.what;
         EXPECT_EQ(Count("select count(*) from hb_CustomerKey k where not exists (select 1 from hb_CustomerKeyCount n "
-                        "where n.KeyHash=k.KeyHash) or not exists (select 1 from hb_CustomerInfo c where c.ID=k.CusID)"),
+                        "where n.KeyHash=k.KeyHash) or not exists (select 1 from hb_CustomerInfo c where c.ID=k.CusID "
+                        "and coalesce(c.UserID,-1)=coalesce(k.UserID,-1) and coalesce(c.DeptID,-1)=coalesce(k.DeptID,-1))"),
                   0)
-            << step.what;
+            << step.what << ": a key of no customer, or with another owner or department than its customer's";
     }
 }
 

@@ -392,7 +392,10 @@ TEST_F(ServerUsersTest, CustomersKeysAreMadeAndReadWithinEachScope)
     EXPECT_EQ(OwnerValues("select count(*) from hb_CustomerKeyQueue"), QStringList{"3"}) << "the others' wait for one who sees them";
     QSqlDatabase liDb = Connect(Name("li"));
     EXPECT_FALSE(Run(liDb, "update hb_CustomerKeyCount set Tally=Tally+5").ok) << "a user changed the counts";
-    EXPECT_FALSE(Run(liDb, "insert into hb_CustomerKey(CusID,KeyHash) values(?,1)", {z1}).ok) << "a key for a customer beyond him";
+    EXPECT_FALSE(Run(liDb, "insert into hb_CustomerKey(CusID,KeyHash,UserID,DeptID) values(?,1,?,1)", {z1, li}).ok)
+        << "a key for a customer beyond him, under his own name";
+    EXPECT_FALSE(Run(liDb, "insert into hb_CustomerKey(CusID,KeyHash,UserID,DeptID) values(?,1,?,2)", {z1, zhao}).ok)
+        << "a key for a customer beyond him";
     EXPECT_EQ(Run(liDb, "delete from hb_CustomerKeyQueue").changed, 0) << "his queue is empty; the others' are beyond him";
 
     ASSERT_TRUE(ProgramLogin(Name("wang"), "wang-secret"));
