@@ -11,6 +11,7 @@
 #include "core/PasswordHash.h"
 #include "core/SunUnit.h"
 #include "core/dmUnit.h"
+#include "customers/CustomerMerge.h"
 
 #include "core/TempFiles.h"
 
@@ -316,10 +317,13 @@ TEST_F(BackupTest, RestoreGivesBackTheBackupAndLogsInWithItsUsers)
 
 // A restored database is built from the schema and then given the backup's rows: its search
 // indexes must hold those rows, and follow the saves made after it.
-TEST_F(BackupTest, RestoredRowsAreFoundThroughTheSearchIndex)
+// The search index and the customers' keys for 可能重复 are made anew for the restored rows.
+TEST_F(BackupTest, RestoredRowsAreFoundThroughTheSearchIndexAndTheirKeys)
 {
     AddCustomer("广州天河科技有限公司");
     AddCustomer("深圳南山贸易有限公司");
+    AddCustomer("深圳南山贸易有限公司 ", 2);
+    ASSERT_TRUE(CatchUpCustomerKeys({}));
     const QString backup = File("search.mdb");
     BackupDatabase(backup);
 
@@ -333,9 +337,16 @@ TEST_F(BackupTest, RestoredRowsAreFoundThroughTheSearchIndex)
         return Values("select Customer from hb_CustomerInfo where " + search.sql + " order by Customer", search.params);
     };
     EXPECT_EQ(found("天河科技"), QStringList{"广州天河科技有限公司"});
-    EXPECT_EQ(found("有限公司"), QStringList({"广州天河科技有限公司", "深圳南山贸易有限公司"}));
+    EXPECT_EQ(found("有限公司"), QStringList({"广州天河科技有限公司", "深圳南山贸易有限公司", "深圳南山贸易有限公司 "}));
     AddCustomer("天河科技二厂");
     EXPECT_EQ(found("天河科技"), QStringList({"天河科技二厂", "广州天河科技有限公司"}));
+
+    // Every restored customer waits for its keys, which the first look makes.
+    EXPECT_EQ(QueuedCustomerKeys(), Count("select count(*) from hb_CustomerInfo"));
+    EXPECT_EQ(Count("select count(*) from hb_CustomerKey"), 0);
+    ASSERT_TRUE(CatchUpCustomerKeys({}));
+    EXPECT_EQ(Count("select count(*) from hb_CustomerKeyCount where Tally=2"), 1) << "the two 深圳南山贸易有限公司";
+    EXPECT_EQ(Count("select count(*) from hb_CustomerKeyCount where Tally<>1 and Tally<>2"), 0);
 }
 
 TEST_F(BackupTest, RestoreThenCancelledLoginEndsTheProgram)
