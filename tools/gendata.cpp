@@ -4,9 +4,11 @@
 // SOURCE is a database made by crm-makedb (the delivered file or the template); OUT must not exist.
 // At scale 1: 12 users in 4 departments, 100,000 customers, 200,000 contacts, 300,000 visits,
 // 200,000 orders with 1,000,000 lines, 200,000 payments (some reversed), 100,000 schedule items and
-// 20,000 week and 20,000 month plans, dated over the ten years up to today. Every user's password is
-// the administrator's, whatever form the source stores it in; their role sees every screen but
-// only their own records.
+// 20,000 week and 20,000 month plans, dated over the ten years up to today. One customer in a
+// hundred has an earlier one's name and one in 250 an earlier one's telephone number (the
+// duplicates the customer list's 可能重复 finds); every customer's keys for it are stored. Every
+// user's password is the administrator's, whatever form the source stores it in; their role sees
+// every screen but only their own records.
 // The rows are written in one transaction into a temporary file that is renamed at the end.
 #include "customers/CustomerKeys.h"
 
