@@ -36,8 +36,11 @@ cleanup() {
 }
 trap cleanup EXIT
 if [ -z "$base" ]; then
+  # A server's memory, as the README advises: a quarter of the machine's for its buffers.
+  mem_mb=$(( $(awk '/^MemTotal:/ {print $2}' /proc/meminfo) / 1024 ))
   pgdir=$(mktemp -d /tmp/pemrox-bench-pg.XXXXXX)
-  base=$(bash scripts/pg-cluster.sh start "$pgdir")
+  base=$(CRM_PG_OPTIONS="-c shared_buffers=$((mem_mb / 4))MB -c effective_cache_size=$((mem_mb / 2))MB" \
+         bash scripts/pg-cluster.sh start "$pgdir")
 fi
 psql "$base" -qc "create database $dbname" >/dev/null
 QT_QPA_PLATFORM=offscreen "$build/crm-bench" --runs "$runs" "$build/bench/run.mdb" --server "${base%/*}/$dbname"

@@ -5,6 +5,8 @@
 # initdb and pg_ctl refuse to run as root: as root they run as the postgres user. The cluster
 # listens on a Unix socket in DIR and on a free port of 127.0.0.1, trusts the owner's local
 # connections (other roles give their passwords) and skips fsync (its data is thrown away).
+# CRM_PG_OPTIONS adds server settings at the start (the benchmark gives its cluster a server's
+# memory: "-c shared_buffers=4GB").
 set -euo pipefail
 cmd=$1 dir=$2
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
@@ -27,7 +29,7 @@ local all all scram-sha-256
 host  all all 127.0.0.1/32 scram-sha-256
 HBA
   "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-k $dir -h 127.0.0.1 -p $port -F -c max_connections=200 -c full_page_writes=off -c synchronous_commit=off" \
+    -o "-k $dir -h 127.0.0.1 -p $port -F -c max_connections=200 -c full_page_writes=off -c synchronous_commit=off ${CRM_PG_OPTIONS:-}" \
     start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
   echo "postgresql://postgres@127.0.0.1:$port/postgres"
   ;;
