@@ -18,6 +18,11 @@ build=${CRM_BUILD_DIR:-build}
 [ "${CRM_SKIP_SETUP:-}" = 1 ] || bash scripts/setup.sh
 mkdir -p "$build/bench"
 data="$build/bench/PemroxCRM-$scale.mdb"
+# Made again when the generator or the schema changed since (an older file may lack a table or a
+# column the program now reads).
+if [ -f "$data" ] && { [ "$build/crm-gendata" -nt "$data" ] || [ "$build/template/PemroxCRM.mdb" -nt "$data" ]; }; then
+  rm -f "$data"
+fi
 [ -f "$data" ] || "$build/crm-gendata" --scale "$scale" "$build/template/PemroxCRM.mdb" "$data"
 # The bench logs in, which may rewrite a password: it works on a copy.
 cp "$data" "$build/bench/run.mdb"

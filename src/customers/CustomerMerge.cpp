@@ -66,7 +66,7 @@ QString detailOf(qlonglong id) { return QStringLiteral("hb_CustomerInfo ID=%1").
 // How many queued customers' keys are made in one transaction (a cancelled catch-up keeps the
 // batches before).
 const int KeyBatch = 2000;
-// Rows of one statement that stores keys (two values each).
+// Rows of one statement that stores keys (four values each).
 const int KeyRowsPerInsert = 500;
 
 // The keys of one batch of queued customers made and stored, in one transaction; the number of
