@@ -159,10 +159,18 @@ void TCustomerListForm::bsSkinDBGrid1DblClick()
 
 void TCustomerListForm::AddDuplicateFilter()
 {
-    if (!DuplicateCheck->isChecked() || !CatchUpKeys())
+    if (!DuplicateCheck->isChecked())
         return;
+    QString keys;
+    try {
+        if (!CatchUpKeys())
+            return;
+        keys = SqlDialect::KeyList(PossibleDuplicates(CurrentUser));
+    } catch (const DbError&) {
+        DuplicateCheck->setChecked(false);   // the error box says why; the list is not filtered
+        throw;
+    }
     const QString condition = QStringLiteral(" and ") + SqlDialect::InKeys(QStringLiteral("ID"));
-    const QString keys = SqlDialect::KeyList(PossibleDuplicates(CurrentUser));
     FilterText += condition;
     FilterParams << keys;
     if (!CountFilterText.isEmpty()) {

@@ -596,6 +596,19 @@ TEST_F(MergeTest, StoredKeysFollowEveryWriteOfACustomer)
     }
 }
 
+// A look that fails says so and leaves the box cleared, not ticked over an unfiltered list.
+TEST_F(MergeTest, AFailedLookSaysSoAndClearsTheFilter)
+{
+    Customer("C1", "天河贸易", me, 1);
+    Customer("C2", "天河贸易", me, 1);
+    Show();
+    Sql("drop table hb_CustomerKeyCount");
+    TickDuplicatesWithoutCheck();
+    EXPECT_EQ(errors.size(), 1) << errors.join("\n").toStdString();
+    EXPECT_FALSE(Child<QCheckBox>(list.get(), "DuplicateCheck")->isChecked());
+    EXPECT_EQ(CountText(), "共：2 条记录 ");
+}
+
 // Many customers waiting for their keys (after a restore or a copy to the server) are done a batch
 // at a time: a stop keeps the batches done, and the list shows a bar with 取消 meanwhile.
 TEST_F(MergeTest, ManyQueuedKeysAreMadeInBatchesWithABarThatCancels)
