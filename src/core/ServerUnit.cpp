@@ -375,7 +375,6 @@ QStringList CopyToServer(const QString& filePath, const QSqlDatabase& db)
             CreateSchema(db, false);
             report = CopyRows(file, db);
             MoveSequences(db);
-            // The monthly counts from the copied rows, as one row per owner, department and month.
             // The monthly counts made from the copied rows, and every customer queued for its keys
             // (made by the program at the first look for possible duplicates).
             Exec(db, QStringLiteral("select recount_month_counts()"), {});

@@ -11,6 +11,9 @@ QString ImportKey(const QString& text)
     return text.normalized(QString::NormalizationForm_KC).trimmed().toCaseFolded();
 }
 
+namespace {
+// The digits of a telephone number (full-width ones too), empty for fewer than 7: an extension or
+// a placeholder tells no company apart.
 QString PhoneKey(const QString& phone)
 {
     QString digits;
@@ -22,7 +25,6 @@ QString PhoneKey(const QString& phone)
     return digits.size() >= 7 ? digits : QString();
 }
 
-namespace {
 // The first eight bytes of the SHA-1 of the kind and the text: stored, so it must not depend on
 // the machine or the Qt version (qHash does). Two different keys hash alike about once in 10^19.
 qint64 keyHash(char kind, const QString& text)

@@ -10,10 +10,6 @@
 // A title or a name as compared: trimmed, full-width forms as half-width, case folded.
 QString ImportKey(const QString& text);
 
-// The digits of a telephone number (full-width ones too), empty for fewer than 7: an extension or
-// a placeholder tells no company apart.
-QString PhoneKey(const QString& phone);
-
 // A customer's keys as stored: the full name as the import compares names, the digits of the
 // telephone and the mobile number (one kind, so that the two are compared across) and the mail
 // address trimmed and case folded; each key a hash of its kind and text that is the same on every

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -161,15 +162,17 @@ void TCustomerListForm::AddDuplicateFilter()
 {
     if (!DuplicateCheck->isChecked())
         return;
-    QString keys;
-    try {
-        if (!CatchUpKeys())
-            return;
-        keys = SqlDialect::KeyList(PossibleDuplicates(CurrentUser));
-    } catch (const DbError&) {
-        DuplicateCheck->setChecked(false);   // the error box says why; the list is not filtered
-        throw;
-    }
+    // Stopped or failed (the error box says why), the list is shown without the filter and the
+    // box cleared.
+    bool found = false;
+    const auto clearUnlessFound = qScopeGuard([&] {
+        if (!found)
+            DuplicateCheck->setChecked(false);
+    });
+    if (!CatchUpKeys())
+        return;
+    const QString keys = SqlDialect::KeyList(PossibleDuplicates(CurrentUser));
+    found = true;
     const QString condition = QStringLiteral(" and ") + SqlDialect::InKeys(QStringLiteral("ID"));
     FilterText += condition;
     FilterParams << keys;
@@ -190,8 +193,6 @@ bool TCustomerListForm::CatchUpKeys()
                          QStringLiteral("正在整理客户的名称、电话和邮箱，以便查找可能重复的客户……"), int(KeyProgressFrom));
     const bool done = CatchUpCustomerKeys([&](qlonglong count) { return bar.Report(int(std::min(count, queued)), int(queued)); });
     bar.Close();
-    if (!done)
-        DuplicateCheck->setChecked(false);   // stopped: the list shows without the filter
     return done;
 }
 

@@ -73,6 +73,9 @@ const int KeyRowsPerInsert = 500;
 // customers done, 0 when the queue (as far as the user sees it) is empty.
 qlonglong storeQueuedKeys()
 {
+    // Most looks find nothing queued: no write transaction (the file's write lock) for them.
+    if (!dm().Run(QStringLiteral("select Seq from hb_CustomerKeyQueue") + SqlDialect::Limit(1)).next())
+        return 0;
     TTransaction transaction;
     QSqlQuery q = dm().Run(QStringLiteral("select q.Seq, q.CusID, c.ID, c.Customer, c.CusPhone, c.CusMovePhone, c.CusMail, "
                                           "c.UserID, c.DeptID "
