@@ -2,7 +2,7 @@
 # CRM_PACKAGE=ON and runs CPack there; the normal build has no install rules and keeps its
 # executable CRMProject with the database beside it.
 #
-# The installed layout is what the program looks for to know it runs installed (src/core/DataFolder):
+# The installed layout is what the program looks for to know it runs installed (src/data/DataFolder):
 #   bin/pemrox-crm                          the program
 #   share/pemrox-crm/PemroxCRM.mdb          the delivered database, copied for each user at his first start
 #   share/pemrox-crm/sql/                   the scripts it is made from (sql/postgresql: the server's)

@@ -11,13 +11,13 @@
 // it is empty) and the report gives both screen times side by side; the engine's own time is
 // replayed through SQLite and so is given for the database file alone.
 // The database is only read, but for the login's rewrite of an old-style password.
-#include "core/CRMApplication.h"
-#include "core/LoginUnit.h"
-#include "core/MainUnit.h"
-#include "core/ScreenCatalog.h"
-#include "core/DbError.h"
-#include "core/ServerUnit.h"
-#include "core/dmUnit.h"
+#include "app/CRMApplication.h"
+#include "app/LoginUnit.h"
+#include "app/MainUnit.h"
+#include "app/ScreenCatalog.h"
+#include "data/DbError.h"
+#include "data/ServerUnit.h"
+#include "data/dmUnit.h"
 #include "customers/CustomerMerge.h"
 #include "ui/DateInput.h"
 #include "ui/Dialogs.h"

@@ -1,10 +1,10 @@
 // Makes the README's screenshots from the real program: the login window, then the main window
 // after logging in as the delivered administrator.
 //   crm-screenshots OUTDIR
-#include "core/CRMApplication.h"
-#include "core/LoginUnit.h"
-#include "core/MainUnit.h"
-#include "core/dmUnit.h"
+#include "app/CRMApplication.h"
+#include "app/LoginUnit.h"
+#include "app/MainUnit.h"
+#include "data/dmUnit.h"
 #include "ui/Dialogs.h"
 
 #include <QAction>

@@ -1,4 +1,5 @@
-#include "core/ScreenCatalog.h"
+#include "admin/AdminScreens.h"
+#include "ui/ScreenCatalog.h"
 
 #include "admin/ChangPwdUnit.h"
 #include "admin/ChangeWorkUnit.h"

@@ -1,11 +1,11 @@
 #include "admin/ChangPwdUnit.h"
 
 #include "admin/EditorKeys.h"
-#include "core/PasswordHash.h"
-#include "core/CurrentUser.h"
-#include "core/DbError.h"
-#include "core/ServerUnit.h"
-#include "core/dmUnit.h"
+#include "data/PasswordHash.h"
+#include "data/CurrentUser.h"
+#include "data/DbError.h"
+#include "data/ServerUnit.h"
+#include "data/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
 

@@ -1,14 +1,15 @@
 #include "admin/ProductUnit.h"
 
 #include "admin/EditorKeys.h"
-#include "core/DbError.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
+#include "data/DbError.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
 #include "ui/InputRules.h"
 #include "ui/QueryModel.h"
-#include "ui/Texts.h"
+#include "ui/Fillers.h"
+#include "files/Texts.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,8 +1,8 @@
 #include "admin/SysAreaUnit.h"
 
-#include "core/DbError.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
+#include "data/DbError.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
 #include "ui/Dialogs.h"
 
 #include <QLineEdit>

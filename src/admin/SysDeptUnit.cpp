@@ -1,13 +1,13 @@
 #include "admin/SysDeptUnit.h"
 
-#include "core/Clock.h"
-#include "core/CurrentUser.h"
-#include "core/DbError.h"
-#include "core/MainUnit.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
+#include "data/Clock.h"
+#include "data/CurrentUser.h"
+#include "data/DbError.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
+#include "ui/FormParts.h"
 #include "ui/Dialogs.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -99,9 +99,7 @@ void TSysDeptForm::EditRecord()
         return;
     if (CurrentUser.DeptID == SelectedID) {
         CurrentUser.DeptName = name;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* main = qobject_cast<TMainForm*>(window))
-                main->ShowCurrentUser();
+        emit ui::TCurrentUserNotice::Instance().Changed();
     }
     LoadTree();
     ui::ShowMessage(QStringLiteral("记录保存成功！"));

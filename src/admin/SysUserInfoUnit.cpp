@@ -1,17 +1,17 @@
 #include "admin/SysUserInfoUnit.h"
 
 #include "admin/EditorKeys.h"
-#include "core/PasswordHash.h"
-#include "core/CurrentUser.h"
-#include "core/DbError.h"
-#include "core/ServerUnit.h"
-#include "core/SunUnit.h"
-#include "core/SqlDialect.h"
-#include "core/dmUnit.h"
+#include "data/PasswordHash.h"
+#include "data/CurrentUser.h"
+#include "data/DbError.h"
+#include "data/ServerUnit.h"
+#include "data/SunUnit.h"
+#include "data/SqlDialect.h"
+#include "data/dmUnit.h"
 #include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "customers/CusPersonListUnit.h"
 
-#include "core/SqlDialect.h"
-#include "core/dmUnit.h"
+#include "data/SqlDialect.h"
+#include "data/dmUnit.h"
 #include "customers/CusPersonUnit.h"
 #include "customers/ImportUnit.h"
 #include "ui/FormParts.h"

@@ -1,14 +1,14 @@
 #include "customers/CusPersonUnit.h"
 
-#include "core/Clock.h"
-#include "core/CurrentUser.h"
-#include "core/DbError.h"
-#include "core/dmUnit.h"
+#include "data/Clock.h"
+#include "data/CurrentUser.h"
+#include "data/DbError.h"
+#include "data/dmUnit.h"
 #include "customers/CustomerInfoUnit.h"
 #include "ui/FormParts.h"
 #include "ui/Dialogs.h"
 #include "ui/DateInput.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,12 +1,12 @@
 #include "customers/CustomerImport.h"
 
-#include "core/Clock.h"
-#include "core/CurrentUser.h"
-#include "core/DbError.h"
-#include "core/SqlDialect.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
-#include "ui/Texts.h"
+#include "data/Clock.h"
+#include "data/CurrentUser.h"
+#include "data/DbError.h"
+#include "data/SqlDialect.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
+#include "files/Texts.h"
 
 #include <QFile>
 #include <QJsonDocument>

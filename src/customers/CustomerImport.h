@@ -3,7 +3,7 @@
 // the check of every row against the stored rows and the rows above it (new, duplicate, error),
 // and the writing of the chosen rows in one transaction.
 #include "customers/CustomerKeys.h"
-#include "ui/SheetReader.h"
+#include "files/SheetReader.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,13 +1,14 @@
 #include "customers/CustomerInfoUnit.h"
 
-#include "core/Clock.h"
-#include "core/CurrentUser.h"
-#include "core/DbError.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
+#include "data/Clock.h"
+#include "data/CurrentUser.h"
+#include "data/DbError.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
 #include "ui/FormParts.h"
 #include "ui/Dialogs.h"
-#include "ui/Texts.h"
+#include "ui/Fillers.h"
+#include "files/Texts.h"
 
 #include <QComboBox>
 #include <QFrame>

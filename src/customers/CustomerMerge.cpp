@@ -1,11 +1,11 @@
 #include "customers/CustomerMerge.h"
 
-#include "core/DbError.h"
-#include "core/SqlDialect.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
+#include "data/DbError.h"
+#include "data/SqlDialect.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
 #include "customers/CustomerKeys.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QHash>
 #include <QSet>

@@ -3,8 +3,8 @@
 // given to the kept customer, the duplicate's values fill the kept customer's empty fields, and the
 // duplicate is deleted, all in one transaction. And the search for customers that may be such
 // duplicates (the customer list's filter 可能重复).
-#include "core/CurrentUser.h"
-#include "core/SunUnit.h"
+#include "data/CurrentUser.h"
+#include "data/SunUnit.h"
 
 #include <QList>
 #include <QSqlRecord>

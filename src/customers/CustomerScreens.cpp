@@ -1,4 +1,5 @@
-#include "core/ScreenCatalog.h"
+#include "customers/CustomerScreens.h"
+#include "ui/ScreenCatalog.h"
 #include "customers/CusPersonListUnit.h"
 #include "customers/CusPersonUnit.h"
 #include "customers/CustomerInfoUnit.h"

@@ -1,6 +1,6 @@
 #include "customers/ImportUnit.h"
 
-#include "core/DbError.h"
+#include "data/DbError.h"
 #include "ui/Dialogs.h"
 
 #include <QAbstractTableModel>

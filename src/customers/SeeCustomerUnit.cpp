@@ -1,7 +1,7 @@
 #include "customers/SeeCustomerUnit.h"
 
-#include "core/SqlDialect.h"
-#include "core/dmUnit.h"
+#include "data/SqlDialect.h"
+#include "data/dmUnit.h"
 #include "ui/FormParts.h"
 #include "ui/QueryModel.h"
 

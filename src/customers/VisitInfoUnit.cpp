@@ -1,16 +1,17 @@
 #include "customers/VisitInfoUnit.h"
 
-#include "core/Clock.h"
-#include "core/CurrentUser.h"
-#include "core/DbError.h"
-#include "core/SqlDialect.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
+#include "data/Clock.h"
+#include "data/CurrentUser.h"
+#include "data/DbError.h"
+#include "data/SqlDialect.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
 #include "ui/FormParts.h"
 #include "ui/InputRules.h"
 #include "ui/Dialogs.h"
 #include "ui/DateInput.h"
-#include "ui/Texts.h"
+#include "ui/Fillers.h"
+#include "files/Texts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

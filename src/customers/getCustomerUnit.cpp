@@ -1,6 +1,6 @@
 #include "customers/getCustomerUnit.h"
 
-#include "core/SqlDialect.h"
+#include "data/SqlDialect.h"
 #include <QLineEdit>
 #include "ui/Dialogs.h"
 #include "ui/QueryModel.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/SunUnit.h"
+#include "data/SunUnit.h"
 #include "ui/PickerDialog.h"
 
 // An editor that chooses its customer through the picker. PickPurpose tells which editor it is:

@@ -1,16 +1,16 @@
 #include "lists/DetailList.h"
 
-#include "core/Clock.h"
-#include "core/CurrentUser.h"
-#include "core/SqlDialect.h"
-#include "core/dmUnit.h"
-#include "print/ListPrint.h"
+#include "data/Clock.h"
+#include "data/CurrentUser.h"
+#include "data/SqlDialect.h"
+#include "data/dmUnit.h"
+#include "ui/ListPrint.h"
 #include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
 #include "ui/GridView.h"
 #include "ui/InputRules.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 #include "ui/XlsExport.h"
 
 #include <QColor>

@@ -2,7 +2,7 @@
 // The detail lists: read-only lists of one business table each, filtered by a condition dialog
 // (a date range, the role's data scope, substring filters) and exported to an .xls file. One
 // screen and one dialog serve all of them; DetailListTable.cpp describes each list.
-#include "core/SunUnit.h"
+#include "data/SunUnit.h"
 #include "ui/ListScreen.h"
 
 #include <QDate>

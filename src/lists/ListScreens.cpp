@@ -1,4 +1,5 @@
-#include "core/ScreenCatalog.h"
+#include "lists/ListScreens.h"
+#include "ui/ScreenCatalog.h"
 
 #include "lists/DetailLists.h"
 

@@ -1,4 +1,5 @@
-#include "core/ScreenCatalog.h"
+#include "mail/MailScreens.h"
+#include "ui/ScreenCatalog.h"
 #include "mail/MailListUnit.h"
 #include "mail/MailServerUnit.h"
 #include "mail/sendMailUnit.h"

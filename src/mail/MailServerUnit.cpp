@@ -1,9 +1,9 @@
 #include "mail/MailServerUnit.h"
 
-#include "core/CurrentUser.h"
-#include "core/DbError.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
+#include "data/CurrentUser.h"
+#include "data/DbError.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
 

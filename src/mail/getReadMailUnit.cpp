@@ -1,7 +1,7 @@
 #include "mail/getReadMailUnit.h"
 
-#include "core/SqlDialect.h"
-#include "core/dmUnit.h"
+#include "data/SqlDialect.h"
+#include "data/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
 #include "ui/QueryModel.h"

@@ -1,14 +1,14 @@
 #include "mail/sendMailUnit.h"
 
-#include "core/Clock.h"
-#include "core/CurrentUser.h"
-#include "core/DbError.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
+#include "data/Clock.h"
+#include "data/CurrentUser.h"
+#include "data/DbError.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
 #include "mail/getReadMailUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

@@ -1,9 +1,9 @@
 #include "plans/DayWorkListUnit.h"
 
-#include "core/SqlDialect.h"
+#include "data/SqlDialect.h"
 #include "plans/DayWorkUnit.h"
 #include "ui/Dialogs.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QComboBox>
 #include <QLineEdit>

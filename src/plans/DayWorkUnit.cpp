@@ -1,14 +1,15 @@
 #include "plans/DayWorkUnit.h"
 
-#include "core/Clock.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
+#include "data/Clock.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
 #include "plans/PlanParts.h"
 #include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
 #include "ui/InputRules.h"
-#include "ui/Texts.h"
+#include "ui/Fillers.h"
+#include "files/Texts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,12 +1,12 @@
 #include "plans/PlanParts.h"
 
-#include "core/Clock.h"
-#include "core/CurrentUser.h"
-#include "core/dmUnit.h"
+#include "data/Clock.h"
+#include "data/CurrentUser.h"
+#include "data/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/EditorDialog.h"
 #include "ui/FormParts.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QComboBox>
 #include <QLineEdit>

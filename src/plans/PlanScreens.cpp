@@ -1,4 +1,5 @@
-#include "core/ScreenCatalog.h"
+#include "plans/PlanScreens.h"
+#include "ui/ScreenCatalog.h"
 
 #include "plans/DayWorkListUnit.h"
 #include "plans/DayWorkUnit.h"

@@ -1,11 +1,11 @@
 #include "plans/PlanWorkUnit.h"
 
-#include "core/Clock.h"
-#include "core/dmUnit.h"
+#include "data/Clock.h"
+#include "data/dmUnit.h"
 #include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

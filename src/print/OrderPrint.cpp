@@ -1,12 +1,12 @@
 #include "print/OrderPrint.h"
 
-#include "core/Clock.h"
-#include "core/DbError.h"
-#include "core/MainUnit.h"
-#include "core/dmUnit.h"
+#include "data/Clock.h"
+#include "data/DbError.h"
+#include "ui/FormParts.h"
+#include "data/dmUnit.h"
 #include "print/AmountInWords.h"
-#include "print/PrintPreview.h"
-#include "ui/Texts.h"
+#include "ui/PrintPreview.h"
+#include "files/Texts.h"
 
 #include <QSqlQuery>
 
@@ -116,7 +116,7 @@ TPrintDocument OrderConfirmation(const TOrderPrintData& order, const QString& le
     return doc;
 }
 
-QString Letterhead() { return TMainForm::VendorLine().trimmed(); }
+QString Letterhead() { return ui::VendorLine().trimmed(); }
 
 void PrintOrder(QWidget* parent, int id)
 {

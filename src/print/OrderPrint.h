@@ -1,6 +1,6 @@
 #pragma once
 // The order confirmation (订单确认单): an order with its lines as a document to hand the customer.
-#include "print/PrintDocument.h"
+#include "files/PrintDocument.h"
 
 #include <QList>
 #include <QString>

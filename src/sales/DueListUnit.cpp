@@ -1,14 +1,14 @@
 #include "sales/DueListUnit.h"
 
-#include "core/Clock.h"
-#include "core/CurrentUser.h"
-#include "core/DbError.h"
-#include "core/SqlDialect.h"
-#include "core/dmUnit.h"
+#include "data/Clock.h"
+#include "data/CurrentUser.h"
+#include "data/DbError.h"
+#include "data/SqlDialect.h"
+#include "data/dmUnit.h"
 #include "sales/DueUnit.h"
 #include "ui/FormParts.h"
 #include "ui/Dialogs.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QColor>
 #include <QComboBox>

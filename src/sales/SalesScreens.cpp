@@ -1,4 +1,5 @@
-#include "core/ScreenCatalog.h"
+#include "sales/SalesScreens.h"
+#include "ui/ScreenCatalog.h"
 
 #include "sales/DueListUnit.h"
 #include "sales/DueUnit.h"

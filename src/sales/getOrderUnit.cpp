@@ -1,10 +1,10 @@
 #include "sales/getOrderUnit.h"
 
-#include "core/SqlDialect.h"
+#include "data/SqlDialect.h"
 #include <QLineEdit>
 #include "ui/Dialogs.h"
 #include "ui/QueryModel.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 
 TgetOrderForm::TgetOrderForm(QWidget* parent) : TPickerDialog(parent, QStringLiteral("getOrderForm"), 560) {}

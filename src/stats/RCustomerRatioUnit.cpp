@@ -1,9 +1,9 @@
 #include "stats/RCustomerRatioUnit.h"
 
-#include "core/CurrentUser.h"
-#include "core/SqlDialect.h"
-#include "core/dmUnit.h"
-#include "core/SunUnit.h"
+#include "data/CurrentUser.h"
+#include "data/SqlDialect.h"
+#include "data/dmUnit.h"
+#include "data/SunUnit.h"
 
 #include <QMap>
 #include "ui/QueryModel.h"

@@ -1,7 +1,7 @@
 #include "stats/ROrderInfoUnit.h"
 
-#include "core/CurrentUser.h"
-#include "core/SunUnit.h"
+#include "data/CurrentUser.h"
+#include "data/SunUnit.h"
 
 #include "ui/QueryModel.h"
 

@@ -1,8 +1,8 @@
 #include "stats/RVisitUnit.h"
 
-#include "core/CurrentUser.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
+#include "data/CurrentUser.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
 #include "ui/Dialogs.h"
 
 #include <QSplitter>

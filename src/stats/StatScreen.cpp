@@ -1,11 +1,11 @@
 #include "stats/StatScreen.h"
 
-#include "core/Clock.h"
+#include "data/Clock.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
 #include "ui/GridView.h"
 #include "ui/QueryModel.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 #include "ui/XlsExport.h"
 
 #include <QHeaderView>

@@ -1,4 +1,5 @@
-#include "core/ScreenCatalog.h"
+#include "stats/StatScreens.h"
+#include "ui/ScreenCatalog.h"
 
 #include "stats/RCustomerRatioUnit.h"
 #include "stats/RDueUnit.h"

@@ -1,6 +1,6 @@
 #include "ui/BarChart.h"
 
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QEvent>
 #include <QFontMetrics>

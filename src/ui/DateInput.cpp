@@ -1,7 +1,7 @@
 #include "ui/DateInput.h"
 
-#include "core/Clock.h"
-#include "ui/Texts.h"
+#include "data/Clock.h"
+#include "files/Texts.h"
 
 #include <QAction>
 #include <QCalendarWidget>

@@ -1,6 +1,6 @@
 #include "ui/Dialogs.h"
 
-#include "core/DbError.h"
+#include "data/DbError.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -195,3 +195,16 @@ QLabel* Row(QGridLayout* grid, int row, int pair, const QString& caption, QWidge
     return label;
 }
 }
+
+namespace ui {
+QString VendorLine()
+{
+    return QStringLiteral("  Pemrox软件工作室  电话：020-8888-6666  网址：www.pemrox.example");
+}
+
+TCurrentUserNotice& TCurrentUserNotice::Instance()
+{
+    static TCurrentUserNotice notice;
+    return notice;
+}
+}

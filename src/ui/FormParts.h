@@ -3,6 +3,7 @@
 // Small builders shared by the screens: the search panel and the tool bars of the lists, and the
 // labelled input rows of the editors. Every control gets its designer name.
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QStyle>
@@ -57,4 +58,17 @@ QLabel* Caption(QWidget* parent, const QString& text, bool mandatory = false);
 // A mandatory input's caption is drawn in red.
 QLabel* Row(QGridLayout* grid, int row, int pair, const QString& caption, QWidget* input, bool mandatory = false,
             int span = 1);
+
+// The program's vendor: the status bar's panel and the printed documents' letterhead.
+QString VendorLine();
+
+// Tells the windows that show the logged-in user (the main window's status bar) that his
+// department or name changed.
+class TCurrentUserNotice : public QObject {
+    Q_OBJECT
+public:
+    static TCurrentUserNotice& Instance();
+signals:
+    void Changed();
+};
 }

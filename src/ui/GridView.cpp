@@ -1,10 +1,10 @@
 #include "ui/GridView.h"
 
-#include "core/CurrentUser.h"
+#include "data/CurrentUser.h"
 #include "ui/Dialogs.h"
 #include "ui/HostedScreen.h"
 #include "ui/QueryModel.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "ui/DateInput.h"
 #include "ui/Dialogs.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

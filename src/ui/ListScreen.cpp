@@ -1,16 +1,16 @@
 #include "ui/ListScreen.h"
 
-#include "print/ListPrint.h"
+#include "ui/ListPrint.h"
 #include "ui/GridView.h"
 
 #include <QRegularExpression>
 
-#include "core/CurrentUser.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
-#include "core/DbError.h"
+#include "data/CurrentUser.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
+#include "data/DbError.h"
 #include "ui/Dialogs.h"
-#include "core/BackgroundCount.h"
+#include "data/BackgroundCount.h"
 
 #include <QElapsedTimer>
 

@@ -1,11 +1,11 @@
 #include "ui/QueryModel.h"
 
-#include "core/DbError.h"
-#include "core/PagedQuery.h"
-#include "core/dmUnit.h"
+#include "data/DbError.h"
+#include "data/PagedQuery.h"
+#include "data/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/GridView.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QHeaderView>
 #include <QSqlError>

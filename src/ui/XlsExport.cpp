@@ -1,12 +1,12 @@
 #include "ui/XlsExport.h"
 
-#include "core/DbError.h"
-#include "core/PagedQuery.h"
-#include "core/dmUnit.h"
-#include "ui/Biff8Writer.h"
+#include "data/DbError.h"
+#include "data/PagedQuery.h"
+#include "data/dmUnit.h"
+#include "files/Biff8Writer.h"
 #include "ui/Dialogs.h"
-#include "ui/FileErrors.h"
-#include "ui/Texts.h"
+#include "files/FileErrors.h"
+#include "files/Texts.h"
 #include "ui/XlsxExport.h"
 
 #include <QDate>

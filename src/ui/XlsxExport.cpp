@@ -1,9 +1,9 @@
 #include "ui/XlsxExport.h"
 
-#include "core/DbError.h"
-#include "core/TempFiles.h"
-#include "core/dmUnit.h"
-#include "ui/Texts.h"
+#include "data/DbError.h"
+#include "data/TempFiles.h"
+#include "data/dmUnit.h"
+#include "files/Texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // screens shown as windows of their own, and helpers that drive trees, grids and inputs by name.
 #include "TestSupport.h"
 
-#include "core/Clock.h"
+#include "data/Clock.h"
 #include "ui/QueryModel.h"
 
 #include <QAbstractButton>

@@ -4,7 +4,7 @@
 #include "AdminFixture.h"
 
 #include "admin/ChangeWorkUnit.h"
-#include "core/SqlDialect.h"
+#include "data/SqlDialect.h"
 
 #include <QElapsedTimer>
 

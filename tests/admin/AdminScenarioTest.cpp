@@ -4,9 +4,9 @@
 #include "AdminFixture.h"
 
 #include "admin/ChangeWorkUnit.h"
-#include "core/LoginUnit.h"
-#include "core/MainUnit.h"
-#include "core/SunUnit.h"
+#include "app/LoginUnit.h"
+#include "app/MainUnit.h"
+#include "data/SunUnit.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 #include "AdminFixture.h"
 
 #include "admin/ChangPwdUnit.h"
-#include "core/PasswordHash.h"
-#include "core/LoginUnit.h"
+#include "data/PasswordHash.h"
+#include "app/LoginUnit.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 
 #include "admin/SysDeptUnit.h"
 #include "admin/TreeEditor.h"
-#include "core/MainUnit.h"
+#include "app/MainUnit.h"
 
 #include <QLabel>
 

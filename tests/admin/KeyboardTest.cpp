@@ -12,7 +12,7 @@
 #include "admin/SysRoleUnit.h"
 #include "admin/SysUserInfoUnit.h"
 #include "admin/SysUserUnit.h"
-#include "core/LoginUnit.h"
+#include "app/LoginUnit.h"
 #include "mail/sendMailUnit.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 
 #include "admin/SysRoleUnit.h"
 #include "admin/SysUserInfoUnit.h"
-#include "core/LoginUnit.h"
-#include "core/MainUnit.h"
+#include "app/LoginUnit.h"
+#include "app/MainUnit.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // department and role chosen by key, unique login names, and nobody locking himself out.
 #include "AdminFixture.h"
 
-#include "core/PasswordHash.h"
+#include "data/PasswordHash.h"
 #include "admin/SysUserInfoUnit.h"
 #include "admin/SysUserUnit.h"
 #include "ui/DateInput.h"

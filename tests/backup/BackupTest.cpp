@@ -2,18 +2,18 @@
 // the command line.
 #include "TestSupport.h"
 
-#include "core/SqlDialect.h"
+#include "data/SqlDialect.h"
 
-#include "core/BackupUnit.h"
-#include "core/Clock.h"
-#include "core/DbError.h"
-#include "core/MainUnit.h"
-#include "core/PasswordHash.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
+#include "app/BackupUnit.h"
+#include "data/Clock.h"
+#include "data/DbError.h"
+#include "app/MainUnit.h"
+#include "data/PasswordHash.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
 #include "customers/CustomerMerge.h"
 
-#include "core/TempFiles.h"
+#include "data/TempFiles.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The delivered database: every table and column the program uses, the views and the starting rows.
 #include "TestSupport.h"
 
-#include "core/MainUnit.h"
-#include "core/PasswordHash.h"
-#include "core/SunUnit.h"
-#include "core/dmUnit.h"
+#include "app/MainUnit.h"
+#include "data/PasswordHash.h"
+#include "data/SunUnit.h"
+#include "data/dmUnit.h"
 
 #include <QFile>
 #include <QProcess>

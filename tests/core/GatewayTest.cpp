@@ -1,9 +1,10 @@
 // The gateway's statement runners, fillers, splitter and visibility rule.
 #include "TestSupport.h"
 
-#include "core/DbError.h"
-#include "core/SunUnit.h"
-#include "core/SqlDialect.h"
+#include "data/DbError.h"
+#include "data/SunUnit.h"
+#include "data/SqlDialect.h"
+#include "ui/Fillers.h"
 
 #include <QComboBox>
 

@@ -3,13 +3,13 @@
 // rollback journal and with WAL) and on the server, and still reaches every row, in order.
 #include "TestSupport.h"
 
-#include "core/DbError.h"
-#include "core/PagedQuery.h"
-#include "core/SqlDialect.h"
-#include "core/dmUnit.h"
+#include "data/DbError.h"
+#include "data/PagedQuery.h"
+#include "data/SqlDialect.h"
+#include "data/dmUnit.h"
 #include "ui/ListScreen.h"
 #include "ui/QueryModel.h"
-#include "ui/SheetReader.h"
+#include "files/SheetReader.h"
 #include "ui/XlsExport.h"
 #include "ui/XlsxExport.h"
 

@@ -1,8 +1,8 @@
 // The login window, driven through its controls.
 #include "TestSupport.h"
 
-#include "core/LoginUnit.h"
-#include "core/dmUnit.h"
+#include "app/LoginUnit.h"
+#include "data/dmUnit.h"
 
 #include <QFile>
 #include <QLabel>

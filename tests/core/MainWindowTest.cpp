@@ -1,10 +1,10 @@
 // The main window: menu, permissions, hosting, editors, status bar and the exit question.
 #include "TestSupport.h"
 
-#include "core/Clock.h"
-#include "core/DbError.h"
-#include "core/MainUnit.h"
-#include "core/ScreenCatalog.h"
+#include "data/Clock.h"
+#include "data/DbError.h"
+#include "app/MainUnit.h"
+#include "app/ScreenCatalog.h"
 #include "ui/EditorDialog.h"
 #include "ui/HostedScreen.h"
 

@@ -1,5 +1,5 @@
 // The reversible scrambling of stored passwords.
-#include "core/SunUnit.h"
+#include "data/SunUnit.h"
 
 #include <gtest/gtest.h>
 

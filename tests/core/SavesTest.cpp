@@ -4,9 +4,9 @@
 #include "TestSupport.h"
 
 #include "admin/SysUserInfoUnit.h"
-#include "core/Clock.h"
-#include "core/DbError.h"
-#include "core/dmUnit.h"
+#include "data/Clock.h"
+#include "data/DbError.h"
+#include "data/dmUnit.h"
 #include "customers/CusPersonUnit.h"
 #include "customers/CustomerInfoUnit.h"
 #include "plans/DayWorkUnit.h"

@@ -3,7 +3,7 @@
 // inserts, changes and deletes, and looked up instead of reading the table.
 #include "TestSupport.h"
 
-#include "core/SqlDialect.h"
+#include "data/SqlDialect.h"
 
 namespace {
 class SearchTest : public TCrmTest {

@@ -3,7 +3,7 @@
 // directly in the database, and helpers that drive grids and the customer picker by their names.
 #include "TestSupport.h"
 
-#include "core/Clock.h"
+#include "data/Clock.h"
 #include "ui/QueryModel.h"
 
 #include <QApplication>

@@ -4,14 +4,14 @@
 // changes one of the two while the question is shown makes the merge a conflict that changes nothing.
 #include "CustomersFixture.h"
 
-#include "core/DbError.h"
-#include "core/SqlDialect.h"
-#include "core/dmUnit.h"
+#include "data/DbError.h"
+#include "data/SqlDialect.h"
+#include "data/dmUnit.h"
 #include "customers/CustomerListUnit.h"
 #include "customers/CustomerMerge.h"
 #include "customers/CustomerImport.h"
 #include "customers/ImportUnit.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // through the main window: customer with main contact, second contact, visit, overview, delete.
 #include "CustomersFixture.h"
 
-#include "core/MainUnit.h"
+#include "app/MainUnit.h"
 #include "customers/CusPersonUnit.h"
 #include "customers/CustomerInfoUnit.h"
 #include "customers/VisitInfoUnit.h"

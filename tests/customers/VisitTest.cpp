@@ -4,7 +4,7 @@
 
 #include "customers/VisitInfoUnit.h"
 #include "customers/VisitListUnit.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 #include "ui/DateInput.h"
 
 #include <QLabel>

@@ -7,9 +7,9 @@
 //       --gtest_filter='ExportSpeed*'
 #include "ImportFixture.h"
 
-#include "core/dmUnit.h"
+#include "data/dmUnit.h"
 #include "lists/DetailList.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 #include "ui/XlsxExport.h"
 
 #include <QElapsedTimer>

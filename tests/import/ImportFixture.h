@@ -3,8 +3,8 @@
 // folder of the test's own, and helpers that drive the 导入 command and its preview dialog.
 #include "TestSupport.h"
 
-#include "core/Clock.h"
-#include "core/Gbk.h"
+#include "data/Clock.h"
+#include "files/Gbk.h"
 #include "customers/ImportUnit.h"
 
 #include <QApplication>

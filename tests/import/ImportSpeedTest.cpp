@@ -3,7 +3,7 @@
 // the regular run: --gtest_also_run_disabled_tests --gtest_filter='*Speed*'
 #include "ImportFixture.h"
 
-#include "ui/SheetReader.h"
+#include "files/SheetReader.h"
 #include "ui/XlsxExport.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // previewed in bounded memory, with progress through both steps.
 #include "ImportFixture.h"
 
-#include "ui/SheetReader.h"
+#include "files/SheetReader.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -6,7 +6,7 @@
 
 #include "customers/CusPersonListUnit.h"
 #include "customers/CustomerListUnit.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 namespace {
 class MigrationImportTest : public ImportTest {

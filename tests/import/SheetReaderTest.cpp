@@ -3,7 +3,7 @@
 // strings, numbers and dates; files that are not what they claim to be.
 #include "ImportFixture.h"
 
-#include "ui/SheetReader.h"
+#include "files/SheetReader.h"
 
 #include <QStringEncoder>
 

@@ -5,7 +5,7 @@
 #include "ImportFixture.h"
 #include "../lists/XlsBytes.h"
 
-#include "ui/SheetReader.h"
+#include "files/SheetReader.h"
 #include "ui/XlsxExport.h"
 
 #include <QApplication>

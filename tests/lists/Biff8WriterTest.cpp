@@ -3,8 +3,8 @@
 // and a workbook beyond them read back by xlrd.
 #include "XlsBytes.h"
 
-#include "ui/Biff8Writer.h"
-#include "ui/CompoundFile.h"
+#include "files/Biff8Writer.h"
+#include "files/CompoundFile.h"
 
 #include <QBuffer>
 #include <QJsonArray>

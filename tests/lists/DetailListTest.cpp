@@ -1,12 +1,12 @@
 // The eight detail lists: dialogs, conditions, grids and exports, from one table of the lists.
 #include "ListsFixture.h"
 
-#include "core/MainUnit.h"
-#include "core/SqlDialect.h"
-#include "core/dmUnit.h"
+#include "app/MainUnit.h"
+#include "data/SqlDialect.h"
+#include "data/dmUnit.h"
 #include "lists/DetailLists.h"
 #include "ui/GridView.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 #include "ui/DateInput.h"
 
 #include <QMenu>

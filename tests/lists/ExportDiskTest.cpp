@@ -1,7 +1,7 @@
 // An export to a disk that fills up: a sentence that says so, both formats, and nothing left behind.
 #include "TestSupport.h"
 
-#include "ui/FileErrors.h"
+#include "files/FileErrors.h"
 #include "ui/XlsExport.h"
 
 #include <QDir>

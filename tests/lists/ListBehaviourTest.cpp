@@ -2,11 +2,11 @@
 // cancelled and failing conditions, colours, read-only grids, long exports and query plans.
 #include "ListsFixture.h"
 
-#include "core/DbError.h"
-#include "core/SqlDialect.h"
+#include "data/DbError.h"
+#include "data/SqlDialect.h"
 #include "lists/DetailLists.h"
 #include "sales/DueUnit.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QColor>
 #include <QComboBox>

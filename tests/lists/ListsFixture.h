@@ -3,8 +3,8 @@
 // screen catalogue, and drivers of the condition dialog.
 #include "XlsBytes.h"
 
-#include "core/Clock.h"
-#include "core/ScreenCatalog.h"
+#include "data/Clock.h"
+#include "app/ScreenCatalog.h"
 #include "lists/DetailList.h"
 #include "ui/DateInput.h"
 

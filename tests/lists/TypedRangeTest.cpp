@@ -4,7 +4,7 @@
 #include "ListsFixture.h"
 
 #include "lists/DetailLists.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QApplication>
 

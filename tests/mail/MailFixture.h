@@ -4,8 +4,8 @@
 // contacts made directly in the database, and helpers that drive the compose screen.
 #include "TestSupport.h"
 
-#include "core/Clock.h"
-#include "core/SunUnit.h"
+#include "data/Clock.h"
+#include "data/SunUnit.h"
 #include "mail/SmtpClient.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // contacts picked, a Chinese message sent to a local server, the send found in the log.
 #include "MailFixture.h"
 
-#include "core/MainUnit.h"
+#include "app/MainUnit.h"
 #include "mail/MailListUnit.h"
 #include "mail/sendMailUnit.h"
 #include "ui/QueryModel.h"

@@ -4,7 +4,7 @@
 #include "MailFixture.h"
 
 #include "mail/sendMailUnit.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QApplication>
 #include <QProgressDialog>

@@ -1,7 +1,7 @@
 // Where the database lives: beside the executable in a build folder, in the user's data folder
 // when the program runs installed; the user's database made at the first start, and the installed
 // layout run for real with the program of this build.
-#include "core/DataFolder.h"
+#include "data/DataFolder.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "plans/DayWorkListUnit.h"
 #include "plans/DayWorkUnit.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 #include "ui/DateInput.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // workspace.
 #include "PlansFixture.h"
 
-#include "core/MainUnit.h"
-#include "core/WarnUnit.h"
+#include "app/MainUnit.h"
+#include "app/WarnUnit.h"
 
 #include <QGroupBox>
 

@@ -3,7 +3,7 @@
 // one of them logged in, and helpers that read grids and fill inputs by their names.
 #include "TestSupport.h"
 
-#include "core/Clock.h"
+#include "data/Clock.h"
 #include "ui/QueryModel.h"
 #include "ui/DateInput.h"
 

@@ -5,7 +5,7 @@
 
 #include "plans/DayWorkUnit.h"
 #include "ui/DateInput.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QApplication>
 

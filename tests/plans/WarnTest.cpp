@@ -2,9 +2,9 @@
 // each loader on its own, reloaded at every showing, and hosted by the main window.
 #include "PlansFixture.h"
 
-#include "core/MainUnit.h"
-#include "core/WarnUnit.h"
-#include "core/dmUnit.h"
+#include "app/MainUnit.h"
+#include "app/WarnUnit.h"
+#include "data/dmUnit.h"
 #include "ui/EditorDialog.h"
 #include "ui/QueryModel.h"
 

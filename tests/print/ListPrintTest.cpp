@@ -2,9 +2,9 @@
 // title, condition, date and count; the grid's columns as shown; landscape for wide lists.
 #include "PrintFixture.h"
 
-#include "core/dmUnit.h"
+#include "data/dmUnit.h"
 #include "lists/DetailList.h"
-#include "print/ListPrint.h"
+#include "ui/ListPrint.h"
 #include "ui/DateInput.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // text, its pages, its page size and its fonts.
 #include "PrintFixture.h"
 
-#include "core/MainUnit.h"
+#include "app/MainUnit.h"
 #include "print/AmountInWords.h"
 #include "print/OrderPrint.h"
 #include "sales/OrderListUnit.h"

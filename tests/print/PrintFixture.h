@@ -3,8 +3,8 @@
 // with poppler's tools (its text, its pages, their sizes and its fonts).
 #include "TestSupport.h"
 
-#include "core/Clock.h"
-#include "print/PrintPreview.h"
+#include "data/Clock.h"
+#include "ui/PrintPreview.h"
 
 #include <QDir>
 #include <QProcess>

@@ -2,7 +2,7 @@
 #include "SalesFixture.h"
 
 #include "sales/OrderUnit.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 #include "ui/DateInput.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "SalesFixture.h"
 
 #include "admin/ProductUnit.h"
-#include "core/ScreenCatalog.h"
+#include "app/ScreenCatalog.h"
 
 #include <QComboBox>
 #include <QHeaderView>

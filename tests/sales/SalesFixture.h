@@ -3,7 +3,7 @@
 // grids and pickers.
 #include "TestSupport.h"
 
-#include "core/Clock.h"
+#include "data/Clock.h"
 #include "ui/QueryModel.h"
 #include "customers/getCustomerUnit.h"
 #include "sales/OrderUnit.h"

@@ -2,7 +2,7 @@
 // record a payment against it, reverse the payment, and find the order can no longer be deleted.
 #include "SalesFixture.h"
 
-#include "core/MainUnit.h"
+#include "app/MainUnit.h"
 #include "ui/HostedScreen.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 
 #include "sales/OrderUnit.h"
 #include "ui/DateInput.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QApplication>
 #include <QToolButton>

@@ -1,9 +1,9 @@
 // The login against stored hashes, and the healing of rows that still hold the legacy scramble.
 #include "TestSupport.h"
 
-#include "core/LoginUnit.h"
-#include "core/PasswordHash.h"
-#include "core/SunUnit.h"
+#include "app/LoginUnit.h"
+#include "data/PasswordHash.h"
+#include "data/SunUnit.h"
 
 #include <QLineEdit>
 #include <QToolButton>

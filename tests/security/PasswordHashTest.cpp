@@ -1,6 +1,6 @@
 // The stored form of login passwords: Argon2id hashes, and the legacy scramble still accepted.
-#include "core/PasswordHash.h"
-#include "core/SunUnit.h"
+#include "data/PasswordHash.h"
+#include "data/SunUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // they leave on the server between pages, which is nothing: no open transaction, no lock.
 #include "TestSupport.h"
 
-#include "core/DbError.h"
-#include "core/PagedQuery.h"
-#include "core/dmUnit.h"
+#include "data/DbError.h"
+#include "data/PagedQuery.h"
+#include "data/dmUnit.h"
 #include "ui/QueryModel.h"
 
 #include <QCoreApplication>

@@ -2,18 +2,18 @@
 // both engines, and several users at once on one server.
 #include "TestSupport.h"
 
-#include "core/DbError.h"
-#include "core/ServerUnit.h"
-#include "core/SqlDialect.h"
-#include "core/SunUnit.h"
-#include "core/MainUnit.h"
-#include "core/dmUnit.h"
+#include "data/DbError.h"
+#include "data/ServerUnit.h"
+#include "data/SqlDialect.h"
+#include "data/SunUnit.h"
+#include "app/MainUnit.h"
+#include "data/dmUnit.h"
 #include "admin/ChangeWorkUnit.h"
 #include "customers/CustomerInfoUnit.h"
 #include "sales/DueListUnit.h"
 #include "sales/DueUnit.h"
 #include "sales/OrderUnit.h"
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -2,7 +2,7 @@
 // month axis, the title switch between the two commands, and the data scope.
 #include "StatsFixture.h"
 
-#include "core/SqlDialect.h"
+#include "data/SqlDialect.h"
 #include "stats/RCustomerRatioUnit.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // index meant for it, in every data scope, and the analysis needs no sort of all its rows.
 #include "StatsFixture.h"
 
-#include "core/dmUnit.h"
+#include "data/dmUnit.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

@@ -4,8 +4,8 @@
 // charts of the statistics screens.
 #include "TestSupport.h"
 
-#include "core/Clock.h"
-#include "core/MainUnit.h"
+#include "data/Clock.h"
+#include "app/MainUnit.h"
 #include "stats/StatScreen.h"
 #include "ui/BarChart.h"
 #include "ui/QueryModel.h"

@@ -1,8 +1,8 @@
 // Test main: a real application object on the offscreen platform, then every test.
-#include "core/CRMApplication.h"
+#include "app/CRMApplication.h"
 
 #include "TestSupport.h"
-#include "core/BackgroundCount.h"
+#include "data/BackgroundCount.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,14 +1,14 @@
 #include "TestSupport.h"
 
-#include "core/Clock.h"
-#include "core/PasswordHash.h"
-#include "core/SunUnit.h"
-#include "core/DbError.h"
-#include "core/LoginUnit.h"
-#include "core/ServerUnit.h"
-#include "core/SqlDialect.h"
-#include "core/ServerCursor.h"
-#include "core/dmUnit.h"
+#include "data/Clock.h"
+#include "data/PasswordHash.h"
+#include "data/SunUnit.h"
+#include "data/DbError.h"
+#include "app/LoginUnit.h"
+#include "data/ServerUnit.h"
+#include "data/SqlDialect.h"
+#include "ServerCursor.h"
+#include "data/dmUnit.h"
 
 #include "ui/QueryModel.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shared ground for the tests: a fresh copy of the delivered database per test, a scripted
 // responder for message boxes and modal dialogs, and small helpers to drive widgets by name.
-#include "core/CurrentUser.h"
+#include "data/CurrentUser.h"
 #include "ui/Dialogs.h"
 
 #include <QDialog>

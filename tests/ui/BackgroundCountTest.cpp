@@ -2,10 +2,10 @@
 // count no longer wanted never reaches the label; a count inside a transaction sees its rows.
 #include "TestSupport.h"
 
-#include "core/dmUnit.h"
-#include "core/BackgroundCount.h"
-#include "core/Clock.h"
-#include "core/WarnUnit.h"
+#include "data/dmUnit.h"
+#include "data/BackgroundCount.h"
+#include "data/Clock.h"
+#include "app/WarnUnit.h"
 #include "ui/ListScreen.h"
 
 #include <sqlite3.h>

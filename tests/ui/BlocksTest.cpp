@@ -2,7 +2,7 @@
 // fitted grid columns, editor sizes, tool buttons, and where message boxes go.
 #include "TestSupport.h"
 
-#include "core/dmUnit.h"
+#include "data/dmUnit.h"
 #include "ui/DateInput.h"
 #include "ui/EditorDialog.h"
 #include "ui/FormParts.h"

@@ -1,7 +1,7 @@
 // The shared date and time inputs, driven by keys and clicks as a user would.
 #include "TestSupport.h"
 
-#include "core/Clock.h"
+#include "data/Clock.h"
 #include "ui/DateInput.h"
 #include "ui/InputRules.h"
 

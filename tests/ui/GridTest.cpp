@@ -3,7 +3,7 @@
 // sorting of a grouped statistics grid, and column widths remembered per screen and user.
 #include "TestSupport.h"
 
-#include "core/Clock.h"
+#include "data/Clock.h"
 #include "stats/RDueUnit.h"
 #include "ui/GridView.h"
 #include "ui/ListScreen.h"

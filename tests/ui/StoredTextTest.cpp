@@ -1,6 +1,6 @@
 // Stored values as text: a date, time or date-time read from a typed column (the server) shows as
 // the ISO text the file stores, never in Qt's own forms.
-#include "ui/Texts.h"
+#include "files/Texts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // else to the first one on the next line, the buttons last.
 #include "TestSupport.h"
 
-#include "core/Clock.h"
-#include "core/ScreenCatalog.h"
+#include "data/Clock.h"
+#include "app/ScreenCatalog.h"
 #include "ui/EditorDialog.h"
 
 #include <QAbstractButton>

@@ -5,8 +5,8 @@
 // another kind than the shared inputs fails the test.
 #include "TestSupport.h"
 
-#include "core/Clock.h"
-#include "core/ScreenCatalog.h"
+#include "data/Clock.h"
+#include "app/ScreenCatalog.h"
 #include "lists/DetailList.h"
 #include "ui/DateInput.h"
 #include "ui/EditorDialog.h"

@@ -1,0 +1,528 @@
+#include "data/dmUnit.h"
+
+#include "data/DataFolder.h"
+#include "data/DbError.h"
+#include "data/PagedQuery.h"
+#include "data/SqlDialect.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlField>
+#include <QUrl>
+
+#include <atomic>
+
+#include <libpq-fe.h>
+
+namespace {
+// A libpq keyword value, quoted.
+QString ConnValue(const QString& value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString Decoded(const QString& text) { return QUrl::fromPercentEncoding(text.toUtf8()); }
+
+// The keywords of a libpq connection URI,
+//   postgresql://[user[:password]@][host][:port][/dbname][?keyword=value&...],
+// as a libpq keyword list. Qt's driver takes keywords, not URIs. A text that is not a URI is
+// taken as a keyword list already.
+QString ConnInfo(const QString& uri)
+{
+    QString rest = uri.trimmed();
+    QStringList keywords;
+    bool timeoutGiven = false;
+    bool isUri = false;
+    for (const QString prefix : {QStringLiteral("postgresql://"), QStringLiteral("postgres://")})
+        if (rest.startsWith(prefix)) {
+            rest = rest.mid(prefix.size());
+            isUri = true;
+            break;
+        }
+    if (!isUri) {
+        timeoutGiven = rest.contains(QLatin1String("connect_timeout"));
+        keywords << rest;
+    } else {
+        QString query;
+        if (const qsizetype q = rest.indexOf(QLatin1Char('?')); q >= 0) {
+            query = rest.mid(q + 1);
+            rest.truncate(q);
+        }
+        QString authority = rest;
+        QString dbname;
+        if (const qsizetype slash = rest.indexOf(QLatin1Char('/')); slash >= 0) {
+            authority = rest.left(slash);
+            dbname = Decoded(rest.mid(slash + 1));
+        }
+        if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0) {
+            const QString userInfo = authority.left(at);
+            authority = authority.mid(at + 1);
+            const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
+            keywords << QStringLiteral("user=") + ConnValue(Decoded(userInfo.left(colon)));
+            if (colon >= 0)
+                keywords << QStringLiteral("password=") + ConnValue(Decoded(userInfo.mid(colon + 1)));
+        }
+        QString host = authority;
+        QString port;
+        if (host.startsWith(QLatin1Char('['))) {   // [IPv6 address]:port
+            const qsizetype close = host.indexOf(QLatin1Char(']'));
+            port = host.mid(close + 1).startsWith(QLatin1Char(':')) ? host.mid(close + 2) : QString();
+            host = host.mid(1, close - 1);
+        } else if (const qsizetype colon = host.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+            port = host.mid(colon + 1);
+            host.truncate(colon);
+        }
+        if (!host.isEmpty())
+            keywords << QStringLiteral("host=") + ConnValue(Decoded(host));
+        if (!port.isEmpty())
+            keywords << QStringLiteral("port=") + ConnValue(port);
+        if (!dbname.isEmpty())
+            keywords << QStringLiteral("dbname=") + ConnValue(dbname);
+        for (const QString& item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+            const qsizetype equals = item.indexOf(QLatin1Char('='));
+            const QString name = Decoded(item.left(equals));
+            timeoutGiven = timeoutGiven || name == QLatin1String("connect_timeout");
+            keywords << name + QLatin1Char('=') + ConnValue(equals < 0 ? QString() : Decoded(item.mid(equals + 1)));
+        }
+    }
+    if (!timeoutGiven)
+        keywords << QStringLiteral("connect_timeout=%1").arg(Tdm::ConnectTimeout);
+    if (!keywords.join(QLatin1Char(' ')).contains(QLatin1String("application_name")))
+        keywords << QStringLiteral("application_name=") + ConnValue(QString::fromLatin1(Tdm::ApplicationName));
+    return keywords.join(QLatin1Char(' '));
+}
+}
+
+// One data module per thread: Qt's connections belong to the thread that opened them. The program
+// uses the main thread's; a worker thread (the tests' second user) configures and closes its own.
+Tdm& dm()
+{
+    thread_local Tdm instance;
+    return instance;
+}
+
+Tdm::Tdm() : databasePath(DefaultDatabasePath()), connectionName(QStringLiteral("SysConn"))
+{
+    static std::atomic<int> modules{0};
+    if (const int serial = modules++; serial > 0)
+        connectionName += QString::number(serial);
+    if (QCoreApplication::instance()) {
+        bool ok = false;
+        const int seconds = QSettings(QStringLiteral("Pemrox"), QStringLiteral("PemroxCRM"))
+                                  .value(QStringLiteral("Database/WaitSeconds"))
+                                  .toInt(&ok);
+        if (ok && seconds > 0)
+            waitMilliseconds = seconds * 1000;
+    }
+}
+
+void Tdm::SetWaitLimit(int milliseconds)
+{
+    waitMilliseconds = milliseconds;
+    if (QSqlDatabase::contains(connectionName)) {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isOpen())
+            LimitWaits(db);
+    }
+}
+
+void Tdm::LimitWaits(QSqlDatabase& db) const
+{
+    QSqlQuery q(db);
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        // A lock held by someone else (an administrator's ALTER TABLE, another user's open
+        // transaction) or a statement that runs away ends in an error the user is told about.
+        q.exec(QStringLiteral("set lock_timeout = %1").arg(waitMilliseconds));
+        q.exec(QStringLiteral("set statement_timeout = %1").arg(waitMilliseconds));
+        // The screens' statements return their first rows in milliseconds: compiling one that the
+        // planner guesses costly takes longer than it saves (about 80 ms at 1,000,000 customers).
+        q.exec(QStringLiteral("set jit = off"));
+        // Nor are workers started for a page: their start costs more than the page (a few
+        // thousand index entries). Counts, which read ranges whole, run with them (BackgroundCount).
+        q.exec(QStringLiteral("set max_parallel_workers_per_gather = 0"));
+    } else {
+        q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(waitMilliseconds));
+    }
+}
+
+// The application closes the connection before it ends (Qt's connection registry is gone by the
+// time static objects are destroyed).
+Tdm::~Tdm() = default;
+
+// Beside the executable in a build folder, in the user's data folder when installed (DataFolder.h).
+QString Tdm::DefaultDatabasePath()
+{
+    return DataPlace().DatabasePath();
+}
+
+void Tdm::SetDatabasePath(const QString& path)
+{
+    Close();
+    databasePath = path;
+    serverUri.clear();
+}
+
+QString Tdm::ServerConfPath()
+{
+    return QFileInfo(DefaultDatabasePath()).dir().filePath(QStringLiteral("server.conf"));
+}
+
+QString Tdm::ChooseDatabase(const QStringList& arguments)
+{
+    const qsizetype option = arguments.indexOf(QStringLiteral("--server"));
+    if (option >= 0) {
+        if (option + 1 >= arguments.size() || arguments.at(option + 1).trimmed().isEmpty())
+            return QStringLiteral("--server 需要一个 PostgreSQL 连接地址（例如 postgresql://crm@dbhost/pemrox）");
+        SetServer(arguments.at(option + 1));
+        return {};
+    }
+    QFile conf(ServerConfPath());
+    if (!conf.exists()) {
+        SetServer({});
+        return {};
+    }
+    if (!conf.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(conf.fileName()), conf.errorString());
+    // The first line that is neither empty nor a comment.
+    for (const QString& line : QString::fromUtf8(conf.readAll()).split(QLatin1Char('\n'))) {
+        const QString uri = line.trimmed();
+        if (!uri.isEmpty() && !uri.startsWith(QLatin1Char('#'))) {
+            SetServer(uri);
+            return {};
+        }
+    }
+    return QStringLiteral("%1 中没有服务器的连接地址").arg(QDir::toNativeSeparators(conf.fileName()));
+}
+
+void Tdm::SetServer(const QString& uri)
+{
+    Close();
+    serverUri = uri.trimmed();
+    signInRole.clear();
+    signInPassword.clear();
+}
+
+void Tdm::Use(const Place& place)
+{
+    if (Where() == place)
+        return;
+    Close();
+    databasePath = place.path;
+    serverUri = place.uri;
+    signInRole = place.role;
+    signInPassword = place.password;
+    waitMilliseconds = place.waitMilliseconds;
+}
+
+bool Tdm::SignsInAsUser() const
+{
+    static const QRegularExpression user(QStringLiteral("(^|\\s)user="));
+    return IsServer() && !ConnInfo(serverUri).contains(user);
+}
+
+void Tdm::SignIn(const QString& role, const QString& password)
+{
+    Close();
+    signInRole = role;
+    signInPassword = password;
+    try {
+        SysConn();
+    } catch (...) {
+        Close();
+        signInRole.clear();
+        signInPassword.clear();
+        throw;
+    }
+}
+
+QString Tdm::DatabaseLabel() const
+{
+    if (IsServer()) {
+        // The address without a password, should one have been written into it.
+        QString shown = serverUri;
+        static const QRegularExpression password(QStringLiteral("(://[^:/@?]*):[^@/?]*@"));
+        shown.replace(password, QStringLiteral("\\1@"));
+        static const QRegularExpression keyword(QStringLiteral("password=('[^']*'|\\S*)"));
+        shown.replace(keyword, QStringLiteral("password=***"));
+        return QStringLiteral("服务器数据库：") + shown;
+    }
+    return QStringLiteral("数据库文件：") + QDir::toNativeSeparators(databasePath);
+}
+
+QSqlDatabase Tdm::OpenServer(const QString& uri, const QString& name, const QString& user, const QString& password)
+{
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                    : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    if (!db.isValid())
+        throw DbError(QStringLiteral("没有 PostgreSQL 的数据库驱动（QPSQL）"));
+    QString options = ConnInfo(uri);
+    // libpq takes the last value of a keyword given twice.
+    if (!user.isEmpty())
+        options += QStringLiteral(" user=") + ConnValue(user) + QStringLiteral(" password=") + ConnValue(password);
+    db.setConnectOptions(options);
+    if (!db.open())
+        throw DbError(db.lastError());
+    QSqlQuery setup(db);
+    // Dates and text as the program writes them; messages of the server stay the server's.
+    setup.exec(QStringLiteral("set client_encoding to 'UTF8'"));
+    return db;
+}
+
+void Tdm::Close()
+{
+    delete query;
+    query = nullptr;
+    if (QSqlDatabase::contains(connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName);
+    }
+}
+
+namespace {
+bool Connected(const QString& name);
+}
+
+QSqlDatabase Tdm::SysConn()
+{
+    if (IsServer()) {
+        if (QSqlDatabase::contains(connectionName)) {
+            QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+            if (db.isOpen() && (openTransactions > 0 || (!dropped && Connected(connectionName))))
+                return db;
+            // Dropped under the last statement (server restart): the shared query belongs to
+            // the old connection.
+            delete query;
+            query = nullptr;
+            db.close();
+        }
+        // A user who logs in as himself has no connection before the login window made one.
+        if (SignsInAsUser() && signInRole.isEmpty())
+            throw DbError(DbError::Kind::LoginRefused, QStringLiteral("尚未登录"));
+        QSqlDatabase db = OpenServer(serverUri, connectionName, signInRole, signInPassword);
+        dropped = false;
+        LimitWaits(db);
+        return db;
+    }
+    if (!QSqlDatabase::contains(connectionName)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(waitMilliseconds));
+    }
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isOpen()) {
+        QUrl url = QUrl::fromLocalFile(databasePath);
+        db.setDatabaseName(QStringLiteral("file:%1?mode=rw").arg(QString::fromUtf8(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority))));
+        if (!db.open())
+            throw DbError(db.lastError());
+        LimitWaits(db);
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        // Readers never block a writer nor a writer the readers (two windows, a backup while
+        // the program works); the mode stays with the file.
+        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    return db;
+}
+
+QSqlQuery& Tdm::Query()
+{
+    QSqlDatabase db = SysConn();
+    if (!query)
+        query = new QSqlQuery(db);
+    return *query;
+}
+
+namespace {
+// True while the server connection of name is open and libpq still holds it connected (a
+// connection the server dropped shows only after a statement failed on it).
+bool Connected(const QString& name)
+{
+    if (!QSqlDatabase::contains(name))
+        return false;
+    const QSqlDatabase db = QSqlDatabase::database(name, false);
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    return handle.isValid() && PQstatus(*static_cast<PGconn* const*>(handle.data())) == CONNECTION_OK;
+}
+}
+
+QSqlQuery Tdm::Browse(const QString& sql, const QVariantList& params) { return PagedQuery::Open(sql, params); }
+
+bool Tdm::ConnectionLost(const DbError& error)
+{
+    if (IsServer() && error.kind() != DbError::Kind::Busy &&
+        (error.kind() == DbError::Kind::ConnectionLost || !Connected(connectionName)))
+        dropped = true;
+    return dropped;
+}
+
+bool Tdm::MayRetryRead(const QString& sql, const DbError& error)
+{
+    if (InTransaction() || !ConnectionLost(error))
+        return false;
+    static const QRegularExpression read(QStringLiteral("^\\s*(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
+    return read.match(sql).hasMatch();
+}
+
+QSqlQuery Tdm::Run(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(SysConn());
+    try {
+        Exec(q, sql, params);
+    } catch (const DbError& e) {
+        if (!MayRetryRead(sql, e))
+            throw;
+        q = QSqlQuery(SysConn());   // a new connection: the old one is gone
+        Exec(q, sql, params);
+    }
+    return q;
+}
+
+int Tdm::Change(const QString& sql, const QVariantList& params) { return Run(sql, params).numRowsAffected(); }
+
+void Tdm::Command(const QString& sql)
+{
+    QSqlQuery q(SysConn());
+    if (!q.exec(sql))
+        throw DbError(q.lastError());
+}
+
+void Tdm::Exec(QSqlQuery& query, const QString& sql, const QVariantList& params)
+{
+    if (!query.prepare(sql))
+        throw DbError(query.lastError());
+    for (const QVariant& value : params)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DbError(query.lastError());
+}
+
+qlonglong Tdm::InsertRow(const QString& table, const QStringList& columns, const QVariantList& values,
+                         const QString& key)
+{
+    const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    QSqlQuery q = Run(QStringLiteral("insert into %1(%2) values(%3)").arg(table, columns.join(QLatin1Char(',')), marks) +
+                          SqlDialect::Returning(key),
+                      values);
+    return NewKey(q);
+}
+
+qlonglong Tdm::NewKey(QSqlQuery& query)
+{
+    if (query.isSelect())   // insert ... returning key
+        return query.next() ? query.value(0).toLongLong() : 0;
+    return query.lastInsertId().toLongLong();
+}
+
+void Tdm::UpdateRow(const QString& table, const QStringList& columns, QVariantList values, const QVariant& id,
+                    const QString& key)
+{
+    QStringList sets;
+    for (const QString& column : columns)
+        sets << column + QStringLiteral("=?");
+    values << id;
+    if (Change(QStringLiteral("update %1 set %2 where %3=?").arg(table, sets.join(QLatin1Char(',')), key), values) == 0)
+        throw DbError(DbError::Kind::Gone, QStringLiteral("%1 %2=%3").arg(table, key, id.toString()));
+}
+
+QSqlRecord Tdm::LoadRow(const QString& table, const QVariant& id, const QString& key)
+{
+    QSqlQuery q = Run(QStringLiteral("select * from %1 where %2=?").arg(table, key), {id});
+    if (!q.next())
+        throw DbError(DbError::Kind::Gone, QStringLiteral("%1 %2=%3").arg(table, key, id.toString()));
+    return q.record();
+}
+
+void Tdm::UpdateLoaded(const QString& table, const QStringList& columns, QVariantList values, const QSqlRecord& loaded,
+                       const QString& key)
+{
+    const int keyIndex = loaded.indexOf(key);
+    if (keyIndex < 0)
+        throw DbError(QStringLiteral("修改 %1 时没有读入的记录").arg(table));
+    const QVariant id = loaded.value(keyIndex);
+    QStringList sets;
+    for (const QString& column : columns)
+        sets << column + QStringLiteral("=?");
+    QStringList same{key + QStringLiteral("=?")};
+    values << id;
+    for (int i = 0; i < loaded.count(); ++i) {
+        if (i == keyIndex)
+            continue;
+        same << SqlDialect::SameValue(loaded.fieldName(i));
+        values << SqlDialect::Bindable(loaded.value(i));
+    }
+    const int changed = Change(QStringLiteral("update %1 set %2 where %3")
+                                   .arg(table, sets.join(QLatin1Char(',')), same.join(QStringLiteral(" and "))),
+                               values);
+    if (changed > 0)
+        return;
+    QSqlQuery q = Run(QStringLiteral("select count(*) from %1 where %2=?").arg(table, key), {id});
+    const bool exists = q.next() && q.value(0).toLongLong() > 0;
+    throw DbError(exists ? DbError::Kind::Changed : DbError::Kind::Gone, QStringLiteral("%1 %2=%3").arg(table, key, id.toString()));
+}
+
+void Tdm::DeleteRow(const QString& table, const QVariant& id, const QString& key)
+{
+    if (Change(QStringLiteral("delete from %1 where %2=?").arg(table, key), {id}) == 0)
+        throw DbError(DbError::Kind::Gone, QStringLiteral("%1 %2=%3").arg(table, key, id.toString()));
+}
+
+void Tdm::HoldRows(const QString& table, const QString& column, const QVariant& value, const QString& missing,
+                   bool toDelete)
+{
+    if (!Run(SqlDialect::Hold(table, column, toDelete), {value}).next())
+        throw DbError(DbError::Kind::Gone, missing, QStringLiteral("%1 %2=%3").arg(table, column, value.toString()));
+}
+
+TTransaction::TTransaction()
+{
+    QSqlDatabase db = dm().SysConn();
+    if (dm().IsServer()) {
+        if (!db.transaction())
+            throw DbError(db.lastError());
+    } else {
+        // The write lock now, not at the first write: a transaction that read first would fail
+        // at once (without waiting) when another connection wrote in between.
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            throw DbError(begin.lastError());
+    }
+    open = true;
+    ++dm().openTransactions;
+}
+
+TTransaction::~TTransaction()
+{
+    if (open) {
+        --dm().openTransactions;
+        dm().SysConn().rollback();
+    }
+}
+
+bool TTransaction::commit()
+{
+    if (!open)
+        return false;
+    QSqlDatabase db = dm().SysConn();
+    const bool committed = db.commit();
+    const QSqlError error = db.lastError();
+    open = false;
+    --dm().openTransactions;
+    if (!committed) {
+        // A refused commit leaves the transaction open on the file: end it, or every later
+        // statement would run inside it and vanish with it.
+        db.rollback();
+        throw DbError(error);
+    }
+    return true;
+}

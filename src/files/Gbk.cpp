@@ -1,0 +1,129 @@
+#include "files/Gbk.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace {
+// A conversion descriptor opened once per thread and direction: opening one looks the converter
+// up in the system's module cache, which costs far more than converting a short text.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : from(from), cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (ok())
+            iconv_close(cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Appends input converted to output; an unconvertible or broken sequence becomes replacement.
+    void convert(const char* inputData, size_t inputSize, QByteArray& output, char replacement)
+    {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);   // back to the initial state
+        char* in = const_cast<char*>(inputData);
+        size_t inLeft = inputSize;
+        const bool fromUtf8 = std::string_view(from) == "UTF-8";
+        char buffer[512];
+        while (inLeft > 0) {
+            char* out = buffer;
+            size_t outLeft = sizeof buffer;
+            const size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+            output.append(buffer, static_cast<qsizetype>(out - buffer));
+            if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+                // An unconvertible or broken sequence: replace one input unit and go on.
+                output.append(replacement);
+                const size_t skip = (errno == EILSEQ || errno == EINVAL) ? 1 : inLeft;
+                in += skip;
+                inLeft -= skip;
+                if (fromUtf8) {
+                    while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+                        ++in;
+                        --inLeft;
+                    }
+                }
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+    }
+
+private:
+    const char* from;
+    iconv_t cd;
+};
+
+Converter& toGbk()
+{
+    thread_local Converter converter("GBK", "UTF-8");
+    return converter;
+}
+
+Converter& fromGbk()
+{
+    thread_local Converter converter("UTF-8", "GBK");
+    return converter;
+}
+
+// True when every character is ASCII, which GBK holds as the same single bytes.
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(const QByteArray& bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+}
+
+namespace Gbk {
+void appendEncoded(QByteArray& out, QStringView text)
+{
+    if (isAscii(text)) {
+        const qsizetype start = out.size();
+        out.resize(start + text.size());
+        char* p = out.data() + start;
+        for (const QChar c : text)
+            *p++ = static_cast<char>(c.unicode());
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    Converter& converter = toGbk();
+    if (!converter.ok()) {
+        out.append(utf8);
+        return;
+    }
+    converter.convert(utf8.constData(), static_cast<size_t>(utf8.size()), out, '?');
+}
+
+QByteArray encode(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    appendEncoded(bytes, text);
+    return bytes;
+}
+
+QString decode(const QByteArray& bytes)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    Converter& converter = fromGbk();
+    if (!converter.ok())
+        return QString::fromUtf8(bytes);
+    QByteArray utf8;
+    utf8.reserve(bytes.size() * 2 + 8);
+    converter.convert(bytes.constData(), static_cast<size_t>(bytes.size()), utf8, '?');
+    return QString::fromUtf8(utf8);
+}
+}
