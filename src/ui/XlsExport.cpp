@@ -3,14 +3,11 @@
 #include "data/DbError.h"
 #include "data/PagedQuery.h"
 #include "data/dmUnit.h"
-#include "files/Biff8Writer.h"
 #include "ui/Dialogs.h"
 #include "files/FileErrors.h"
 #include "files/Texts.h"
 #include "ui/XlsxExport.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -21,193 +18,7 @@
 #include <QSqlRecord>
 #include <QTableView>
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-
-namespace {
-bool isInteger(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isFloating(const QVariant& value)
-{
-    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
-}
-
-int digit(QChar c) { return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : -1; }
-
-// The number written by the digits of text from at, count of them; -1 if any is not a digit.
-int digits(QStringView text, int at, int count)
-{
-    int value = 0;
-    for (int i = at; i < at + count; ++i) {
-        const int d = digit(text.at(i));
-        if (d < 0)
-            return -1;
-        value = value * 10 + d;
-    }
-    return value;
-}
-
-// A date text as the file stores it: yyyy-MM-dd, or yyyy-MM-dd HH:mm:ss with *time set.
-bool storedDate(QStringView text, QDate* date, QTime* time)
-{
-    if (text.size() != 10 && text.size() != 19)
-        return false;
-    if (text.at(4) != u'-' || text.at(7) != u'-')
-        return false;
-    *date = QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
-    if (!date->isValid())
-        return false;
-    if (text.size() == 10)
-        return true;
-    if (text.at(10) != u' ' || text.at(13) != u':' || text.at(16) != u':')
-        return false;
-    *time = QTime(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2));
-    return time->isValid();
-}
-
-// The characters of a number as a spreadsheet shows it in its general format: a whole number
-// with all its digits, others in their shortest form, never more than 12 characters.
-int numberWidth(double value)
-{
-    char buffer[400];
-    const bool fixed = std::fabs(value) < 1e11 && (std::fabs(value) >= 1e-4 || value == 0);
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      fixed ? std::chars_format::fixed : std::chars_format::scientific);
-    return result.ec == std::errc() ? std::min(int(result.ptr - buffer), 12) : 12;
-}
-}
-
 namespace ui {
-
-// --- cells -----------------------------------------------------------------------------------------
-
-std::optional<double> ExcelDayNumber(const QDate& date)
-{
-    static const QDate first(1900, 1, 1), leapDay(1900, 3, 1), epoch(1899, 12, 30);
-    if (!date.isValid() || date < first || date.year() > 9999)
-        return std::nullopt;
-    // Excel counts a 29 February 1900 that never was: days before March 1900 are one less.
-    return double(epoch.daysTo(date) - (date < leapDay ? 1 : 0));
-}
-
-bool IsNumberValue(const QVariant& value) { return isInteger(value) || isFloating(value); }
-
-TExportCell ExportCell(const QVariant& value, const TExportColumn& column)
-{
-    TExportCell cell;
-    if (column.field.isEmpty() || !value.isValid() || value.isNull())
-        return cell;
-    if (!column.asText) {
-        if (isInteger(value)) {
-            cell.kind = TExportCell::Integer;
-            cell.integer = value.toLongLong();
-            return cell;
-        }
-        if (isFloating(value) && std::isfinite(value.toDouble())) {
-            cell.kind = TExportCell::Number;
-            cell.number = value.toDouble();
-            return cell;
-        }
-        QDate date;
-        QTime time;
-        bool isDate = false;
-        switch (value.typeId()) {
-        case QMetaType::QDate:
-            date = value.toDate();
-            isDate = true;
-            break;
-        case QMetaType::QDateTime:
-            date = value.toDateTime().date();
-            time = value.toDateTime().time();
-            isDate = true;
-            break;
-        case QMetaType::QString:
-            isDate = storedDate(value.toString(), &date, &time);
-            break;
-        default:
-            break;
-        }
-        if (isDate) {
-            if (const std::optional<double> day = ExcelDayNumber(date)) {
-                cell.kind = time.isValid() ? TExportCell::DateTime : TExportCell::Date;
-                cell.number = *day + (time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
-                return cell;
-            }
-        }
-    }
-    cell.kind = TExportCell::Text;
-    cell.text = column.text ? column.text(value) : CellText(value);
-    return cell;
-}
-
-TColumnWidths::TColumnWidths(const QList<TExportColumn>& columns) : widest(size_t(columns.size()), 0)
-{
-    for (int c = 0; c < columns.size(); ++c)
-        NoteText(c, columns[c].title);
-}
-
-int TColumnWidths::TextWidth(QStringView text)
-{
-    int width = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (c.isLowSurrogate())
-            continue;   // counted with its high half
-        const bool wide = c.isHighSurrogate() || (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
-                          (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
-                          (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6);
-        width += wide ? 2 : 1;
-    }
-    return width;
-}
-
-void TColumnWidths::NoteText(int column, QStringView text)
-{
-    int& w = widest[size_t(column)];
-    if (w >= XlsColumnMaxWidth)
-        return;
-    w = std::max(w, TextWidth(text));
-}
-
-void TColumnWidths::Note(int column, const TExportCell& cell)
-{
-    int& w = widest[size_t(column)];
-    switch (cell.kind) {
-    case TExportCell::Blank:
-        break;
-    case TExportCell::Integer:
-        w = std::max(w, numberWidth(double(cell.integer)));
-        break;
-    case TExportCell::Number:
-        w = std::max(w, numberWidth(cell.number));
-        break;
-    case TExportCell::Date:
-        w = std::max(w, 10);
-        break;
-    case TExportCell::DateTime:
-        w = std::max(w, 19);
-        break;
-    case TExportCell::Text:
-        NoteText(column, cell.text);
-        break;
-    }
-}
-
-double TColumnWidths::Width(int column) const { return std::min(widest[size_t(column)], XlsColumnMaxWidth) + 2; }
 
 // --- columns of a grid -----------------------------------------------------------------------------
 
@@ -270,6 +81,24 @@ bool StartExport(const TExportSource& source, int maxRows, int maxColumns, TExpo
     return true;
 }
 
+TQueryExportRows::TQueryExportRows(QSqlQuery& query, const QList<TExportColumn>& columns) : query(query)
+{
+    const QSqlRecord record = query.record();
+    for (const TExportColumn& column : columns)
+        fields << (column.field.isEmpty() ? -1 : record.indexOf(column.field));
+}
+
+bool TQueryExportRows::Next()
+{
+    if (query.next())
+        return true;
+    if (query.lastError().isValid())
+        throw DbError(query.lastError().text());
+    return false;
+}
+
+QVariant TQueryExportRows::Value(int column) const { return fields[column] < 0 ? QVariant() : query.value(fields[column]); }
+
 TExportOutcome WriteXlsFile(const QString& path, const TExportSource& source, const ExportProgress& progress)
 {
     TExportOutcome outcome;
@@ -284,76 +113,15 @@ TExportOutcome WriteXlsFile(const QString& path, const TExportSource& source, co
         outcome.error = file.errorString();
         return outcome;
     }
-    TBiff8Workbook book;
-    TColumnWidths widths(source.columns);
-    for (int c = 0; c < source.columns.size(); ++c)
-        book.Text(0, c, source.columns[c].title);
-
-    if (!source.sql.isEmpty()) {
-        QList<int> fields;
-        const QSqlRecord record = query.record();
-        for (const TExportColumn& column : source.columns)
-            fields << (column.field.isEmpty() ? -1 : record.indexOf(column.field));
-
-        int row = 0;
-        while (query.next()) {
-            if (row == XlsMaxDataRows) {   // rows added since the count
-                outcome.result = TExportResult::TooManyRows;
-                file.cancelWriting();
-                return outcome;
-            }
-            ++row;
-            for (int c = 0; c < source.columns.size(); ++c) {
-                const TExportCell cell = ExportCell(fields[c] < 0 ? QVariant() : query.value(fields[c]), source.columns[c]);
-                widths.Note(c, cell);
-                switch (cell.kind) {
-                case TExportCell::Blank:
-                    book.Blank(row, c);
-                    break;
-                case TExportCell::Integer:
-                    book.Integer(row, c, cell.integer);
-                    break;
-                case TExportCell::Number:
-                    book.Number(row, c, cell.number);
-                    break;
-                case TExportCell::Date:
-                    book.Number(row, c, cell.number, TBiff8Workbook::Style::Date);
-                    break;
-                case TExportCell::DateTime:
-                    book.Number(row, c, cell.number, TBiff8Workbook::Style::DateTime);
-                    break;
-                case TExportCell::Text:
-                    book.Text(row, c, cell.text);
-                    break;
-                }
-            }
-            if (progress && row % 200 == 0 && !progress(row, outcome.rows)) {
-                outcome.result = TExportResult::Cancelled;
-                file.cancelWriting();
-                return outcome;
-            }
-        }
-        if (query.lastError().isValid())
-            throw DbError(query.lastError().text());
-        outcome.rows = row;
-    }
-    for (int c = 0; c < widths.size(); ++c)
-        book.SetColumnWidth(c, widths.Width(c));
-    if (!book.Write(&file)) {
+    std::optional<TQueryExportRows> rows;
+    if (!source.sql.isEmpty())
+        rows.emplace(query, source.columns);
+    outcome = WriteXls(&file, source.columns, rows ? &*rows : nullptr, outcome.rows, progress);
+    outcome.path = path;
+    if (outcome.result == TExportResult::Written && !file.commit()) {
+        outcome.result = TExportResult::Failed;
         outcome.error = file.errorString();
-        file.cancelWriting();
-        return outcome;
     }
-    if (progress && !progress(outcome.rows, outcome.rows)) {
-        outcome.result = TExportResult::Cancelled;
-        file.cancelWriting();
-        return outcome;
-    }
-    if (!file.commit()) {
-        outcome.error = file.errorString();
-        return outcome;
-    }
-    outcome.result = TExportResult::Written;
     return outcome;
 }
 
