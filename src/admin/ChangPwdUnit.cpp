@@ -49,11 +49,11 @@ TChangPwdForm::TChangPwdForm(QWidget* parent)
     layout->addLayout(buttons);
     setMinimumWidth(320);
 
-    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
-    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { SaveClick(); }));
+    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { CloseClick(); });
     keys::TabChain({OldPwd, NewPwd, NewPwd1, bsSkinButton1, bsSkinButton2});
     savedValues = keys::Snapshot(this);
-    keys::DialogKeys(this, [this] { bsSkinButton1Click(); }, [this] { return keys::Snapshot(this) != savedValues; });
+    keys::DialogKeys(this, [this] { SaveClick(); }, [this] { return keys::Snapshot(this) != savedValues; });
 }
 
 void TChangPwdForm::showEvent(QShowEvent* event)
@@ -63,7 +63,7 @@ void TChangPwdForm::showEvent(QShowEvent* event)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TChangPwdForm::bsSkinButton1Click()
+void TChangPwdForm::SaveClick()
 {
     // A password may hold blanks: only a box with nothing in it is empty.
     if (OldPwd->text().isEmpty()) {
@@ -118,7 +118,7 @@ void TChangPwdForm::bsSkinButton1Click()
         savedValues = keys::Snapshot(this);   // stored: nothing left to discard
 }
 
-void TChangPwdForm::bsSkinButton2Click() { reject(); }
+void TChangPwdForm::CloseClick() { reject(); }
 
 void TChangPwdForm::ChangeServerPassword()
 {

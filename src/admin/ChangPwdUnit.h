@@ -13,8 +13,8 @@ class TChangPwdForm : public TEditorDialog {
 public:
     explicit TChangPwdForm(QWidget* parent = nullptr);
 
-    void bsSkinButton1Click();   // 保存
-    void bsSkinButton2Click();   // 关闭
+    void SaveClick();   // 保存
+    void CloseClick();   // 关闭
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -93,10 +93,10 @@ TChangeWorkForm::TChangeWorkForm(QWidget* parent)
     layout->addWidget(bsSkinDBGrid1, 1);
     layout->addLayout(bottom);
 
-    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
-    connect(bsSkinButton2, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton2Click(); }));
-    connect(bsSkinButton3, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton3Click(); }));
-    connect(OldPerson->lineEdit(), &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinButton1Click(); }));
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { LoadCustomers(); }));
+    connect(bsSkinButton2, &QPushButton::clicked, this, ui::guarded([this] { TransferAll(); }));
+    connect(bsSkinButton3, &QPushButton::clicked, this, ui::guarded([this] { TransferSelected(); }));
+    connect(OldPerson->lineEdit(), &QLineEdit::returnPressed, this, ui::guarded([this] { LoadCustomers(); }));
     bsSkinDBGrid1->setTabKeyNavigation(false);   // arrows move in the grid, Tab moves on
     // Reading order: the strip above the grid, the grid, the two strips under it.
     keys::TabChain({OldPerson, bsSkinButton1, bsSkinDBGrid1, NewPerson, bsSkinButton2, NewPerson1, bsSkinButton3});

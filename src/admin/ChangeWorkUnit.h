@@ -16,12 +16,9 @@ class TChangeWorkForm : public THostedScreen {
 public:
     explicit TChangeWorkForm(QWidget* parent = nullptr);
 
-    void LoadCustomers();
-    void TransferAll();
-    void TransferSelected();
-    void bsSkinButton1Click() { LoadCustomers(); }   // 查询
-    void bsSkinButton2Click() { TransferAll(); }     // 全部移交
-    void bsSkinButton3Click() { TransferSelected(); }   // 移交
+    void LoadCustomers();      // 查询
+    void TransferAll();        // 全部移交
+    void TransferSelected();   // 移交
 
 protected:
     void FormShow() override;

@@ -90,12 +90,12 @@ TProductForm::TProductForm(QWidget* parent)
     layout->addLayout(top, 1);
     layout->addLayout(bar);
 
-    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
-    connect(bsSkinSpeedButton2, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
-    connect(bsSkinSpeedButton3, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
-    connect(bsSkinSpeedButton4, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton4Click(); }));
-    connect(bsSkinDBGrid1, &QTableView::doubleClicked, this, ui::guarded([this] { bsSkinDBGrid1DblClick(); }));
-    keys::OnDelete(bsSkinDBGrid1, [this] { bsSkinSpeedButton3Click(); });
+    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { AddClick(); }));
+    connect(bsSkinSpeedButton2, &QToolButton::clicked, this, ui::guarded([this] { SaveClick(); }));
+    connect(bsSkinSpeedButton3, &QToolButton::clicked, this, ui::guarded([this] { DeleteClick(); }));
+    connect(bsSkinSpeedButton4, &QToolButton::clicked, this, ui::guarded([this] { CloseClick(); }));
+    connect(bsSkinDBGrid1, &QTableView::doubleClicked, this, ui::guarded([this] { EditDblClick(); }));
+    keys::OnDelete(bsSkinDBGrid1, [this] { DeleteClick(); });
     bsSkinDBGrid1->setTabKeyNavigation(false);   // arrows move in the grid, Tab moves on
     // Reading order: the list on the left, the inputs beside it, the tool bar under both.
     keys::TabChain({bsSkinDBGrid1, ProductCode, ProductName, Type1, Colors, cpxh, BuyPrice, SalePrice, Units,
@@ -172,13 +172,13 @@ void TProductForm::ClearRecord()
     SalePrice->setText(QStringLiteral("0"));
 }
 
-void TProductForm::bsSkinSpeedButton1Click()
+void TProductForm::AddClick()
 {
     EditMode = QStringLiteral("add");
     ClearRecord();
 }
 
-void TProductForm::bsSkinSpeedButton2Click()
+void TProductForm::SaveClick()
 {
     if (!keys::Required(ProductCode, ProductCode->text(), QStringLiteral("产品编号不能为空！")) ||
         !keys::Required(ProductName, ProductName->text(), QStringLiteral("产品名称不能为空！")) ||
@@ -243,7 +243,7 @@ void TProductForm::EditRecord()
     ui::ShowMessage(QStringLiteral("记录修改成功！"));
 }
 
-void TProductForm::bsSkinSpeedButton3Click()
+void TProductForm::DeleteClick()
 {
     if (rows < 1)
         return;
@@ -256,9 +256,9 @@ void TProductForm::bsSkinSpeedButton3Click()
     RefreshList();
 }
 
-void TProductForm::bsSkinSpeedButton4Click() { close(); }
+void TProductForm::CloseClick() { close(); }
 
-void TProductForm::bsSkinDBGrid1DblClick()
+void TProductForm::EditDblClick()
 {
     if (rows < 1 || ui::CurrentRow(bsSkinDBGrid1) < 0)
         return;

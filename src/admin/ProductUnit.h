@@ -14,11 +14,11 @@ class TProductForm : public THostedScreen {
 public:
     explicit TProductForm(QWidget* parent = nullptr);
 
-    void bsSkinSpeedButton1Click();   // 新增
-    void bsSkinSpeedButton2Click();   // 保存
-    void bsSkinSpeedButton3Click();   // 删除
-    void bsSkinSpeedButton4Click();   // 关闭
-    void bsSkinDBGrid1DblClick();
+    void AddClick();   // 新增
+    void SaveClick();   // 保存
+    void DeleteClick();   // 删除
+    void CloseClick();   // 关闭
+    void EditDblClick();
 
     void RefreshList();
     void ShowRecord();

@@ -29,8 +29,8 @@ TSysDatumForm::TSysDatumForm(QWidget* parent)
     bsSkinDBGrid1->setModel(xxQuery);
     SetBody(bsSkinDBGrid1);
     EntryFilter = AllEntries;
-    connect(bsSkinDBGrid1, &QTableView::doubleClicked, this, ui::guarded([this] { bsSkinDBGrid1DblClick(); }));
-    connect(bsSkinDBGrid1, &QTableView::activated, this, ui::guarded([this] { bsSkinDBGrid1DblClick(); }));
+    connect(bsSkinDBGrid1, &QTableView::doubleClicked, this, ui::guarded([this] { EditDblClick(); }));
+    connect(bsSkinDBGrid1, &QTableView::activated, this, ui::guarded([this] { EditDblClick(); }));
     keys::OnDelete(bsSkinDBGrid1, [this] { DeleteClick(); });
     bsSkinDBGrid1->setTabKeyNavigation(false);   // arrows move in the grid, Tab moves on
     keys::TabChain({Tree, NameBox, xh, bsSkinDBGrid1});
@@ -87,7 +87,7 @@ void TSysDatumForm::NodeClick()
     }
 }
 
-void TSysDatumForm::bsSkinDBGrid1DblClick()
+void TSysDatumForm::EditDblClick()
 {
     if (ui::CurrentRow(bsSkinDBGrid1) < 0)
         return;

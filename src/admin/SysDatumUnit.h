@@ -26,7 +26,7 @@ public:
     void SaveRecord();
     void EditRecord();
     void DeleteEntry();
-    void bsSkinDBGrid1DblClick();
+    void EditDblClick();
 
     QTableView* Grid() const { return bsSkinDBGrid1; }
 

@@ -130,13 +130,13 @@ TSysRoleForm::TSysRoleForm(QWidget* parent)
     layout->addLayout(top, 1);
     layout->addWidget(bar);
 
-    connect(add, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
-    connect(save, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
-    connect(del, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
-    connect(close, &QToolButton::clicked, this, [this] { bsSkinSpeedButton4Click(); });
-    connect(bsSkinDBGrid1, &QTableView::clicked, this, ui::guarded([this] { bsSkinDBGrid1CellClick(); }));
-    connect(bsSkinDBGrid1, &QTableView::activated, this, ui::guarded([this] { bsSkinDBGrid1CellClick(); }));
-    keys::OnDelete(bsSkinDBGrid1, [this] { bsSkinSpeedButton3Click(); });
+    connect(add, &QToolButton::clicked, this, ui::guarded([this] { AddClick(); }));
+    connect(save, &QToolButton::clicked, this, ui::guarded([this] { SaveClick(); }));
+    connect(del, &QToolButton::clicked, this, ui::guarded([this] { DeleteClick(); }));
+    connect(close, &QToolButton::clicked, this, [this] { CloseClick(); });
+    connect(bsSkinDBGrid1, &QTableView::clicked, this, ui::guarded([this] { LoadRoleClick(); }));
+    connect(bsSkinDBGrid1, &QTableView::activated, this, ui::guarded([this] { LoadRoleClick(); }));
+    keys::OnDelete(bsSkinDBGrid1, [this] { DeleteClick(); });
     bsSkinDBGrid1->setTabKeyNavigation(false);   // arrows move in the grid, Tab moves on
     SetRoleMode(QStringLiteral("add"));
 }
@@ -169,13 +169,13 @@ void TSysRoleForm::ClearRoleEditor()
         check->setChecked(false);
 }
 
-void TSysRoleForm::bsSkinSpeedButton1Click()
+void TSysRoleForm::AddClick()
 {
     SetRoleMode(QStringLiteral("add"));
     ClearRoleEditor();
 }
 
-void TSysRoleForm::bsSkinDBGrid1CellClick()
+void TSysRoleForm::LoadRoleClick()
 {
     const int row = ui::CurrentRow(bsSkinDBGrid1);
     if (row < 0)
@@ -238,7 +238,7 @@ void TSysRoleForm::DeleteOfferedPowers(const QString& roleName)
              values);
 }
 
-void TSysRoleForm::bsSkinSpeedButton2Click()
+void TSysRoleForm::SaveClick()
 {
     const QString name = RoleName->text();
     const bool named = keys::Required(RoleName, name, QStringLiteral("角色名称不能为空！"));
@@ -290,7 +290,7 @@ void TSysRoleForm::SaveRole()
     ui::ShowMessage(QStringLiteral("权限保存成功！"));
 }
 
-void TSysRoleForm::bsSkinSpeedButton3Click()
+void TSysRoleForm::DeleteClick()
 {
     const int row = ui::CurrentRow(bsSkinDBGrid1);
     if (row < 0)
@@ -322,4 +322,4 @@ void TSysRoleForm::bsSkinSpeedButton3Click()
     SetRoleMode(QStringLiteral("add"));
 }
 
-void TSysRoleForm::bsSkinSpeedButton4Click() { close(); }
+void TSysRoleForm::CloseClick() { close(); }

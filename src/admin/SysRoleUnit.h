@@ -24,11 +24,11 @@ public:
     void LoadRolePowers();
     void SaveNewRole();
     void SaveRole();
-    void bsSkinSpeedButton1Click();   // 新增
-    void bsSkinSpeedButton2Click();   // 保存
-    void bsSkinSpeedButton3Click();   // 删除
-    void bsSkinSpeedButton4Click();   // 关闭
-    void bsSkinDBGrid1CellClick();
+    void AddClick();   // 新增
+    void SaveClick();   // 保存
+    void DeleteClick();   // 删除
+    void CloseClick();   // 关闭
+    void LoadRoleClick();
 
     // The check box of every command, in the order of the groups.
     const QList<QCheckBox*>& Commands() const { return commands; }

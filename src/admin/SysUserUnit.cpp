@@ -49,11 +49,11 @@ TSysUserForm::TSysUserForm(QWidget* parent) : TListScreen(UserListConfig(), pare
     SetBottomBar(bar);
 
     tree::OnNodeChosen(DeptTreeView, this, [this] { DeptTreeViewClick(); });
-    connect(add, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
-    connect(edit, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
-    connect(del, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
-    connect(close, &QToolButton::clicked, this, [this] { bsSkinSpeedButton4Click(); });
-    keys::OnDelete(Grid(), [this] { bsSkinSpeedButton3Click(); });
+    connect(add, &QToolButton::clicked, this, ui::guarded([this] { AddClick(); }));
+    connect(edit, &QToolButton::clicked, this, ui::guarded([this] { EditClick(); }));
+    connect(del, &QToolButton::clicked, this, ui::guarded([this] { DeleteClick(); }));
+    connect(close, &QToolButton::clicked, this, [this] { CloseClick(); });
+    keys::OnDelete(Grid(), [this] { DeleteClick(); });
 }
 
 namespace {
@@ -110,7 +110,7 @@ void TSysUserForm::DeptTreeViewClick()
     RefreshList();
 }
 
-void TSysUserForm::bsSkinSpeedButton1Click()
+void TSysUserForm::AddClick()
 {
     TSysUserInfoForm dlg(this);
     dlg.EditMode = QStringLiteral("add");
@@ -118,7 +118,7 @@ void TSysUserForm::bsSkinSpeedButton1Click()
     RefreshList();
 }
 
-void TSysUserForm::bsSkinSpeedButton2Click()
+void TSysUserForm::EditClick()
 {
     if (RowCount() == 0 || SelectedID() == 0)
         return;
@@ -129,7 +129,7 @@ void TSysUserForm::bsSkinSpeedButton2Click()
     RefreshList();
 }
 
-void TSysUserForm::bsSkinSpeedButton3Click()
+void TSysUserForm::DeleteClick()
 {
     const int id = SelectedID();
     if (RowCount() == 0 || id == 0)
@@ -160,9 +160,9 @@ void TSysUserForm::bsSkinSpeedButton3Click()
     RefreshList();
 }
 
-void TSysUserForm::bsSkinSpeedButton4Click() { close(); }
+void TSysUserForm::CloseClick() { close(); }
 
-void TSysUserForm::bsSkinDBGrid1DblClick()
+void TSysUserForm::ViewDblClick()
 {
     if (RowCount() == 0 || SelectedID() == 0)
         return;

@@ -12,17 +12,17 @@ public:
 
     void LoadTree();
     void DeptTreeViewClick();
-    void bsSkinSpeedButton1Click();   // 新增
-    void bsSkinSpeedButton2Click();   // 修改
-    void bsSkinSpeedButton3Click();   // 删除
-    void bsSkinSpeedButton4Click();   // 关闭
-    void bsSkinDBGrid1DblClick();
+    void AddClick();   // 新增
+    void EditClick();   // 修改
+    void DeleteClick();   // 删除
+    void CloseClick();   // 关闭
+    void ViewDblClick();
 
     QTreeWidget* TreeView() const { return DeptTreeView; }
 
 protected:
     void FormShow() override;
-    void RowDoubleClicked() override { bsSkinDBGrid1DblClick(); }
+    void RowDoubleClicked() override { ViewDblClick(); }
 
 private:
     QTreeWidget* DeptTreeView;

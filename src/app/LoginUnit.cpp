@@ -101,8 +101,8 @@ TLoginForm::TLoginForm(QWidget* parent)
     SpeedButton1->setStyleSheet(buttonStyle);
     SpeedButton1->setGeometry(336, 258, 84, 30);
 
-    connect(SpeedButton2, &QToolButton::clicked, this, ui::guarded([this] { SpeedButton2Click(); }));
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, ui::guarded([this] { LoginClick(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { CancelClick(); });
     // Enter in the user name moves on to the password, as Tab does.
     connect(txtName, &QLineEdit::returnPressed, this, [this] { txtPwd->setFocus(Qt::TabFocusReason); });
 }
@@ -149,7 +149,7 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TLoginForm::SpeedButton2Click()
+void TLoginForm::LoginClick()
 {
     if (txtName->text().isEmpty()) {
         ui::ShowMessage(QStringLiteral("用户名称不能为空！"));
@@ -164,7 +164,7 @@ void TLoginForm::SpeedButton2Click()
     CheckLogin();
 }
 
-void TLoginForm::SpeedButton1Click() { reject(); }
+void TLoginForm::CancelClick() { reject(); }
 
 void TLoginForm::CheckLogin()
 {

@@ -29,8 +29,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SpeedButton2Click();   // 登录
-    void SpeedButton1Click();   // 取消
+    void LoginClick();   // 登录
+    void CancelClick();   // 取消
     // The login on a server where every user logs in as himself.
     void SignInToServer();
 

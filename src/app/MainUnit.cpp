@@ -174,7 +174,7 @@ void TMainForm::BuildMenu()
         }
         case Kind::Exit:
             action = menu->addAction(u(item.caption));
-            connect(action, &QAction::triggered, this, [this] { N35Click(); });
+            connect(action, &QAction::triggered, this, [this] { ExitClick(); });
             break;
         case Kind::Command: {
             action = menu->addAction(u(item.caption));
@@ -223,7 +223,7 @@ void TMainForm::BuildToolBar()
     connect(day, &QToolButton::clicked, this,
             ui::guarded([this] { OpenEditor(QStringLiteral("TDayWorkForm"), QStringLiteral("add")); }));
     connect(pwd, &QToolButton::clicked, this, ui::guarded([this] { OpenEditor(QStringLiteral("TChangPwdForm"), {}); }));
-    connect(quit, &QToolButton::clicked, this, [this] { N35Click(); });
+    connect(quit, &QToolButton::clicked, this, [this] { ExitClick(); });
 }
 
 void TMainForm::BuildStatusBar()
@@ -356,7 +356,7 @@ void TMainForm::ShowCurrentUser()
                        loginTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
-void TMainForm::N35Click()
+void TMainForm::ExitClick()
 {
     if (!ui::AskQuestion(QStringLiteral("您真的要退出系统吗？"), QStringLiteral("退出系统")))
         return;

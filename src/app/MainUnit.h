@@ -37,7 +37,7 @@ public:
     bool ExitConfirmed() const { return exitConfirmed; }
 
     // The exit question asked by N35 and SpeedButton3.
-    void N35Click();
+    void ExitClick();
 
     // After the database was replaced: the session's screens are closed and the login window asks
     // for a user again; the main window then shows as after the first login, or the program ends

@@ -40,14 +40,14 @@ TCusPersonListForm::TCusPersonListForm(QWidget* parent) : TListScreen(CusPersonL
     auto* close = ui::AddToolButton(bar, "bsSkinSpeedButton4", "关闭", QStyle::SP_DialogCloseButton);
     ui::EndToolBar(bar);
     SetBottomBar(bar);
-    connect(add, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
-    connect(edit, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton5Click(); }));
-    connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
+    connect(add, &QToolButton::clicked, this, ui::guarded([this] { AddClick(); }));
+    connect(edit, &QToolButton::clicked, this, ui::guarded([this] { EditClick(); }));
+    connect(find, &QToolButton::clicked, this, ui::guarded([this] { SearchClick(); }));
     connect(import, &QToolButton::clicked, this, ui::guarded([this] { if (ImportFromFile(this, ContactImport())) RefreshList(); }));
     connect(undoImport, &QToolButton::clicked, this, ui::guarded([this] { if (UndoImport(TImportTarget::Contacts)) RefreshList(); }));
-    connect(del, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
-    connect(close, &QToolButton::clicked, this, [this] { bsSkinSpeedButton4Click(); });
-    connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
+    connect(del, &QToolButton::clicked, this, ui::guarded([this] { DeleteClick(); }));
+    connect(close, &QToolButton::clicked, this, [this] { CloseClick(); });
+    connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { SearchClick(); }));
 }
 
 void TCusPersonListForm::FormShow()
@@ -56,7 +56,7 @@ void TCusPersonListForm::FormShow()
     RefreshList();
 }
 
-void TCusPersonListForm::bsSkinSpeedButton1Click()
+void TCusPersonListForm::AddClick()
 {
     TCusPersonForm dlg(this);
     dlg.EditMode = "add";
@@ -64,7 +64,7 @@ void TCusPersonListForm::bsSkinSpeedButton1Click()
     RefreshList();
 }
 
-void TCusPersonListForm::bsSkinSpeedButton5Click()
+void TCusPersonListForm::EditClick()
 {
     if (RowCount() == 0)
         return;
@@ -75,7 +75,7 @@ void TCusPersonListForm::bsSkinSpeedButton5Click()
     RefreshList();
 }
 
-void TCusPersonListForm::bsSkinSpeedButton2Click()
+void TCusPersonListForm::SearchClick()
 {
     SetOwnRowsFilter();
     const QString type = TypeName->currentText();
@@ -92,7 +92,7 @@ void TCusPersonListForm::bsSkinSpeedButton2Click()
     RefreshList();
 }
 
-void TCusPersonListForm::bsSkinSpeedButton3Click()
+void TCusPersonListForm::DeleteClick()
 {
     if (RowCount() == 0)
         return;
@@ -102,4 +102,4 @@ void TCusPersonListForm::bsSkinSpeedButton3Click()
     RefreshList();
 }
 
-void TCusPersonListForm::bsSkinSpeedButton4Click() { close(); }
+void TCusPersonListForm::CloseClick() { close(); }

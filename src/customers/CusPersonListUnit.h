@@ -10,11 +10,11 @@ class TCusPersonListForm : public TListScreen {
 public:
     explicit TCusPersonListForm(QWidget* parent = nullptr);
 
-    void bsSkinSpeedButton1Click();   // 新增
-    void bsSkinSpeedButton5Click();   // 修改
-    void bsSkinSpeedButton2Click();   // 查找
-    void bsSkinSpeedButton3Click();   // 删除
-    void bsSkinSpeedButton4Click();   // 关闭
+    void AddClick();   // 新增
+    void EditClick();   // 修改
+    void SearchClick();   // 查找
+    void DeleteClick();   // 删除
+    void CloseClick();   // 关闭
 
 protected:
     void FormShow() override;

@@ -91,9 +91,9 @@ TCusPersonForm::TCusPersonForm(QWidget* parent) : TEditorDialog(parent)
     auto* buttons = ui::ButtonRow({bsSkinButton1, bsSkinButton2});
     layout->addLayout(buttons);
 
-    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
-    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
-    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { SaveClick(); }));
+    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { CloseClick(); });
+    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { PickCustomerClick(); }));
 }
 
 QStringList TCusPersonForm::StoredColumns()
@@ -144,15 +144,15 @@ void TCusPersonForm::ReceiveCustomer(int, const QString& id, const QString& cust
     CusName->setText(customer);
 }
 
-void TCusPersonForm::bsSkinSpeedButton1Click() { TgetCustomerForm::Pick(this, 0, this); }
+void TCusPersonForm::PickCustomerClick() { TgetCustomerForm::Pick(this, 0, this); }
 
-void TCusPersonForm::bsSkinButton1Click()
+void TCusPersonForm::SaveClick()
 {
     if (CheckRequired({{PersonName->text(), "联系人不能为空！"}, {CusName->text(), "客户名称不能为空！"}}))
         SaveByMode();
 }
 
-void TCusPersonForm::bsSkinButton2Click() { reject(); }
+void TCusPersonForm::CloseClick() { reject(); }
 
 QVariantList TCusPersonForm::StoredValues() const
 {

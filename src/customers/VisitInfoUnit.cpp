@@ -85,9 +85,9 @@ TVisitInfoForm::TVisitInfoForm(QWidget* parent) : TEditorDialog(parent)
     auto* buttons = ui::ButtonRow({bsSkinButton1, bsSkinButton2});
     layout->addLayout(buttons);
 
-    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
-    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
-    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { SaveClick(); }));
+    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { CloseClick(); });
+    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { PickCustomerClick(); }));
 }
 
 void TVisitInfoForm::FormShow()
@@ -126,15 +126,15 @@ void TVisitInfoForm::ReceiveCustomer(int, const QString& id, const QString& cust
     CusName->setText(customer);
 }
 
-void TVisitInfoForm::bsSkinSpeedButton1Click() { TgetCustomerForm::Pick(this, 1, this); }
+void TVisitInfoForm::PickCustomerClick() { TgetCustomerForm::Pick(this, 1, this); }
 
-void TVisitInfoForm::bsSkinButton1Click()
+void TVisitInfoForm::SaveClick()
 {
     if (CheckRequired({{VisCode->text(), "客户编号不能为空！"}, {CusName->text(), "客户名称不能为空！"}}))
         SaveByMode();
 }
 
-void TVisitInfoForm::bsSkinButton2Click() { reject(); }
+void TVisitInfoForm::CloseClick() { reject(); }
 
 QStringList TVisitInfoForm::StoredColumns()
 {

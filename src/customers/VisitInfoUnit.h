@@ -19,9 +19,9 @@ public:
 
     QString CustomerID;
 
-    void bsSkinButton1Click();       // 保存
-    void bsSkinButton2Click();       // 关闭
-    void bsSkinSpeedButton1Click();  // "...": choose the customer
+    void SaveClick();   // 保存
+    void CloseClick();   // 关闭
+    void PickCustomerClick();   // "..."
 
     void ReceiveCustomer(int pickPurpose, const QString& id, const QString& customer) override;
 

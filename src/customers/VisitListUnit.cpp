@@ -38,12 +38,12 @@ TVisitListForm::TVisitListForm(QWidget* parent) : TListScreen(VisitListConfig(),
     auto* close = ui::AddToolButton(bar, "bsSkinSpeedButton5", "关闭", QStyle::SP_DialogCloseButton);
     ui::EndToolBar(bar);
     SetBottomBar(bar);
-    connect(add, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
-    connect(edit, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
-    connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
-    connect(del, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton4Click(); }));
-    connect(close, &QToolButton::clicked, this, [this] { bsSkinSpeedButton5Click(); });
-    connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
+    connect(add, &QToolButton::clicked, this, ui::guarded([this] { AddClick(); }));
+    connect(edit, &QToolButton::clicked, this, ui::guarded([this] { EditClick(); }));
+    connect(find, &QToolButton::clicked, this, ui::guarded([this] { SearchClick(); }));
+    connect(del, &QToolButton::clicked, this, ui::guarded([this] { DeleteClick(); }));
+    connect(close, &QToolButton::clicked, this, [this] { CloseClick(); });
+    connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { SearchClick(); }));
 }
 
 void TVisitListForm::FormShow()
@@ -52,7 +52,7 @@ void TVisitListForm::FormShow()
     RefreshList();
 }
 
-void TVisitListForm::bsSkinSpeedButton1Click()
+void TVisitListForm::AddClick()
 {
     TVisitInfoForm dlg(this);
     dlg.EditMode = "add";
@@ -60,7 +60,7 @@ void TVisitListForm::bsSkinSpeedButton1Click()
     RefreshList();
 }
 
-void TVisitListForm::bsSkinSpeedButton2Click()
+void TVisitListForm::EditClick()
 {
     if (RowCount() == 0)
         return;
@@ -71,7 +71,7 @@ void TVisitListForm::bsSkinSpeedButton2Click()
     RefreshList();
 }
 
-void TVisitListForm::bsSkinSpeedButton3Click()
+void TVisitListForm::SearchClick()
 {
     // Only the customer name is searched; the choice box has that one item.
     SetOwnRowsFilter();
@@ -81,7 +81,7 @@ void TVisitListForm::bsSkinSpeedButton3Click()
     RefreshList();
 }
 
-void TVisitListForm::bsSkinSpeedButton4Click()
+void TVisitListForm::DeleteClick()
 {
     if (RowCount() == 0)
         return;
@@ -91,4 +91,4 @@ void TVisitListForm::bsSkinSpeedButton4Click()
     RefreshList();
 }
 
-void TVisitListForm::bsSkinSpeedButton5Click() { close(); }
+void TVisitListForm::CloseClick() { close(); }

@@ -10,11 +10,11 @@ class TVisitListForm : public TListScreen {
 public:
     explicit TVisitListForm(QWidget* parent = nullptr);
 
-    void bsSkinSpeedButton1Click();   // 新增
-    void bsSkinSpeedButton2Click();   // 修改
-    void bsSkinSpeedButton3Click();   // 查找
-    void bsSkinSpeedButton4Click();   // 删除
-    void bsSkinSpeedButton5Click();   // 关闭
+    void AddClick();   // 新增
+    void EditClick();   // 修改
+    void SearchClick();   // 查找
+    void DeleteClick();   // 删除
+    void CloseClick();   // 关闭
 
 protected:
     void FormShow() override;

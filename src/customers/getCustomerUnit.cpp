@@ -16,7 +16,7 @@ bool TgetCustomerForm::Pick(QWidget* opener, int pickPurpose, ICustomerReceiver*
     return picker.Open() == QDialog::Accepted;
 }
 
-void TgetCustomerForm::bsSkinButton1Click()
+void TgetCustomerForm::SearchClick()
 {
     const SqlDialect::Condition search = SqlDialect::Contains(
         QStringLiteral("hb_CustomerInfo"), {QStringLiteral("CusCode"), QStringLiteral("Customer")}, CusName->text());

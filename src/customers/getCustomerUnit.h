@@ -27,7 +27,7 @@ public:
     // Opens a fresh picker for receiver; true when a customer was chosen.
     static bool Pick(QWidget* opener, int pickPurpose, ICustomerReceiver* receiver);
 
-    void bsSkinButton1Click() override;   // 查询
+    void SearchClick() override;   // 查询
 
 protected:
     void Choose(int row) override;

@@ -31,7 +31,7 @@ TMailListForm::TMailListForm(QWidget* parent) : TListScreen(MailListConfig(), pa
     auto* close = ui::AddToolButton(bar, "bsSkinSpeedButton1", "关闭", QStyle::SP_DialogCloseButton);
     ui::EndToolBar(bar);
     SetBottomBar(bar);
-    connect(close, &QToolButton::clicked, this, [this] { bsSkinSpeedButton1Click(); });
+    connect(close, &QToolButton::clicked, this, [this] { CloseClick(); });
 }
 
 void TMailListForm::FormShow() { LoadMails(); }
@@ -56,4 +56,4 @@ void TMailListForm::LoadMails()
     RefreshList();
 }
 
-void TMailListForm::bsSkinSpeedButton1Click() { close(); }
+void TMailListForm::CloseClick() { close(); }

@@ -8,7 +8,7 @@ public:
     explicit TMailListForm(QWidget* parent = nullptr);
 
     void LoadMails();
-    void bsSkinSpeedButton1Click();   // 关闭
+    void CloseClick();   // 关闭
 
 protected:
     void FormShow() override;

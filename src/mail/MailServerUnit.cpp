@@ -45,8 +45,8 @@ TMailServerForm::TMailServerForm(QWidget* parent)
     layout->addStretch(1);
     layout->addLayout(buttons);
 
-    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
-    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { SaveClick(); }));
+    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { CloseClick(); });
 }
 
 void TMailServerForm::FormShow() { LoadSettings(); }
@@ -81,7 +81,7 @@ bool TMailServerForm::CheckInputs()
     return true;
 }
 
-void TMailServerForm::bsSkinButton1Click()
+void TMailServerForm::SaveClick()
 {
     if (!CheckInputs())
         return;
@@ -125,4 +125,4 @@ void TMailServerForm::ReportSaved(const std::function<void()>& store)
     ui::Stored(store, QStringLiteral("记录保存成功！"), QStringLiteral("无法保存记录"));
 }
 
-void TMailServerForm::bsSkinButton2Click() { reject(); }
+void TMailServerForm::CloseClick() { reject(); }

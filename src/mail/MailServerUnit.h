@@ -12,8 +12,8 @@ class TMailServerForm : public TEditorDialog {
 public:
     explicit TMailServerForm(QWidget* parent = nullptr);
 
-    void bsSkinButton1Click();   // 保存
-    void bsSkinButton2Click();   // 关闭
+    void SaveClick();   // 保存
+    void CloseClick();   // 关闭
 
 protected:
     void FormShow() override;

@@ -79,10 +79,10 @@ TgetReadMailForm::TgetReadMailForm(QWidget* parent)
     layout->addWidget(DBGridEh1, 1);
     layout->addLayout(buttons);
 
-    connect(bsSkinButton3, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton3Click(); }));
-    connect(txtFind, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinButton3Click(); }));
-    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
-    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
+    connect(bsSkinButton3, &QPushButton::clicked, this, ui::guarded([this] { SearchClick(); }));
+    connect(txtFind, &QLineEdit::returnPressed, this, ui::guarded([this] { SearchClick(); }));
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { ChooseClick(); }));
+    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { CloseClick(); });
 }
 
 bool TgetReadMailForm::Pick(QWidget* opener, QString* addresses)
@@ -100,7 +100,7 @@ void TgetReadMailForm::FormShow()
     txtFind->setFocus();
 }
 
-void TgetReadMailForm::bsSkinButton3Click()
+void TgetReadMailForm::SearchClick()
 {
     if (txtFind->text().isEmpty()) {
         ui::ShowMessage(QStringLiteral("查询条件不能为空！"));
@@ -151,13 +151,13 @@ QString TgetReadMailForm::ChosenAddresses() const
     return addresses.join(QLatin1Char(';'));
 }
 
-void TgetReadMailForm::bsSkinButton1Click()
+void TgetReadMailForm::ChooseClick()
 {
     result = ChosenAddresses();
     accept();
 }
 
-void TgetReadMailForm::bsSkinButton2Click() { reject(); }
+void TgetReadMailForm::CloseClick() { reject(); }
 
 void TgetReadMailForm::ToggleRow(int row)
 {

@@ -17,9 +17,9 @@ public:
     // Opens a fresh picker; true with *addresses set when "确定" was pressed.
     static bool Pick(QWidget* opener, QString* addresses);
 
-    void bsSkinButton3Click();   // 查找
-    void bsSkinButton1Click();   // 确定
-    void bsSkinButton2Click();   // 关闭
+    void SearchClick();   // 查找
+    void ChooseClick();   // 确定
+    void CloseClick();   // 关闭
     void SearchContacts(const QString& text);
 
     // The pick table: ck (check box), CusName, PersonName, eMail.

@@ -115,9 +115,9 @@ TSendMailForm::TSendMailForm(QWidget* parent)
     layout->addLayout(grid);
     layout->addWidget(MailBody, 1);
 
-    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
-    connect(bsSkinSpeedButton3, &QToolButton::clicked, this, [this] { bsSkinSpeedButton3Click(); });
-    connect(bsSkinSpeedButton5, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton5Click(); }));
+    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { SendClick(); }));
+    connect(bsSkinSpeedButton3, &QToolButton::clicked, this, [this] { CloseClick(); });
+    connect(bsSkinSpeedButton5, &QToolButton::clicked, this, ui::guarded([this] { PickRecipientsClick(); }));
 }
 
 void TSendMailForm::FormShow() { LoadServer(); }
@@ -166,7 +166,7 @@ QStringList TSendMailForm::Recipients() const
     return recipients;
 }
 
-void TSendMailForm::bsSkinSpeedButton1Click()
+void TSendMailForm::SendClick()
 {
     if (sending)
         return;
@@ -303,14 +303,14 @@ void TSendMailForm::SaveSentMail(bool tell)
     }
 }
 
-void TSendMailForm::bsSkinSpeedButton3Click() { close(); }
+void TSendMailForm::CloseClick() { close(); }
 
 bool MailLogHasTime()
 {
     return dm().SysConn().record(QStringLiteral("hb_mailbody")).contains(QStringLiteral("SendTime"));
 }
 
-void TSendMailForm::bsSkinSpeedButton5Click()
+void TSendMailForm::PickRecipientsClick()
 {
     QString addresses;
     if (TgetReadMailForm::Pick(this, &addresses))

@@ -30,9 +30,9 @@ public:
     QString SmtpPassword;
     QString FailedList;   // ",addr" per failed recipient of the current send
 
-    void bsSkinSpeedButton1Click();   // 发送
-    void bsSkinSpeedButton3Click();   // 关闭
-    void bsSkinSpeedButton5Click();   // "...": the recipient picker
+    void SendClick();   // 发送
+    void CloseClick();   // 关闭
+    void PickRecipientsClick();   // "..."
 
     bool LoadServer();
     // Logs the send; tell: first name the failed recipients, then say whether the log was stored

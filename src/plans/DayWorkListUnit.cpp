@@ -37,7 +37,7 @@ TDayWorkListForm::TDayWorkListForm(QWidget* parent)
 
 std::unique_ptr<TEditorDialog> TDayWorkListForm::NewEditor() { return std::make_unique<TDayWorkForm>(this); }
 
-void TDayWorkListForm::bsSkinSpeedButton3Click()
+void TDayWorkListForm::SearchClick()
 {
     const QString text = TypeText->text();
     if (TypeName->currentText() == "主题") {

@@ -10,7 +10,7 @@ class TDayWorkListForm : public TPlanListScreen {
 public:
     explicit TDayWorkListForm(QWidget* parent = nullptr);
 
-    void bsSkinSpeedButton3Click() override;   // 查找
+    void SearchClick() override;   // 查找
 
 protected:
     std::unique_ptr<TEditorDialog> NewEditor() override;

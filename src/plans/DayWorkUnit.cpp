@@ -55,8 +55,8 @@ TDayWorkForm::TDayWorkForm(QWidget* parent) : TEditorDialog(parent)
     layout->addLayout(buttons);
     setMinimumWidth(460);
 
-    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
-    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { SaveClick(); }));
+    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { CloseClick(); });
 }
 
 void TDayWorkForm::FormShow()
@@ -83,13 +83,13 @@ void TDayWorkForm::ShowRecord()
         PlantTime->setTime(t);
 }
 
-void TDayWorkForm::bsSkinButton1Click()
+void TDayWorkForm::SaveClick()
 {
     if (CheckRequired({{Title->text(), "日程主题不能为空！"}, {Memo1->toPlainText(), "日程内容不能为空！"}}))
         SaveByMode();
 }
 
-void TDayWorkForm::bsSkinButton2Click() { reject(); }
+void TDayWorkForm::CloseClick() { reject(); }
 
 QStringList TDayWorkForm::ItemColumns() { return {"State", "Title", "Memo1", "PlantDate", "PlantTime"}; }
 

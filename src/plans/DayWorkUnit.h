@@ -15,8 +15,8 @@ class TDayWorkForm : public TEditorDialog {
 public:
     explicit TDayWorkForm(QWidget* parent = nullptr);
 
-    void bsSkinButton1Click();   // 保存
-    void bsSkinButton2Click();   // 关闭
+    void SaveClick();   // 保存
+    void CloseClick();   // 关闭
 
 protected:
     void FormShow() override;

@@ -36,11 +36,11 @@ struct ToolButtonSpec {
 };
 
 const ToolButtonSpec ToolButtons[] = {
-    {"bsSkinSpeedButton1", "新增", QStyle::SP_FileDialogNewFolder, &TPlanListScreen::bsSkinSpeedButton1Click},
-    {"bsSkinSpeedButton2", "修改", QStyle::SP_FileDialogDetailedView, &TPlanListScreen::bsSkinSpeedButton2Click},
-    {"bsSkinSpeedButton3", "查找", QStyle::SP_FileDialogContentsView, &TPlanListScreen::bsSkinSpeedButton3Click},
-    {"bsSkinSpeedButton4", "删除", QStyle::SP_TrashIcon, &TPlanListScreen::bsSkinSpeedButton4Click},
-    {"bsSkinSpeedButton5", "关闭", QStyle::SP_DialogCloseButton, &TPlanListScreen::bsSkinSpeedButton5Click},
+    {"bsSkinSpeedButton1", "新增", QStyle::SP_FileDialogNewFolder, &TPlanListScreen::AddClick},
+    {"bsSkinSpeedButton2", "修改", QStyle::SP_FileDialogDetailedView, &TPlanListScreen::EditClick},
+    {"bsSkinSpeedButton3", "查找", QStyle::SP_FileDialogContentsView, &TPlanListScreen::SearchClick},
+    {"bsSkinSpeedButton4", "删除", QStyle::SP_TrashIcon, &TPlanListScreen::DeleteClick},
+    {"bsSkinSpeedButton5", "关闭", QStyle::SP_DialogCloseButton, &TPlanListScreen::CloseClick},
 };
 }
 
@@ -59,7 +59,7 @@ TPlanListScreen::TPlanListScreen(const TListConfig& cfg, QWidget* parent) : TLis
 void TPlanListScreen::SetSearchPanel(QComboBox* typeName, QLineEdit* typeText)
 {
     SetSidePanel(ui::SearchPanel(this, typeName, typeText));
-    connect(typeText, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
+    connect(typeText, &QLineEdit::returnPressed, this, ui::guarded([this] { SearchClick(); }));
 }
 
 void TPlanListScreen::FormShow()
@@ -68,7 +68,7 @@ void TPlanListScreen::FormShow()
     RefreshList();
 }
 
-void TPlanListScreen::bsSkinSpeedButton1Click()
+void TPlanListScreen::AddClick()
 {
     std::unique_ptr<TEditorDialog> editor = NewEditor();
     editor->EditMode = QStringLiteral("add");
@@ -76,7 +76,7 @@ void TPlanListScreen::bsSkinSpeedButton1Click()
     RefreshList();
 }
 
-void TPlanListScreen::bsSkinSpeedButton2Click()
+void TPlanListScreen::EditClick()
 {
     const int id = SelectedID();
     if (RowCount() == 0 || id == 0)
@@ -88,7 +88,7 @@ void TPlanListScreen::bsSkinSpeedButton2Click()
     RefreshList();
 }
 
-void TPlanListScreen::bsSkinSpeedButton4Click()
+void TPlanListScreen::DeleteClick()
 {
     const int id = SelectedID();
     if (RowCount() == 0 || id == 0)
@@ -99,4 +99,4 @@ void TPlanListScreen::bsSkinSpeedButton4Click()
     RefreshList();
 }
 
-void TPlanListScreen::bsSkinSpeedButton5Click() { close(); }
+void TPlanListScreen::CloseClick() { close(); }

@@ -21,11 +21,11 @@ class TPlanListScreen : public TListScreen {
 public:
     explicit TPlanListScreen(const TListConfig& config, QWidget* parent = nullptr);
 
-    void bsSkinSpeedButton1Click();           // 新增
-    void bsSkinSpeedButton2Click();           // 修改
-    virtual void bsSkinSpeedButton3Click() = 0;   // 查找
-    void bsSkinSpeedButton4Click();           // 删除
-    void bsSkinSpeedButton5Click();           // 关闭
+    void AddClick();   // 新增
+    void EditClick();   // 修改
+    virtual void SearchClick() = 0;   // 查找
+    void DeleteClick();   // 删除
+    void CloseClick();   // 关闭
 
 protected:
     void FormShow() override;

@@ -74,7 +74,7 @@ TPlanWorkListForm::TPlanWorkListForm(const TPlanKind& planKind, QWidget* parent)
     SetSearchPanel(TypeName, TypeText);
 }
 
-void TPlanWorkListForm::bsSkinSpeedButton3Click()
+void TPlanWorkListForm::SearchClick()
 {
     // The period label is matched whole; an empty text, or another condition, lists all plans.
     SetOwnRowsFilter();
@@ -122,8 +122,8 @@ TPlanWorkForm::TPlanWorkForm(const TPlanKind& planKind, QWidget* parent) : TEdit
     layout->addLayout(buttons);
     setMinimumWidth(560);
 
-    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
-    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { SaveClick(); }));
+    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { CloseClick(); });
 }
 
 void TPlanWorkForm::FormShow()
@@ -151,13 +151,13 @@ void TPlanWorkForm::ShowRecord()
         EndDate->setDate(d);
 }
 
-void TPlanWorkForm::bsSkinButton1Click()
+void TPlanWorkForm::SaveClick()
 {
     if (CheckRequired({{PlanCode->text(), "编号不能为空！"}, {PlanTitle->text(), "期号不能为空！"}}))
         SaveByMode();
 }
 
-void TPlanWorkForm::bsSkinButton2Click() { reject(); }
+void TPlanWorkForm::CloseClick() { reject(); }
 
 QStringList TPlanWorkForm::PlanColumns()
 {

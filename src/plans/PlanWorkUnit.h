@@ -28,7 +28,7 @@ class TPlanWorkListForm : public TPlanListScreen {
 public:
     TPlanWorkListForm(const TPlanKind& kind, QWidget* parent = nullptr);
 
-    void bsSkinSpeedButton3Click() override;   // 查找
+    void SearchClick() override;   // 查找
 
 protected:
     const TPlanKind& kind;
@@ -44,8 +44,8 @@ class TPlanWorkForm : public TEditorDialog {
 public:
     TPlanWorkForm(const TPlanKind& kind, QWidget* parent = nullptr);
 
-    void bsSkinButton1Click();   // 保存
-    void bsSkinButton2Click();   // 关闭
+    void SaveClick();   // 保存
+    void CloseClick();   // 关闭
 
 protected:
     void FormShow() override;

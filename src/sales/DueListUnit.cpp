@@ -66,11 +66,11 @@ TDueListForm::TDueListForm(QWidget* parent)
         return QColor(Qt::black);
     };
 
-    connect(add, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
-    connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
-    connect(reverse, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
-    connect(close, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton4Click(); }));
-    connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
+    connect(add, &QToolButton::clicked, this, ui::guarded([this] { AddClick(); }));
+    connect(find, &QToolButton::clicked, this, ui::guarded([this] { SearchClick(); }));
+    connect(reverse, &QToolButton::clicked, this, ui::guarded([this] { ReverseClick(); }));
+    connect(close, &QToolButton::clicked, this, ui::guarded([this] { CloseClick(); }));
+    connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { SearchClick(); }));
 }
 
 void TDueListForm::FormShow()
@@ -82,7 +82,7 @@ void TDueListForm::FormShow()
     RefreshList();
 }
 
-void TDueListForm::bsSkinSpeedButton1Click()
+void TDueListForm::AddClick()
 {
     TDueForm editor(this);
     editor.EditMode = QStringLiteral("add");
@@ -90,7 +90,7 @@ void TDueListForm::bsSkinSpeedButton1Click()
     RefreshList();
 }
 
-void TDueListForm::bsSkinSpeedButton2Click()
+void TDueListForm::SearchClick()
 {
     if (TypeName->currentText() == QStringLiteral("客户名称")) {
         const SqlDialect::Condition search =
@@ -104,7 +104,7 @@ void TDueListForm::bsSkinSpeedButton2Click()
     RefreshList();
 }
 
-void TDueListForm::bsSkinDBGrid1DblClick()
+void TDueListForm::ViewDblClick()
 {
     if (RowCount() < 1 || SelectedID() == 0)
         return;
@@ -114,7 +114,7 @@ void TDueListForm::bsSkinDBGrid1DblClick()
     editor.Open();
 }
 
-void TDueListForm::bsSkinSpeedButton3Click()
+void TDueListForm::ReverseClick()
 {
     if (RowCount() < 1)
         return;
@@ -159,4 +159,4 @@ bool TDueListForm::ReversePayment(int id)
     return true;
 }
 
-void TDueListForm::bsSkinSpeedButton4Click() { close(); }
+void TDueListForm::CloseClick() { close(); }

@@ -11,17 +11,17 @@ class TDueListForm : public TListScreen {
 public:
     explicit TDueListForm(QWidget* parent = nullptr);
 
-    void bsSkinSpeedButton1Click();   // 新增
-    void bsSkinSpeedButton2Click();   // 查找
-    void bsSkinSpeedButton3Click();   // 冲账
-    void bsSkinSpeedButton4Click();   // 关闭
-    void bsSkinDBGrid1DblClick();
+    void AddClick();   // 新增
+    void SearchClick();   // 查找
+    void ReverseClick();   // 冲账
+    void CloseClick();   // 关闭
+    void ViewDblClick();
     // False when the payment is no longer an original one (reversed meanwhile): nothing changed.
     static bool ReversePayment(int id);
 
 protected:
     void FormShow() override;
-    void RowDoubleClicked() override { bsSkinDBGrid1DblClick(); }
+    void RowDoubleClicked() override { ViewDblClick(); }
 
 private:
     QComboBox* TypeName;

@@ -102,8 +102,8 @@ TDueForm::TDueForm(QWidget* parent)
 
     connect(btnSave, &QPushButton::clicked, this, ui::guarded([this] { btnSaveClick(); }));
     connect(btnClose, &QPushButton::clicked, this, ui::guarded([this] { btnCloseClick(); }));
-    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
-    connect(bsSkinSpeedButton2, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
+    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { PickCustomerClick(); }));
+    connect(bsSkinSpeedButton2, &QToolButton::clicked, this, ui::guarded([this] { PickOrderClick(); }));
 }
 
 void TDueForm::FormShow()
@@ -144,9 +144,9 @@ void TDueForm::ReceiveOrder(const QString& orderId, const QString& cusId, const 
     Amount->setText(outstanding);
 }
 
-void TDueForm::bsSkinSpeedButton1Click() { TgetCustomerForm::Pick(this, 3, this); }
+void TDueForm::PickCustomerClick() { TgetCustomerForm::Pick(this, 3, this); }
 
-void TDueForm::bsSkinSpeedButton2Click() { TgetOrderForm::Pick(this, this); }
+void TDueForm::PickOrderClick() { TgetOrderForm::Pick(this, this); }
 
 void TDueForm::btnCloseClick() { reject(); }
 

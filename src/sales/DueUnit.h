@@ -25,8 +25,8 @@ public:
 
     void btnSaveClick();
     void btnCloseClick();
-    void bsSkinSpeedButton1Click();   // customer picker
-    void bsSkinSpeedButton2Click();   // order picker
+    void PickCustomerClick();   // "..."
+    void PickOrderClick();   // "..."
     void SaveRecord();
 
 public:

@@ -52,12 +52,12 @@ TOrderListForm::TOrderListForm(QWidget* parent)
     QToolButton* print = ui::ToolButton(this, "PrintButton", QStringLiteral("打印"), QStyle::SP_FileDialogDetailedView);
     SetBottomBar(ui::ToolBar(this, {add, find, del, close, print}));
 
-    connect(add, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
-    connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
-    connect(del, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton4Click(); }));
-    connect(close, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton5Click(); }));
+    connect(add, &QToolButton::clicked, this, ui::guarded([this] { AddClick(); }));
+    connect(find, &QToolButton::clicked, this, ui::guarded([this] { SearchClick(); }));
+    connect(del, &QToolButton::clicked, this, ui::guarded([this] { DeleteClick(); }));
+    connect(close, &QToolButton::clicked, this, ui::guarded([this] { CloseClick(); }));
     connect(print, &QToolButton::clicked, this, ui::guarded([this] { PrintButtonClick(); }));
-    connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
+    connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { SearchClick(); }));
 }
 
 void TOrderListForm::FormShow()
@@ -66,7 +66,7 @@ void TOrderListForm::FormShow()
     RefreshList();
 }
 
-void TOrderListForm::bsSkinSpeedButton1Click()
+void TOrderListForm::AddClick()
 {
     TOrderForm editor(this);
     editor.EditMode = QStringLiteral("add");
@@ -74,7 +74,7 @@ void TOrderListForm::bsSkinSpeedButton1Click()
     RefreshList();
 }
 
-void TOrderListForm::bsSkinSpeedButton3Click()
+void TOrderListForm::SearchClick()
 {
     // Always by the order's customer name, as a substring, among the user's own orders.
     const SqlDialect::Condition search =
@@ -84,7 +84,7 @@ void TOrderListForm::bsSkinSpeedButton3Click()
     RefreshList();
 }
 
-void TOrderListForm::bsSkinDBGrid1DblClick()
+void TOrderListForm::ViewDblClick()
 {
     if (RowCount() < 1 || SelectedID() == 0)
         return;
@@ -94,7 +94,7 @@ void TOrderListForm::bsSkinDBGrid1DblClick()
     editor.Open();
 }
 
-void TOrderListForm::bsSkinSpeedButton4Click()
+void TOrderListForm::DeleteClick()
 {
     if (RowCount() < 1)
         return;
@@ -133,7 +133,7 @@ void TOrderListForm::DeleteOrder()
     ui::ShowMessage(paid ? QStringLiteral("此订单已回款，无法删除！") : QStringLiteral("记录已删除！"));
 }
 
-void TOrderListForm::bsSkinSpeedButton5Click() { close(); }
+void TOrderListForm::CloseClick() { close(); }
 
 void TOrderListForm::PrintButtonClick()
 {

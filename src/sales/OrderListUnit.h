@@ -12,17 +12,17 @@ class TOrderListForm : public TListScreen {
 public:
     explicit TOrderListForm(QWidget* parent = nullptr);
 
-    void bsSkinSpeedButton1Click();   // 新增
-    void bsSkinSpeedButton3Click();   // 查找
-    void bsSkinSpeedButton4Click();   // 删除
-    void bsSkinSpeedButton5Click();   // 关闭
+    void AddClick();   // 新增
+    void SearchClick();   // 查找
+    void DeleteClick();   // 删除
+    void CloseClick();   // 关闭
     void PrintButtonClick();          // 打印: the selected order's confirmation
-    void bsSkinDBGrid1DblClick();
+    void ViewDblClick();
     void DeleteOrder();
 
 protected:
     void FormShow() override;
-    void RowDoubleClicked() override { bsSkinDBGrid1DblClick(); }
+    void RowDoubleClicked() override { ViewDblClick(); }
 
 private:
     QComboBox* TypeName;

@@ -192,7 +192,7 @@ TOrderForm::TOrderForm(QWidget* parent)
 
     connect(btnSave, &QPushButton::clicked, this, ui::guarded([this] { btnSaveClick(); }));
     connect(btnClose, &QPushButton::clicked, this, ui::guarded([this] { btnCloseClick(); }));
-    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
+    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { PickCustomerClick(); }));
     connect(OrderInfo, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!filling)
             ui::RunGuarded([this, item] {
@@ -274,7 +274,7 @@ void TOrderForm::ReceiveCustomer(int, const QString& id, const QString& customer
     CusName->setText(customer);
 }
 
-void TOrderForm::bsSkinSpeedButton1Click() { TgetCustomerForm::Pick(this, 2, this); }
+void TOrderForm::PickCustomerClick() { TgetCustomerForm::Pick(this, 2, this); }
 
 void TOrderForm::btnCloseClick() { reject(); }
 

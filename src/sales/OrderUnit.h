@@ -33,7 +33,7 @@ public:
     void SaveRecord();
     void btnSaveClick();
     void btnCloseClick();
-    void bsSkinSpeedButton1Click();
+    void PickCustomerClick();
 
     // The grid's editor for a cell about to be edited, the reaction to a changed cell and to the
     // cell cursor leaving a cell.

@@ -23,7 +23,7 @@ public:
     static bool Pick(QWidget* opener, IOrderReceiver* receiver);
 
     void RefreshList();
-    void bsSkinButton1Click() override { RefreshList(); }   // 查询
+    void SearchClick() override { RefreshList(); }   // 查询
 
 protected:
     void Choose(int row) override;

@@ -23,7 +23,7 @@ TRVisitForm::TRVisitForm(QWidget* parent)
     Body()->insertWidget(0, TreeView1);
     Body()->setStretchFactor(0, 0);
     Body()->setSizes({200, 800});
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, ui::guarded([this] { TreeView1Click(); }));
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, ui::guarded([this] { StateNodeClick(); }));
 }
 
 void TRVisitForm::FormShow()
@@ -67,7 +67,7 @@ void TRVisitForm::AddStateNodes(QTreeWidgetItem* parent, const QString& code)
     }
 }
 
-void TRVisitForm::TreeView1Click()
+void TRVisitForm::StateNodeClick()
 {
     // Only a state's node chooses: the root and a click beside every node change nothing.
     QTreeWidgetItem* node = TreeView1->currentItem();

@@ -18,7 +18,7 @@ public:
 
     void LoadStateTree();
     void AddStateNodes(QTreeWidgetItem* parent, const QString& code);
-    void TreeView1Click();
+    void StateNodeClick();
     void LoadAnalysis();
 
     QTreeWidget* Tree() const { return TreeView1; }

@@ -50,9 +50,9 @@ TStatScreen::TStatScreen(const QString& name, const QString& fileName, bool with
     layout->addWidget(body, 1);
     layout->addWidget(bar);
 
-    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
-    connect(bsSkinSpeedButton2, &QToolButton::clicked, this, [this] { bsSkinSpeedButton2Click(); });
-    ui::AddGridMenuEntry(DBGridEh1, QStringLiteral("GridExport"), QStringLiteral("导出"), [this] { bsSkinSpeedButton1Click(); });
+    connect(bsSkinSpeedButton1, &QToolButton::clicked, this, ui::guarded([this] { ExportClick(); }));
+    connect(bsSkinSpeedButton2, &QToolButton::clicked, this, [this] { CloseClick(); });
+    ui::AddGridMenuEntry(DBGridEh1, QStringLiteral("GridExport"), QStringLiteral("导出"), [this] { ExportClick(); });
 }
 
 void TStatScreen::resizeEvent(QResizeEvent* event)
@@ -107,10 +107,10 @@ void TStatScreen::LoadGrid(const QString& sql, const QVariantList& params, const
 
 QList<TBarChart::Bar> TStatScreen::ChartBars(const TQueryModel&) { return {}; }
 
-void TStatScreen::bsSkinSpeedButton1Click()
+void TStatScreen::ExportClick()
 {
     // Every row of the statement the grid shows, in the grid's visible columns.
     ui::ExportToXls(this, ui::GridSource(DBGridEh1), exportFileName);
 }
 
-void TStatScreen::bsSkinSpeedButton2Click() { close(); }
+void TStatScreen::CloseClick() { close(); }

@@ -19,8 +19,8 @@ class TStatScreen : public THostedScreen {
 public:
     TStatScreen(const QString& objectName, const QString& exportFileName, bool withChart, QWidget* parent = nullptr);
 
-    void bsSkinSpeedButton1Click();   // 导出
-    void bsSkinSpeedButton2Click();   // 关闭
+    void ExportClick();   // 导出
+    void CloseClick();   // 关闭
 
     QTableView* Grid() const { return DBGridEh1; }
     TQueryModel* Model() const { return xxQuery; }

@@ -42,14 +42,14 @@ TPickerDialog::TPickerDialog(QWidget* parent, const QString& name, int width)
     layout->addLayout(strip);
     layout->addWidget(bsSkinDBGrid1, 1);
 
-    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { SearchClick(); }));
     connect(bsSkinButton2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(bsSkinDBGrid1, &QTableView::doubleClicked, this, ui::guarded([this] { bsSkinDBGrid1DblClick(); }));
-    connect(CusName, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinButton1Click(); }));
+    connect(bsSkinDBGrid1, &QTableView::doubleClicked, this, ui::guarded([this] { ChooseSelected(); }));
+    connect(CusName, &QLineEdit::returnPressed, this, ui::guarded([this] { SearchClick(); }));
     // By keyboard alone: Enter in the search box searches, Down moves into the result, Enter on a
     // row chooses it as a double-click does, Esc closes.
     CusName->installEventFilter(this);
-    ui::OnEnter(bsSkinDBGrid1, [this] { bsSkinDBGrid1DblClick(); });
+    ui::OnEnter(bsSkinDBGrid1, [this] { ChooseSelected(); });
     CusName->setFocus();
 }
 
@@ -77,7 +77,7 @@ void TPickerDialog::ShowResult(int hiddenColumns)
         bsSkinDBGrid1->selectRow(0);
 }
 
-void TPickerDialog::bsSkinDBGrid1DblClick()
+void TPickerDialog::ChooseSelected()
 {
     const int row = ui::CurrentRow(bsSkinDBGrid1);
     if (!searched || row < 0)

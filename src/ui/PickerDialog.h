@@ -15,8 +15,8 @@ class TPickerDialog : public TEditorDialog {
 public:
     TPickerDialog(QWidget* parent, const QString& objectName, int width);
 
-    virtual void bsSkinButton1Click() = 0;   // 查询
-    void bsSkinDBGrid1DblClick();             // choose the selected row
+    virtual void SearchClick() = 0;   // 查询
+    void ChooseSelected();   // a double-click or Enter on a row
 
 protected:
     // Hands the chosen row back to the opener; the dialog then closes accepted.

@@ -530,10 +530,10 @@ TEST_F(ServerUsersTest, AUserChangesHisOwnPasswordWhichTheServerThenAsks)
     SetText(&form, "OldPwd", "guess");
     SetText(&form, "NewPwd", "new-li");
     SetText(&form, "NewPwd1", "new-li");
-    form.bsSkinButton1Click();
+    form.SaveClick();
     EXPECT_EQ(LastMessage(), "旧密码不对，请重新录入！");
     SetText(&form, "OldPwd", "li-secret");
-    form.bsSkinButton1Click();
+    form.SaveClick();
     EXPECT_EQ(LastMessage(), "密码修改成功，下次请用新密码登录系统！");
     EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
     EXPECT_EQ(Values("select count(*) from hb_CustomerInfo"), QStringList{"0"}) << "the program works on after the change";
