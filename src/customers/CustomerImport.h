@@ -1,7 +1,8 @@
 #pragma once
-// Import of customers and contacts from a spreadsheet: which columns of the file fill which fields,
-// the check of every row against the stored rows and the rows above it (new, duplicate, error),
-// and the writing of the chosen rows in one transaction.
+// Import of customers and contacts from a spreadsheet: which columns of the file fill which fields
+// (ImportMapping.cpp), the check of every row against the stored rows and the rows above it: new,
+// duplicate, error (ImportCheck.cpp), the writing of the chosen rows in one transaction
+// (ImportWrite.cpp) and the taking back of the last import (ImportUndo.cpp).
 #include "customers/CustomerKeys.h"
 #include "files/SheetReader.h"
 

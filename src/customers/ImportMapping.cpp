@@ -1,0 +1,165 @@
+// The columns of a file and the fields they fill: the fields of each import with the titles they are
+// known by, and the mapping of a file's titles to them, remembered for the next file with the same
+// titles.
+#include "customers/CustomerImport.h"
+
+#include "data/dmUnit.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+// --- what each import fills --------------------------------------------------------------------------
+
+int TImportKind::FieldIndex(const QString& column) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].column == column)
+            return i;
+    return -1;
+}
+
+const TImportKind& CustomerImport()
+{
+    // The titles of the customer list, the editor and the customer detail list, then those other
+    // programs write (spreadsheets kept by hand, other CRMs' exports in Chinese and English).
+    static const TImportKind kind{TImportTarget::Customers,
+                                  QStringLiteral("导入客户"),
+                                  QStringLiteral("hb_CustomerInfo"),
+                                  {
+                                      {"CusCode", {"客户编号", "编号", "客户代码", "Account Number"}},
+                                      {"Customer", {"客户名称", "客户全称", "公司名称", "单位名称", "企业名称", "Account Name", "Name"}},
+                                      {"CusName", {"客户简称", "简称"}},
+                                      {"CusDept", {"担任职务", "职务", "担务职务"}},
+                                      {"CusPerson", {"主联系人", "联系人"}},
+                                      {"CusType", {"客户类型", "Type"}, "A010"},
+                                      {"CusSource", {"客户来源", "Account Source"}, "A009"},
+                                      {"CusBind", {"客户关系"}, "A008"},
+                                      {"CusBuyType", {"经营模式"}, "A007"},
+                                      {"CusSumPerson", {"人员规模", "员工人数"}, "A012"},
+                                      {"CusSumMoney", {"注册资金"}, "A015"},
+                                      {"CusBusiness", {"所属行业", "行业", "Industry"}, "A013"},
+                                      {"CusYearMoney", {"年营业额"}, "A011"},
+                                      {"CusCountry", {"省份", "省", "所在省份", "Billing State", "Billing State/Province"}},
+                                      {"CusArea", {"地市", "城市", "市", "所在城市", "Billing City"}},
+                                      {"CusChildArea", {"县区", "区县"}},
+                                      {"CusZip", {"邮政编码", "邮编", "Billing Postal Code", "Billing Zip/Postal Code"}},
+                                      {"CusAreaNum", {"区号"}},
+                                      {"CusPhone", {"电话", "联系电话", "座机", "固定电话", "Phone", "Phone Office", "Office Phone"}},
+                                      {"CusFax", {"传真", "Fax"}},
+                                      {"CusMovePhone", {"手机", "手机号", "手机号码", "Mobile", "Mobile Phone"}},
+                                      {"CusMail", {"邮箱", "电子邮箱", "Email", "E-mail", "邮件"}},
+                                      {"CusInter", {"网站", "网址", "Website"}},
+                                      {"CusAddress", {"地址", "联系地址", "详细地址", "Billing Street", "Billing Address"}},
+                                      {"CusMemo", {"客户描述", "描述", "备注", "说明", "Description"}},
+                                      {"ThreeYearInfo", {"三年目标"}},
+                                      {"QZTZ", {"潜在挑战"}},
+                                      {"@Owner", {"拥有人", "所属业务员", "业务员", "负责人", "Account Owner", "Owner"}, {}, {}, false, true},
+                                      {"Date1", {"添加日期", "创建日期", "Created Date"}, {}, {}, true, true},
+                                  }};
+    return kind;
+}
+
+const TImportKind& ContactImport()
+{
+    // The titles of the contact list, the editor and the contact detail list, then those of other
+    // programs; the customer is found by its code or its full name.
+    static const TImportKind kind{TImportTarget::Contacts,
+                                  QStringLiteral("导入联系人"),
+                                  QStringLiteral("hb_CustomerPerson"),
+                                  {
+                                      {"PersonName", {"联系人", "联系人名", "姓名", "Name", "Full Name", "Contact Name"}},
+                                      {"@CusCode", {"客户编号", "客户代码", "Account Number"}},
+                                      {"CusName", {"客户名称", "所属客户", "公司名称", "单位名称", "企业名称", "Account Name"}},
+                                      {"Birthday", {"出生日期", "生日", "Birthdate"}, {}, {}, true},
+                                      {"CusDept", {"部门", "所属部门", "Department"}},
+                                      {"Sex", {"性别"}, {}, {"男", "女"}},
+                                      {"JG", {"籍贯"}},
+                                      {"JSR", {"介绍人"}},
+                                      {"XQ", {"需求"}, {}, {"个人需求", "企业需求"}},
+                                      {"JSRGX", {"介绍人关系"}},
+                                      {"ZW", {"职位称呼", "职务", "职位", "Title"}},
+                                      {"MovePhone", {"手机", "手机号", "手机号码", "Mobile", "Mobile Phone"}},
+                                      {"Phone", {"电话", "联系电话", "座机", "固定电话", "Phone", "Phone Office", "Office Phone"}},
+                                      {"eMail", {"邮箱", "电子邮箱", "Email", "E-mail", "邮件"}},
+                                      {"QQ", {"QQ"}},
+                                      {"MSN", {"MSN"}},
+                                      {"Address", {"地址", "详细地址", "联系地址", "Mailing Street"}},
+                                      {"PersonLike", {"爱好"}},
+                                      {"Likes", {"爱学习"}, {}, {"是", "否", "很少学习"}},
+                                      {"LW", {"礼物"}},
+                                      {"StudentMemo", {"上过的课"}},
+                                      {"LikeClass", {"感兴趣的课"}},
+                                      {"TD", {"态度"}, {}, {"认同", "不认同", "未表态"}},
+                                      {"Memo1", {"详细介绍", "详细描述", "备注", "说明", "Description"}},
+                                      {"@Owner", {"拥有人", "所属业务员", "业务员", "负责人", "Contact Owner", "Owner"}, {}, {}, false, true},
+                                      {"Date1", {"添加日期", "创建日期", "Created Date"}, {}, {}, true, true},
+                                  }};
+    return kind;
+}
+
+namespace {
+// A title as matched: also without a trailing colon or a mandatory mark.
+QString titleKey(const QString& title)
+{
+    QString key = ImportKey(title);
+    while (!key.isEmpty() && (key.endsWith(u':') || key.endsWith(u'*')))
+        key.chop(1);
+    while (key.startsWith(u'*'))
+        key.remove(0, 1);
+    return key.trimmed();
+}
+}
+
+bool TImportPlan::Offered(int field) const { return field >= 0 && field < kind.fields.size() && (everyone || !kind.fields[field].everyone); }
+
+QString TImportPlan::TitlesKey() const
+{
+    QStringList keys;
+    for (const QString& title : sheet.titles)
+        keys << titleKey(title);
+    keys.sort();
+    return keys.join(u'\n');
+}
+
+QString TImportPlan::MappingText() const
+{
+    QStringList lines;
+    for (int c = 0; c < mapping.size(); ++c)
+        lines << titleKey(sheet.titles[c]) + u'\t' + (mapping[c] >= 0 ? kind.fields[mapping[c]].column : QString());
+    return lines.join(u'\n');
+}
+
+void TImportPlan::MapByTitles()
+{
+    QHash<QString, int> fieldOfTitle;
+    for (int f = 0; f < kind.fields.size(); ++f)
+        if (Offered(f))
+            for (const QString& title : kind.fields[f].titles)
+                if (!fieldOfTitle.contains(titleKey(title)))
+                    fieldOfTitle.insert(titleKey(title), f);
+    QSet<int> taken;
+    for (int c = 0; c < sheet.titles.size(); ++c) {
+        const int field = fieldOfTitle.value(titleKey(sheet.titles[c]), -1);
+        mapping[c] = field >= 0 && !taken.contains(field) ? field : -1;
+        if (field >= 0)
+            taken.insert(field);
+    }
+    // A mapping chosen for the same titles before: title -> field column ("" for 不导入).
+    EnsureImportTables();
+    QSqlQuery q = dm().Run(QStringLiteral("select Mapping from hb_ImportMapping where Target=? and Titles=?"), {kind.table, TitlesKey()});
+    if (!q.next())
+        return;
+    QHash<QString, QString> columnOfTitle;
+    for (const QString& line : q.value(0).toString().split(u'\n'))
+        columnOfTitle.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1));
+    taken.clear();
+    for (int c = 0; c < sheet.titles.size(); ++c) {
+        const QString key = titleKey(sheet.titles[c]);
+        if (!columnOfTitle.contains(key))
+            continue;
+        const int field = kind.FieldIndex(columnOfTitle.value(key));
+        mapping[c] = Offered(field) && !taken.contains(field) ? field : -1;
+        if (mapping[c] >= 0)
+            taken.insert(field);
+    }
+}
