@@ -61,9 +61,12 @@ void TFieldInputs::Make(QWidget* parent, const TFieldCatalog& catalog, TFieldUse
         case TFieldType::Number:
             input.widget = ui::Number(parent, field->column, field->CaptionIn(use));
             break;
-        case TFieldType::Date:
-            input.widget = new TDateInput(parent, field->column);
+        case TFieldType::Date: {
+            auto* date = new TDateInput(parent, field->column);
+            date->SetRequired(field->required);
+            input.widget = date;
             break;
+        }
         case TFieldType::Datum:
         case TFieldType::Area:
             input.widget = ui::Choice(parent, field->column);
