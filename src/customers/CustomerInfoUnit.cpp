@@ -1,6 +1,7 @@
 #include "customers/CustomerInfoUnit.h"
 
 #include "data/Clock.h"
+#include "data/CustomerFields.h"
 #include "data/CurrentUser.h"
 #include "data/DbError.h"
 #include "data/SunUnit.h"
@@ -8,6 +9,8 @@
 #include "ui/FormParts.h"
 #include "ui/Dialogs.h"
 #include "ui/Fillers.h"
+#include "ui/DateInput.h"
+#include "ui/InputRules.h"
 #include "files/Texts.h"
 
 #include <QComboBox>
@@ -21,6 +24,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QString InputText(const QWidget* input)
 {
@@ -43,102 +48,249 @@ void SetInputText(QWidget* input, const QString& text)
         m->setPlainText(text);
 }
 
-const QStringList& TCustomerInputs::Columns()
+void TFieldInputs::Make(QWidget* parent, const TFieldCatalog& catalog, TFieldUse shownIn)
 {
-    static const QStringList columns{
-        "CusCode",    "Customer",    "CusName",      "CusDept",    "CusPerson",    "CusType",      "CusSource",
-        "CusBind",    "CusBuyType",  "CusSumPerson", "CusSumMoney", "CusBusiness", "CusYearMoney", "CusCountry",
-        "CusArea",    "CusChildArea", "CusZip",      "CusAreaNum", "CusPhone",     "CusFax",       "CusMovePhone",
-        "CusMail",    "CusInter",    "CusAddress",   "CusMemo",    "ThreeYearInfo", "QZTZ"};
-    return columns;
+    use = shownIn;
+    inputs.clear();
+    for (const TField* field : catalog.FieldsIn(use)) {
+        TInput input{*field};
+        switch (field->type) {
+        case TFieldType::Memo:
+            input.widget = ui::Memo(parent, field->column);
+            break;
+        case TFieldType::Number:
+            input.widget = ui::Number(parent, field->column, field->CaptionIn(use));
+            break;
+        case TFieldType::Date: {
+            auto* date = new TDateInput(parent, field->column);
+            date->SetRequired(field->required);
+            input.widget = date;
+            break;
+        }
+        case TFieldType::Datum:
+        case TFieldType::Area:
+            input.widget = ui::Choice(parent, field->column);
+            break;
+        case TFieldType::Text:
+        case TFieldType::Owner:
+            input.widget = ui::Text(parent, field->column);
+            break;
+        }
+        if (field->stamped)   // the program writes it
+            if (auto* edit = qobject_cast<QLineEdit*>(input.widget))
+                edit->setReadOnly(true);
+        inputs << input;
+    }
 }
 
-void TCustomerInputs::Build(QWidget* p, QGridLayout* grid, const QString& deptCaption)
+const TFieldInputs::TInput* TFieldInputs::Find(const QString& column) const
 {
-    using namespace ui;
-    CusCode = Text(p, "CusCode");
-    CusName = Text(p, "CusName");
-    Customer = Text(p, "Customer");
-    CusDept = Text(p, "CusDept");
-    CusPerson = Text(p, "CusPerson");
-    CusType = Choice(p, "CusType");
-    CusSource = Choice(p, "CusSource");
-    CusBind = Choice(p, "CusBind");
-    CusBuyType = Choice(p, "CusBuyType");
-    CusSumPerson = Choice(p, "CusSumPerson");
-    CusSumMoney = Choice(p, "CusSumMoney");
-    CusBusiness = Choice(p, "CusBusiness");
-    CusYearMoney = Choice(p, "CusYearMoney");
-    CusCountry = Choice(p, "CusCountry");
-    CusArea = Choice(p, "CusArea");
-    CusChildArea = Choice(p, "CusChildArea");
-    CusZip = Text(p, "CusZip");
-    CusAreaNum = Text(p, "CusAreaNum");
-    CusPhone = Text(p, "CusPhone");
-    CusFax = Text(p, "CusFax");
-    CusMovePhone = Text(p, "CusMovePhone");
-    CusMail = Text(p, "CusMail");
-    CusInter = Text(p, "CusInter");
-    CusAddress = Text(p, "CusAddress");
-    CusMemo = Memo(p, "CusMemo");
-    ThreeYearInfo = Memo(p, "ThreeYearInfo");
-    QZTZ = Memo(p, "QZTZ");
+    for (const TInput& input : inputs)
+        if (input.field.column == column)
+            return &input;
+    return nullptr;
+}
 
+TFieldInputs::TInput* TFieldInputs::Find(const QString& column)
+{
+    return const_cast<TInput*>(std::as_const(*this).Find(column));
+}
+
+QWidget* TFieldInputs::Input(const QString& column) const
+{
+    const TInput* input = Find(column);
+    return input ? input->widget : nullptr;
+}
+
+QList<const TField*> TFieldInputs::Fields() const
+{
+    QList<const TField*> fields;
+    for (const TInput& input : inputs)
+        fields << &input.field;
+    return fields;
+}
+
+QString TFieldInputs::TextOf(const QString& column) const { return InputText(Input(column)); }
+
+void TFieldInputs::Show(const QString& column, const QVariant& stored) const
+{
+    const TInput* input = Find(column);
+    if (!input)
+        return;
+    if (input->field.type == TFieldType::Date)
+        static_cast<TDateInput*>(input->widget)->SetDate(ui::StoredDate(stored));
+    else if (input->field.type == TFieldType::Number)
+        SetInputText(input->widget, ui::CellText(stored));
+    else
+        SetInputText(input->widget, ui::StoredText(stored));
+}
+
+QVariant TFieldInputs::Stored(const QString& column) const
+{
+    const TInput* input = Find(column);
+    if (!input)
+        return {};
+    if (input->field.type == TFieldType::Date)
+        return static_cast<const TDateInput*>(input->widget)->StoredValue();
+    if (input->field.type == TFieldType::Number)
+        return ui::NumberValue(static_cast<const QLineEdit*>(input->widget));
+    return InputText(input->widget);
+}
+
+QString TFieldInputs::MissingRequired() const
+{
+    for (const TInput& input : inputs)
+        if (input.field.required && InputText(input.widget).isEmpty())
+            return input.field.CaptionIn(use) + QStringLiteral("不能为空！");
+    return {};
+}
+
+void TFieldInputs::FillChoices() const
+{
+    for (const TInput& input : inputs) {
+        auto* box = qobject_cast<QComboBox*>(input.widget);
+        if (!box)
+            continue;
+        if (input.field.type == TFieldType::Datum) {
+            FillDatumCombo(box, input.field.datum);
+            box->setCurrentIndex(-1);
+            box->setEditText(QString());
+        } else if (input.field.type == TFieldType::Area && input.field.parent.isEmpty()) {
+            FillAreaCombo(box, 0);
+            RefillWithin(input.field.column);
+        }
+    }
+}
+
+void TFieldInputs::RefillWithin(const QString& column) const
+{
+    const QString area = TextOf(column);
+    for (const TInput& input : inputs)
+        if (input.field.type == TFieldType::Area && input.field.parent == column) {
+            FillChildAreaCombo(static_cast<QComboBox*>(input.widget), area);
+            RefillWithin(input.field.column);
+        }
+}
+
+void TFieldInputs::FollowAreas(QObject* context) const
+{
+    for (const TInput& input : inputs) {
+        auto* box = qobject_cast<QComboBox*>(input.widget);
+        const bool within = std::any_of(inputs.cbegin(), inputs.cend(), [&input](const TInput& other) {
+            return other.field.type == TFieldType::Area && other.field.parent == input.field.column;
+        });
+        if (!box || !within)
+            continue;
+        // The user's choice or typing, not the texts that loading a row sets.
+        const auto refill = ui::guarded([this, column = input.field.column] { RefillWithin(column); });
+        QObject::connect(box, &QComboBox::textActivated, context, refill);
+        QObject::connect(box->lineEdit(), &QLineEdit::textEdited, context, refill);
+    }
+}
+
+void TFieldInputs::SetReadOnly() const
+{
+    for (const TInput& input : inputs) {
+        if (auto* e = qobject_cast<QLineEdit*>(input.widget))
+            e->setReadOnly(true);
+        else if (auto* c = qobject_cast<QComboBox*>(input.widget))
+            c->lineEdit()->setReadOnly(true);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(input.widget))
+            m->setReadOnly(true);
+    }
+}
+
+QString TFieldInputs::LabelOf(const TField& field) const { return field.CaptionIn(use) + QStringLiteral("："); }
+
+bool TFieldInputs::Place(QGridLayout* grid, int row, int pair, const QString& column)
+{
+    TInput* input = Find(column);
+    if (!input)
+        return false;
+    ui::Row(grid, row, pair, LabelOf(input->field), input->widget, input->field.required, input->field.width);
+    input->placed = true;
+    return true;
+}
+
+void TFieldInputs::PlaceRest(QGridLayout* grid, int& row)
+{
+    int pair = 0;
+    for (TInput& input : inputs) {
+        if (input.placed)
+            continue;
+        const bool whole = input.field.width > 1;
+        if (whole && pair == 1) {
+            ++row;
+            pair = 0;
+        }
+        Place(grid, row, pair, input.field.column);
+        if (whole || pair == 1) {
+            ++row;
+            pair = 0;
+        } else {
+            pair = 1;
+        }
+    }
+    if (pair == 1)
+        ++row;
+}
+
+void TCustomerInputs::Build(QWidget* p, QGridLayout* grid, TFieldUse shownIn)
+{
+    Make(p, CustomerFields(), shownIn);
     int r = 0;
-    Row(grid, r, 0, "客户编号：", CusCode, true);
-    Row(grid, r++, 1, "客户简称：", CusName);
-    Row(grid, r++, 0, "客户名称：", Customer, true, 2);
-    Row(grid, r, 0, deptCaption, CusDept);
-    Row(grid, r++, 1, "主联系人：", CusPerson);
-    Row(grid, r, 0, "客户类型：", CusType);
-    Row(grid, r++, 1, "客户来源：", CusSource);
-    Row(grid, r, 0, "客户关系：", CusBind);
-    Row(grid, r++, 1, "经营模式：", CusBuyType);
-    Row(grid, r, 0, "人员规模：", CusSumPerson);
-    Row(grid, r++, 1, "注册资金：", CusSumMoney);
-    Row(grid, r, 0, "所属行业：", CusBusiness);
-    Row(grid, r++, 1, "年营业额：", CusYearMoney);
+    PlaceRow(grid, r, "CusCode", "CusName");
+    PlaceRow(grid, r, "Customer");
+    PlaceRow(grid, r, "CusDept", "CusPerson");
+    PlaceRow(grid, r, "CusType", "CusSource");
+    PlaceRow(grid, r, "CusBind", "CusBuyType");
+    PlaceRow(grid, r, "CusSumPerson", "CusSumMoney");
+    PlaceRow(grid, r, "CusBusiness", "CusYearMoney");
+    PlaceAreas(p, grid, r, {"CusCountry", "CusArea", "CusChildArea"});
+    PlaceRow(grid, r, "CusZip", "CusAreaNum");
+    PlaceRow(grid, r, "CusPhone", "CusFax");
+    PlaceRow(grid, r, "CusMovePhone", "CusMail");
+    PlaceRow(grid, r, "CusInter", "CusAddress");
+    PlaceRow(grid, r, "CusMemo");
+    PlaceRow(grid, r, "ThreeYearInfo");
+    PlaceRow(grid, r, "QZTZ");
+    PlaceRest(grid, r);
+}
 
-    // The three area boxes on one row under a thin bar.
+void TCustomerInputs::PlaceRow(QGridLayout* grid, int& row, const QString& left, const QString& right)
+{
+    const TInput* first = Find(left);
+    const bool whole = first && first->field.width > 1;
+    bool placed = Place(grid, row, 0, left);
+    if (!whole && !right.isEmpty())
+        placed = Place(grid, row, 1, right) || placed;
+    if (placed)
+        ++row;
+}
+
+void TCustomerInputs::PlaceAreas(QWidget* p, QGridLayout* grid, int& row, const QStringList& columns)
+{
+    auto* areas = new QHBoxLayout;
+    for (const QString& column : columns) {
+        TInput* input = Find(column);
+        if (!input)
+            continue;
+        auto* label = new QLabel(LabelOf(input->field), p);
+        label->setBuddy(input->widget);
+        areas->addWidget(label);
+        areas->addWidget(input->widget, 1);
+        input->placed = true;
+    }
+    if (areas->isEmpty()) {
+        delete areas;
+        return;
+    }
     auto* bar = new QFrame(p);
     bar->setFrameShape(QFrame::HLine);
     bar->setFrameShadow(QFrame::Sunken);
-    grid->addWidget(bar, r++, 0, 1, 4);
-    auto* areas = new QHBoxLayout;
-    const std::pair<const char*, QComboBox*> areaBoxes[] = {{"省份：", CusCountry}, {"地市：", CusArea}, {"县区：", CusChildArea}};
-    for (const auto& [caption, box] : areaBoxes) {
-        auto* label = new QLabel(QString::fromUtf8(caption), p);
-        label->setBuddy(box);
-        areas->addWidget(label);
-        areas->addWidget(box, 1);
-    }
-    grid->addLayout(areas, r++, 0, 1, 4);
-
-    Row(grid, r, 0, "邮政编码：", CusZip);
-    Row(grid, r++, 1, "区号：", CusAreaNum);
-    Row(grid, r, 0, "电话：", CusPhone);
-    Row(grid, r++, 1, "传真：", CusFax);
-    Row(grid, r, 0, "手机：", CusMovePhone);
-    Row(grid, r++, 1, "邮箱：", CusMail);
-    Row(grid, r, 0, "网站：", CusInter);
-    Row(grid, r++, 1, "地址：", CusAddress);
-    Row(grid, r++, 0, "客户描述：", CusMemo, false, 2);
-    Row(grid, r++, 0, "三年目标：", ThreeYearInfo, false, 2);
-    Row(grid, r++, 0, "潜在挑战：", QZTZ, false, 2);
+    grid->addWidget(bar, row++, 0, 1, 4);
+    grid->addLayout(areas, row++, 0, 1, 4);
 }
-
-QWidget* TCustomerInputs::Input(const QString& column) const
-{
-    const QWidget* all[] = {CusCode,  Customer,     CusName,      CusDept,     CusPerson,   CusType,     CusSource,
-                            CusBind,  CusBuyType,   CusSumPerson, CusSumMoney, CusBusiness, CusYearMoney, CusCountry,
-                            CusArea,  CusChildArea, CusZip,       CusAreaNum,  CusPhone,    CusFax,      CusMovePhone,
-                            CusMail,  CusInter,     CusAddress,   CusMemo,     ThreeYearInfo, QZTZ};
-    const qsizetype i = Columns().indexOf(column);
-    return i < 0 ? nullptr : const_cast<QWidget*>(all[i]);
-}
-
-QString TCustomerInputs::TextOf(const QString& column) const { return InputText(Input(column)); }
-void TCustomerInputs::SetTextOf(const QString& column, const QString& text) const { SetInputText(Input(column), text); }
 
 TCustomerInfoForm::TCustomerInfoForm(QWidget* parent)
     : TEditorDialog(parent), btnSave(ui::Button(this, "btnSave", "保存")),
@@ -148,95 +300,103 @@ TCustomerInfoForm::TCustomerInfoForm(QWidget* parent)
     setWindowTitle("客户信息");
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    in.Build(this, grid, "担任职务：");
+    in.Build(this, grid, TFieldUse::Editor);
     layout->addLayout(grid);
     auto* buttons = ui::ButtonRow({btnSave, btnClose});
     layout->addLayout(buttons);
 
     connect(btnSave, &QPushButton::clicked, this, ui::guarded([this] { btnSaveClick(); }));
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
-    // The cascade follows the user's choice or typing, not the texts that ShowRecord sets.
-    connect(in.CusCountry, &QComboBox::textActivated, this, ui::guarded([this] { CusCountryChange(); }));
-    connect(in.CusCountry->lineEdit(), &QLineEdit::textEdited, this, ui::guarded([this] { CusCountryChange(); }));
-    connect(in.CusArea, &QComboBox::textActivated, this, ui::guarded([this] { CusAreaChange(); }));
-    connect(in.CusArea->lineEdit(), &QLineEdit::textEdited, this, ui::guarded([this] { CusAreaChange(); }));
+    in.FollowAreas(this);
 }
 
 void TCustomerInfoForm::FormShow()
 {
-    const std::pair<QComboBox*, const char*> datums[] = {
-        {in.CusType, "A010"},      {in.CusSource, "A009"},   {in.CusBind, "A008"},     {in.CusBuyType, "A007"},
-        {in.CusSumPerson, "A012"}, {in.CusSumMoney, "A015"}, {in.CusBusiness, "A013"}, {in.CusYearMoney, "A011"}};
-    for (const auto& [box, code] : datums) {
-        FillDatumCombo(box, QString::fromLatin1(code));
-        box->setCurrentIndex(-1);
-        box->setEditText(QString());
-    }
-    FillAreaCombo(in.CusCountry, 0);
-    FillChildAreaCombo(in.CusArea, in.CusCountry->currentText());
-    FillChildAreaCombo(in.CusChildArea, in.CusArea->currentText());
+    in.FillChoices();
+    QWidget* code = in.Input(QStringLiteral("CusCode"));
     if (EditMode == QStringLiteral("edit")) {
-        in.CusCode->setReadOnly(true);
+        static_cast<QLineEdit*>(code)->setReadOnly(true);
         ShowRecord();
     }
     // The editor opens in its first input that can be typed into (the code is fixed in an edit).
-    (EditMode == QStringLiteral("edit") ? in.CusName : in.CusCode)->setFocus(Qt::OtherFocusReason);
+    (EditMode == QStringLiteral("edit") ? in.Input(QStringLiteral("CusName")) : code)->setFocus(Qt::OtherFocusReason);
 }
 
 void TCustomerInfoForm::ShowRecord()
 {
-    Loaded = dm().LoadRow("hb_CustomerInfo", RecordID);
-    for (const QString& column : TCustomerInputs::Columns())
-        in.SetTextOf(column, Loaded.value(column).toString());
+    Loaded = dm().LoadRow(CustomerFields().Table(), RecordID);
+    for (const TField* field : in.Fields())
+        in.Show(field->column, Loaded.value(field->column));
 }
-
-void TCustomerInfoForm::CusCountryChange()
-{
-    FillChildAreaCombo(in.CusArea, in.CusCountry->currentText());
-    FillChildAreaCombo(in.CusChildArea, in.CusArea->currentText());
-}
-
-void TCustomerInfoForm::CusAreaChange() { FillChildAreaCombo(in.CusChildArea, in.CusArea->currentText()); }
 
 void TCustomerInfoForm::btnSaveClick()
 {
-    if (CheckRequired({{in.CusCode->text(), "客户编号不能为空！"}, {in.Customer->text(), "客户名称不能为空！"}}))
-        SaveByMode();
+    const QString missing = in.MissingRequired();
+    if (!missing.isEmpty()) {
+        ui::ShowMessage(missing);
+        return;
+    }
+    SaveByMode();
 }
 
 void TCustomerInfoForm::btnCloseClick() { reject(); }
 
+namespace {
+// A stored column and the field that fills it (the owner fills four).
+struct TStoredColumn {
+    QString column;
+    const TField* field;
+};
+
+QList<TStoredColumn> StoredFields()
+{
+    QList<TStoredColumn> stored;
+    for (const TField& field : CustomerFields().Fields()) {
+        if (field.stamped && field.type == TFieldType::Owner) {
+            for (const QString& column : {QStringLiteral("UserID"), field.column, QStringLiteral("DeptID"), QStringLiteral("DeptName")})
+                stored << TStoredColumn{column, &field};
+        } else if (field.stamped || field.In(TFieldUse::Editor)) {
+            stored << TStoredColumn{field.column, &field};
+        }
+    }
+    return stored;
+}
+
+// What a stamped column holds: the current user's key, name, department; today's date.
+QVariant StampOf(const TStoredColumn& stored)
+{
+    if (stored.field->type != TFieldType::Owner)
+        return ui::DateText(Clock::today());
+    if (stored.column == QLatin1String("UserID"))
+        return CurrentUser.UserID.toLongLong();
+    if (stored.column == QLatin1String("DeptID"))
+        return CurrentUser.DeptID.toLongLong();
+    if (stored.column == QLatin1String("DeptName"))
+        return CurrentUser.DeptName;
+    return CurrentUser.UserName;
+}
+}
+
 QStringList TCustomerInfoForm::StoredColumns()
 {
-    QStringList columns = TCustomerInputs::Columns().mid(0, 25);   // CusCode .. CusMemo
-    columns << "UserID" << "UserName" << "Date1" << "DeptID" << "DeptName" << "ThreeYearInfo" << "QZTZ";
+    QStringList columns;
+    for (const TStoredColumn& stored : StoredFields())
+        columns << stored.column;
     return columns;
 }
 
 QVariantList TCustomerInfoForm::StoredValues() const
 {
     QVariantList values;
-    for (const QString& column : StoredColumns()) {
-        if (column == QLatin1String("UserID"))
-            values << CurrentUser.UserID.toLongLong();
-        else if (column == QLatin1String("UserName"))
-            values << CurrentUser.UserName;
-        else if (column == QLatin1String("Date1"))
-            values << ui::DateText(Clock::today());
-        else if (column == QLatin1String("DeptID"))
-            values << CurrentUser.DeptID.toLongLong();
-        else if (column == QLatin1String("DeptName"))
-            values << CurrentUser.DeptName;
-        else
-            values << in.TextOf(column);
-    }
+    for (const TStoredColumn& stored : StoredFields())
+        values << (stored.field->stamped ? StampOf(stored) : in.Stored(stored.column));
     return values;
 }
 
 void TCustomerInfoForm::SaveRecord()
 {
     try {
-        if (StoreNewCustomer(StoredValues(), !in.CusPerson->text().isEmpty()) == StoreOutcome::CodeExists) {
+        if (StoreNewCustomer(StoredValues(), !in.TextOf(QStringLiteral("CusPerson")).isEmpty()) == StoreOutcome::CodeExists) {
             ui::ShowMessage("此客户编号已存在！");
             return;
         }
@@ -256,7 +416,7 @@ TCustomerInfoForm::StoreOutcome TCustomerInfoForm::StoreNewCustomer(const QVaria
         return StoreOutcome::CodeExists;
     try {
         TTransaction transaction;
-        const qlonglong newId = dm().InsertRow("hb_CustomerInfo", StoredColumns(), values);
+        const qlonglong newId = dm().InsertRow(CustomerFields().Table(), StoredColumns(), values);
         if (withContact)
             AddFirstContact(newId);
         transaction.commit();
@@ -281,7 +441,7 @@ void TCustomerInfoForm::AddFirstContact(qlonglong customerId)
 
 void TCustomerInfoForm::EditRecord()
 {
-    if (ui::Stored([this] { dm().UpdateLoaded("hb_CustomerInfo", StoredColumns(), StoredValues(), Loaded); },
+    if (ui::Stored([this] { dm().UpdateLoaded(CustomerFields().Table(), StoredColumns(), StoredValues(), Loaded); },
                    "记录修改成功！", "无法修改记录"))
         accept();
 }

@@ -1,32 +1,80 @@
 #pragma once
+#include "data/FieldCatalog.h"
 #include "ui/EditorDialog.h"
 
 #include <QStringList>
+#include <QVariant>
 
-class QComboBox;
 class QGridLayout;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
-// The customer's inputs as the editor lays them out; the overview shows the same arrangement.
-struct TCustomerInputs {
-    QLineEdit *CusCode, *CusName, *Customer, *CusDept, *CusPerson;
-    QComboBox *CusType, *CusSource, *CusBind, *CusBuyType, *CusSumPerson, *CusSumMoney, *CusBusiness, *CusYearMoney;
-    QComboBox *CusCountry, *CusArea, *CusChildArea;
-    QLineEdit *CusZip, *CusAreaNum, *CusPhone, *CusFax, *CusMovePhone, *CusMail, *CusInter, *CusAddress;
-    QPlainTextEdit *CusMemo, *ThreeYearInfo, *QZTZ;
+// The inputs of a table's fields, one per field a use shows (the editor, the overview), each made
+// after its field's type and named after its column: the mapping of field to input that a screen
+// loads its row into and stores its row from.
+class TFieldInputs {
+public:
+    // Makes the inputs of the fields of catalog that use shows, as children of parent.
+    void Make(QWidget* parent, const TFieldCatalog& catalog, TFieldUse use);
 
-    // Builds them into parent's grid; deptCaption is the caption of CusDept.
-    void Build(QWidget* parent, QGridLayout* grid, const QString& deptCaption);
-    // The input that feeds column, by the column's name.
+    // The input of column; nullptr when it has none.
     QWidget* Input(const QString& column) const;
+    // The fields with an input, in the catalogue's order.
+    QList<const TField*> Fields() const;
+    // The text the input of column shows.
     QString TextOf(const QString& column) const;
-    void SetTextOf(const QString& column, const QString& text) const;
+    // Shows a stored value in the input of column: a number in its shortest form, a date as
+    // yyyy-MM-dd, a text as it is.
+    void Show(const QString& column, const QVariant& stored) const;
+    // What the input of column stores: its text as typed; a number, or a date as yyyy-MM-dd (each
+    // null while the input is empty). Numbers and dates are checked first (ui::CheckInputs).
+    QVariant Stored(const QString& column) const;
+    // The message naming the first required input left empty (in the catalogue's order, "客户编号不能
+    // 为空！"); empty when every one is filled.
+    QString MissingRequired() const;
 
-    // The user's columns in the order the row is stored and shown.
-    static const QStringList& Columns();
+    // Fills the choice boxes: the dictionary's categories (nothing chosen), the provinces and,
+    // within each area, the places of the one chosen (none yet).
+    void FillChoices() const;
+    // Refills the choice of places within the area of column, and within those, after the user
+    // chose or typed another area there.
+    void RefillWithin(const QString& column) const;
+    // Whenever the user chooses or types an area, the places within it follow (RefillWithin).
+    void FollowAreas(QObject* context) const;
+    // Every input shows its text and takes no typing.
+    void SetReadOnly() const;
+
+protected:
+    // The input of column and its label at (row, pair) of grid, as wide as its field says; false
+    // when column has no input.
+    bool Place(QGridLayout* grid, int row, int pair, const QString& column);
+    // The inputs no row of the screen's own placed, from row on, in the catalogue's order: two to a
+    // row, a field of the whole width alone.
+    void PlaceRest(QGridLayout* grid, int& row);
+    QString LabelOf(const TField& field) const;
+
+    struct TInput {
+        TField field;
+        QWidget* widget = nullptr;
+        bool placed = false;
+    };
+    QList<TInput> inputs;
+    TFieldUse use = TFieldUse::Editor;
+    const TInput* Find(const QString& column) const;
+    TInput* Find(const QString& column);
+};
+
+// The customer's inputs as the editor lays them out; the overview shows the same arrangement.
+class TCustomerInputs : public TFieldInputs {
+public:
+    // Builds the inputs of the customer fields that use shows into parent's grid.
+    void Build(QWidget* parent, QGridLayout* grid, TFieldUse use);
+
+private:
+    // The inputs of the columns side by side on a row of grid (a field of the whole width alone).
+    void PlaceRow(QGridLayout* grid, int& row, const QString& left, const QString& right = {});
+    // The area inputs on one row under a thin bar.
+    void PlaceAreas(QWidget* parent, QGridLayout* grid, int& row, const QStringList& columns);
 };
 
 // Text of a line edit, choice box or multi-line input.
@@ -42,8 +90,6 @@ public:
 
     void btnSaveClick();
     void btnCloseClick();
-    void CusCountryChange();
-    void CusAreaChange();
 
     // What storing a new customer came to.
     enum class StoreOutcome { Saved, CodeExists };
@@ -52,6 +98,8 @@ public:
     // no window, so any thread with a connection of its own can run it. Any other failure is
     // raised as DbError, with nothing stored.
     static StoreOutcome StoreNewCustomer(const QVariantList& values, bool withContact);
+    // The columns a save writes: the editor's fields in the catalogue's order, and the stamped
+    // ones (the owner with UserID, DeptID and DeptName; today's date).
     static QStringList StoredColumns();
 
 protected:

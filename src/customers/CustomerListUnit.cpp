@@ -1,6 +1,7 @@
 #include "customers/CustomerListUnit.h"
 
 #include "data/CurrentUser.h"
+#include "data/CustomerFields.h"
 #include "data/SqlDialect.h"
 #include "data/SunUnit.h"
 #include "data/DbError.h"
@@ -24,14 +25,9 @@ namespace {
 TListConfig CustomerListConfig()
 {
     TListConfig c;
-    c.table = "hb_CustomerInfo";
-    c.columns = {{"CusCode", "客户编号"},     {"Customer", "客户名称"},    {"CusName", "客户简称"},
-                 {"CusPerson", "主联系人"},   {"CusDept", "职务"},         {"CusType", "客户类型"},
-                 {"CusSource", "客户来源"},   {"CusBind", "客户关系"},     {"CusBuyType", "经营模式"},
-                 {"CusSumPerson", "人员规模"}, {"CusSumMoney", "注册资金"}, {"CusBusiness", "所属行业"},
-                 {"CusYearMoney", "年营业额"}, {"CusPhone", "电话"},        {"CusFax", "传真"},
-                 {"CusMovePhone", "手机"},    {"CusMail", "邮箱"},         {"CusAddress", "地址"},
-                 {"Date1", "添加日期"}};
+    c.table = CustomerFields().Table();
+    for (const auto& [column, title] : CustomerFields().ColumnsIn(TFieldUse::List))
+        c.columns << TGridColumn{column, title};
     c.orderBy = "Date1, ID";
     c.countFormat = "共：%1 条记录 ";
     c.countLabelName = "SumCount";
@@ -61,16 +57,16 @@ TCustomerListForm::TCustomerListForm(QWidget* parent) : TListScreen(CustomerList
     auto* close = ui::AddToolButton(bar, "bsSkinSpeedButton5", "关闭", QStyle::SP_DialogCloseButton);
     ui::EndToolBar(bar);
     SetBottomBar(bar);
-    connect(add, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
-    connect(edit, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
-    connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
+    connect(add, &QToolButton::clicked, this, ui::guarded([this] { AddCustomer(); }));
+    connect(edit, &QToolButton::clicked, this, ui::guarded([this] { EditCustomer(); }));
+    connect(find, &QToolButton::clicked, this, ui::guarded([this] { FindCustomers(); }));
     connect(import, &QToolButton::clicked, this, ui::guarded([this] { if (ImportFromFile(this, CustomerImport())) RefreshList(); }));
     connect(merge, &QToolButton::clicked, this, ui::guarded([this] { MergeButtonClick(); }));
     connect(DuplicateCheck, &QCheckBox::clicked, this, ui::guarded([this] { DuplicateCheckClick(); }));
     connect(undoImport, &QToolButton::clicked, this, ui::guarded([this] { if (UndoImport(TImportTarget::Customers)) RefreshList(); }));
-    connect(del, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton4Click(); }));
-    connect(close, &QToolButton::clicked, this, [this] { bsSkinSpeedButton5Click(); });
-    connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
+    connect(del, &QToolButton::clicked, this, ui::guarded([this] { DeleteCustomer(); }));
+    connect(close, &QToolButton::clicked, this, [this] { CloseList(); });
+    connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { FindCustomers(); }));
 }
 
 void TCustomerListForm::FormShow()
@@ -80,7 +76,7 @@ void TCustomerListForm::FormShow()
     RefreshList();
 }
 
-void TCustomerListForm::bsSkinSpeedButton1Click()
+void TCustomerListForm::AddCustomer()
 {
     TCustomerInfoForm dlg(this);
     dlg.EditMode = "add";
@@ -88,7 +84,7 @@ void TCustomerListForm::bsSkinSpeedButton1Click()
     RefreshList();
 }
 
-void TCustomerListForm::bsSkinSpeedButton2Click()
+void TCustomerListForm::EditCustomer()
 {
     if (RowCount() == 0)
         return;
@@ -99,7 +95,7 @@ void TCustomerListForm::bsSkinSpeedButton2Click()
     RefreshList();
 }
 
-void TCustomerListForm::bsSkinSpeedButton3Click()
+void TCustomerListForm::FindCustomers()
 {
     SetOwnRowsFilter();
     const QString type = TypeName->currentText();
@@ -119,7 +115,7 @@ void TCustomerListForm::bsSkinSpeedButton3Click()
     RefreshList();
 }
 
-void TCustomerListForm::bsSkinSpeedButton4Click()
+void TCustomerListForm::DeleteCustomer()
 {
     if (RowCount() == 0)
         return;
@@ -146,9 +142,9 @@ void TCustomerListForm::bsSkinSpeedButton4Click()
     RefreshList();
 }
 
-void TCustomerListForm::bsSkinSpeedButton5Click() { close(); }
+void TCustomerListForm::CloseList() { close(); }
 
-void TCustomerListForm::bsSkinDBGrid1DblClick()
+void TCustomerListForm::ShowCustomer()
 {
     if (RowCount() == 0)
         return;
@@ -196,7 +192,7 @@ bool TCustomerListForm::CatchUpKeys()
     return done;
 }
 
-void TCustomerListForm::DuplicateCheckClick() { bsSkinSpeedButton3Click(); }
+void TCustomerListForm::DuplicateCheckClick() { FindCustomers(); }
 
 void TCustomerListForm::MergeButtonClick()
 {
@@ -233,7 +229,7 @@ void TCustomerListForm::MergeButtonClick()
     ui::ShowMessage(counts.Text());
     // A list of possible duplicates is looked for again: the pair may be the last of its kind.
     if (DuplicateCheck->isChecked())
-        bsSkinSpeedButton3Click();
+        FindCustomers();
     else
         RefreshList();
 }

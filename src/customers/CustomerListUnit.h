@@ -11,12 +11,13 @@ class TCustomerListForm : public TListScreen {
 public:
     explicit TCustomerListForm(QWidget* parent = nullptr);
 
-    void bsSkinSpeedButton1Click();   // 新增
-    void bsSkinSpeedButton2Click();   // 修改
-    void bsSkinSpeedButton3Click();   // 查找
-    void bsSkinSpeedButton4Click();   // 删除
-    void bsSkinSpeedButton5Click();   // 关闭
-    void bsSkinDBGrid1DblClick();
+    void AddCustomer();      // 新增: the editor, adding
+    void EditCustomer();     // 修改: the editor on the selected customer
+    void FindCustomers();    // 查找: the search of the side panel (and 可能重复)
+    void DeleteCustomer();   // 删除: the selected customer, unless it has contacts
+    void CloseList();        // 关闭
+    // A double-click or Enter on a row: the overview of its customer.
+    void ShowCustomer();
     // 合并: the customer chosen in the picker is merged into the selected one.
     void MergeButtonClick();
     // 可能重复 ticked or cleared: the search runs again with or without the filter.
@@ -24,7 +25,7 @@ public:
 
 protected:
     void FormShow() override;
-    void RowDoubleClicked() override { bsSkinDBGrid1DblClick(); }
+    void RowDoubleClicked() override { ShowCustomer(); }
 
 private:
     QComboBox* TypeName;

@@ -3,6 +3,7 @@
 // titles.
 #include "customers/CustomerImport.h"
 
+#include "data/CustomerFields.h"
 #include "data/dmUnit.h"
 
 #include <QSet>
@@ -18,44 +19,32 @@ int TImportKind::FieldIndex(const QString& column) const
     return -1;
 }
 
+namespace {
+// The customer fields an import fills, in the catalogue's order, each known by the titles the
+// program shows it under and those other programs write (spreadsheets kept by hand, other CRMs'
+// exports in Chinese and English). The owner is found by name and stored with his key and
+// department; the stamped fields are taken from a file only by a user who sees every record.
+QList<TImportField> CustomerImportFields()
+{
+    QList<TImportField> fields;
+    for (const TField& field : CustomerFields().Fields())
+        if (field.In(TFieldUse::Import))
+            fields.append(TImportField(field.type == TFieldType::Owner ? QStringLiteral("@Owner") : field.column,
+                                       field.ImportTitles(), field.datum, {}, field.type == TFieldType::Date,
+                                       field.stamped));
+    return fields;
+}
+}
+
 const TImportKind& CustomerImport()
 {
-    // The titles of the customer list, the editor and the customer detail list, then those other
-    // programs write (spreadsheets kept by hand, other CRMs' exports in Chinese and English).
-    static const TImportKind kind{TImportTarget::Customers,
-                                  QStringLiteral("导入客户"),
-                                  QStringLiteral("hb_CustomerInfo"),
-                                  {
-                                      {"CusCode", {"客户编号", "编号", "客户代码", "Account Number"}},
-                                      {"Customer", {"客户名称", "客户全称", "公司名称", "单位名称", "企业名称", "Account Name", "Name"}},
-                                      {"CusName", {"客户简称", "简称"}},
-                                      {"CusDept", {"担任职务", "职务", "担务职务"}},
-                                      {"CusPerson", {"主联系人", "联系人"}},
-                                      {"CusType", {"客户类型", "Type"}, "A010"},
-                                      {"CusSource", {"客户来源", "Account Source"}, "A009"},
-                                      {"CusBind", {"客户关系"}, "A008"},
-                                      {"CusBuyType", {"经营模式"}, "A007"},
-                                      {"CusSumPerson", {"人员规模", "员工人数"}, "A012"},
-                                      {"CusSumMoney", {"注册资金"}, "A015"},
-                                      {"CusBusiness", {"所属行业", "行业", "Industry"}, "A013"},
-                                      {"CusYearMoney", {"年营业额"}, "A011"},
-                                      {"CusCountry", {"省份", "省", "所在省份", "Billing State", "Billing State/Province"}},
-                                      {"CusArea", {"地市", "城市", "市", "所在城市", "Billing City"}},
-                                      {"CusChildArea", {"县区", "区县"}},
-                                      {"CusZip", {"邮政编码", "邮编", "Billing Postal Code", "Billing Zip/Postal Code"}},
-                                      {"CusAreaNum", {"区号"}},
-                                      {"CusPhone", {"电话", "联系电话", "座机", "固定电话", "Phone", "Phone Office", "Office Phone"}},
-                                      {"CusFax", {"传真", "Fax"}},
-                                      {"CusMovePhone", {"手机", "手机号", "手机号码", "Mobile", "Mobile Phone"}},
-                                      {"CusMail", {"邮箱", "电子邮箱", "Email", "E-mail", "邮件"}},
-                                      {"CusInter", {"网站", "网址", "Website"}},
-                                      {"CusAddress", {"地址", "联系地址", "详细地址", "Billing Street", "Billing Address"}},
-                                      {"CusMemo", {"客户描述", "描述", "备注", "说明", "Description"}},
-                                      {"ThreeYearInfo", {"三年目标"}},
-                                      {"QZTZ", {"潜在挑战"}},
-                                      {"@Owner", {"拥有人", "所属业务员", "业务员", "负责人", "Account Owner", "Owner"}, {}, {}, false, true},
-                                      {"Date1", {"添加日期", "创建日期", "Created Date"}, {}, {}, true, true},
-                                  }};
+    static TImportKind kind{TImportTarget::Customers, QStringLiteral("导入客户"), CustomerFields().Table(), {}};
+    // Made again when the catalogue changed (a test adds a field to it).
+    static int revision = -1;
+    if (revision != CustomerFields().Revision()) {
+        kind.fields = CustomerImportFields();
+        revision = CustomerFields().Revision();
+    }
     return kind;
 }
 

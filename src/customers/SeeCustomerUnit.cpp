@@ -1,16 +1,14 @@
 #include "customers/SeeCustomerUnit.h"
 
+#include "data/CustomerFields.h"
 #include "data/SqlDialect.h"
 #include "data/dmUnit.h"
 #include "ui/FormParts.h"
 #include "ui/QueryModel.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -50,17 +48,9 @@ TSeeCustomerForm::TSeeCustomerForm(QWidget* parent)
 
     QWidget* details = MakePage(bsSkinPageControl1, "bsSkinTabSheet1", "客户信息");
     auto* grid = new QGridLayout(details);
-    in.Build(details, grid, "担务职务：");
+    in.Build(details, grid, TFieldUse::View);
     // The details only show the stored texts: the choice boxes have no lists and nothing is saved.
-    for (const QString& column : TCustomerInputs::Columns()) {
-        QWidget* input = in.Input(column);
-        if (auto* e = qobject_cast<QLineEdit*>(input))
-            e->setReadOnly(true);
-        else if (auto* c = qobject_cast<QComboBox*>(input))
-            c->lineEdit()->setReadOnly(true);
-        else if (auto* m = qobject_cast<QPlainTextEdit*>(input))
-            m->setReadOnly(true);
-    }
+    in.SetReadOnly();
     bsSkinDBGrid1 = MakeGrid(MakePage(bsSkinPageControl1, "bsSkinTabSheet2", "联系人信息"), "bsSkinDBGrid1", PersonQuery);
     bsSkinDBGrid2 = MakeGrid(MakePage(bsSkinPageControl1, "bsSkinTabSheet3", "拜访记录"), "bsSkinDBGrid2", VisitQuery);
     bsSkinDBGrid3 = MakeGrid(MakePage(bsSkinPageControl1, "bsSkinTabSheet4", "订单情况"), "bsSkinDBGrid3", OrderQuery);
@@ -86,11 +76,11 @@ void TSeeCustomerForm::FormShow()
 
 void TSeeCustomerForm::ShowRecord()
 {
-    QSqlQuery q = dm().Run("select * from hb_CustomerInfo where ID=?", {CustomerID.toLongLong()});
+    QSqlQuery q = dm().Run(QStringLiteral("select * from %1 where ID=?").arg(CustomerFields().Table()), {CustomerID.toLongLong()});
     if (!q.next())
         return;
-    for (const QString& column : TCustomerInputs::Columns())
-        in.SetTextOf(column, q.value(column).toString());
+    for (const TField* field : in.Fields())
+        in.Show(field->column, q.value(field->column));
 }
 
 void TSeeCustomerForm::LoadContacts()

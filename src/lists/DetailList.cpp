@@ -41,6 +41,9 @@ TListConfig listConfig(const TDetailListConfig& detail)
     config.columns = detail.columns;
     if (detail.stateColours)
         config.hiddenFields = {StateField};
+    for (const TGridColumn& exported : detail.exportColumns)   // exported, not shown: fetched and hidden
+        if (std::none_of(detail.columns.cbegin(), detail.columns.cend(), [&](const TGridColumn& c) { return c.field == exported.field; }))
+            config.hiddenFields << exported.field;
     config.orderBy = detail.key + QStringLiteral(" desc");   // newest record first
     config.countFormat = QStringLiteral("共有：%1条记录");
     config.gridName = QStringLiteral("DBGridEh1");
@@ -427,7 +430,7 @@ ui::TExportSource TDetailListForm::ExportSource() const
         source.sql = query.lastQuery();
         source.params = query.boundValues();
     }
-    for (const TGridColumn& column : detail.columns) {
+    for (const TGridColumn& column : detail.exportColumns.isEmpty() ? detail.columns : detail.exportColumns) {
         ui::TExportColumn exported;
         exported.field = column.field;
         exported.title = column.title;

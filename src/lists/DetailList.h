@@ -41,6 +41,7 @@ struct TDetailListConfig {
     QString endDateName = QStringLiteral("endDate");
     QList<TDetailFilter> filters;
     QList<TGridColumn> columns;
+    QList<TGridColumn> exportColumns;   // what 导出 writes when not the grid's columns
     QString dialogCaption = QStringLiteral("条件");
     QString confirmCaption = QStringLiteral("保存");
     QString exportFileName;    // the save dialog's default file name

@@ -1,6 +1,8 @@
 // The eight detail lists: table, date column, dialog, filters, grid columns and export file name.
 #include "lists/DetailList.h"
 
+#include "data/CustomerFields.h"
+
 #include <array>
 
 namespace {
@@ -9,18 +11,14 @@ TDetailListConfig customerList()
     TDetailListConfig c;
     c.screenName = QStringLiteral("LCustomerForm");
     c.dialogName = QStringLiteral("LCustomerCForm");
-    c.table = QStringLiteral("hb_CustomerInfo");
+    c.table = CustomerFields().Table();
     c.dateColumn = QStringLiteral("Date1");
     c.dateLabel = QStringLiteral("添加日期：");
     c.filters = {{"客户名称：", "CusName", "CusName"}, {"拥有人：", "UserName", "UserName"}};
-    c.columns = {{"CusCode", "客户编号"},      {"Customer", "客户名称"},     {"CusDept", "担任职务"},
-                 {"CusPerson", "主联系人"},    {"CusType", "客户类型"},      {"CusBind", "客户关系"},
-                 {"CusSource", "客户来源"},    {"CusBuyType", "经营模式"},   {"CusSumPerson", "人员规模"},
-                 {"CusSumMoney", "注册资金"},  {"CusBusiness", "所属行业"},  {"CusYearMoney", "年营业额"},
-                 {"CusCountry", "省份"},       {"CusArea", "地市"},          {"CusChildArea", "县区"},
-                 {"CusPhone", "电话"},         {"CusFax", "传真"},           {"CusMovePhone", "手机"},
-                 {"CusMail", "电子邮箱"},      {"CusAddress", "联系地址"},   {"UserName", "拥有人"},
-                 {"Date1", "添加日期"}};
+    for (const auto& [column, title] : CustomerFields().ColumnsIn(TFieldUse::Detail))
+        c.columns << TGridColumn{column, title};
+    for (const auto& [column, title] : CustomerFields().ColumnsIn(TFieldUse::Export))
+        c.exportColumns << TGridColumn{column, title};
     c.confirmCaption = QStringLiteral("确定");
     c.exportFileName = QStringLiteral("客户明细表.xls");
     c.title = QStringLiteral("客户明细");
@@ -143,7 +141,7 @@ TDetailListConfig planList(const QString& screen, const QString& table, const QS
 
 const TDetailListConfig& DetailListConfig(TDetailKind kind)
 {
-    static const std::array<TDetailListConfig, 8> lists{
+    static std::array<TDetailListConfig, 8> lists{
         customerList(),
         cusPersonList(),
         visitList(),
@@ -155,5 +153,11 @@ const TDetailListConfig& DetailListConfig(TDetailKind kind)
         planList(QStringLiteral("LMonthWorkForm"), QStringLiteral("hb_MonthWork"), QStringLiteral("月计划.xls"),
                  QStringLiteral("月计划明细")),
     };
+    // The customers' columns follow their catalogue, which a test may add a field to.
+    static int customerFields = CustomerFields().Revision();
+    if (kind == TDetailKind::Customer && customerFields != CustomerFields().Revision()) {
+        lists[0] = customerList();
+        customerFields = CustomerFields().Revision();
+    }
     return lists[static_cast<size_t>(kind)];
 }

@@ -4,7 +4,11 @@
 
 #include "customers/CustomerInfoUnit.h"
 #include "customers/CustomerListUnit.h"
+#include "customers/SeeCustomerUnit.h"
 
+#include <QGridLayout>
+#include <QLabel>
+#include <QSet>
 #include <QSqlRecord>
 
 namespace {
@@ -265,6 +269,52 @@ TEST_F(CustomerInfoTest, EditShowsTheSelectedCustomerKeepsItsCodeAndRestampsIt)
     EXPECT_EQ(Count("select count(*) from hb_CustomerInfo"), 1);
     EXPECT_EQ(Value("select CusName from hb_CustomerPerson where ID=?", {contact}).toString(), "旧名称")
         << "contacts keep the name they were given";
+}
+
+// The labels of the editor and the overview in reading order, each with the name of its input:
+// the same arrangement in both, the overview naming the position "担务职务：".
+TEST_F(CustomerInfoTest, EditorAndOverviewLabelTheirInputsInTheSameArrangement)
+{
+    // Walks a layout row by row, left to right, into nested layouts (an item spanning columns once).
+    QSet<QLayoutItem*> seen;
+    std::function<void(QLayout*, QStringList&)> walk = [&walk, &seen](QLayout* layout, QStringList& labels) {
+        auto take = [&](QLayoutItem* item) {
+            if (seen.contains(item))
+                return;
+            seen.insert(item);
+            if (auto* label = qobject_cast<QLabel*>(item->widget()); label && label->buddy())
+                labels << label->text() + label->buddy()->objectName();
+            else if (item->layout())
+                walk(item->layout(), labels);
+        };
+        if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+            for (int r = 0; r < grid->rowCount(); ++r)
+                for (int c = 0; c < grid->columnCount(); ++c)
+                    if (QLayoutItem* item = grid->itemAtPosition(r, c))
+                        take(item);
+        } else {
+            for (int i = 0; i < layout->count(); ++i)
+                take(layout->itemAt(i));
+        }
+    };
+    auto expected = [](const QString& deptCaption) {
+        return QStringList{"客户编号：CusCode",   "客户简称：CusName",      "客户名称：Customer",     deptCaption + "CusDept",
+                           "主联系人：CusPerson", "客户类型：CusType",      "客户来源：CusSource",    "客户关系：CusBind",
+                           "经营模式：CusBuyType", "人员规模：CusSumPerson", "注册资金：CusSumMoney", "所属行业：CusBusiness",
+                           "年营业额：CusYearMoney", "省份：CusCountry",      "地市：CusArea",          "县区：CusChildArea",
+                           "邮政编码：CusZip",    "区号：CusAreaNum",       "电话：CusPhone",         "传真：CusFax",
+                           "手机：CusMovePhone",  "邮箱：CusMail",          "网站：CusInter",         "地址：CusAddress",
+                           "客户描述：CusMemo",   "三年目标：ThreeYearInfo", "潜在挑战：QZTZ"};
+    };
+    TCustomerInfoForm editor;
+    QStringList labels;
+    walk(editor.layout(), labels);
+    EXPECT_EQ(labels, expected("担任职务："));
+
+    TSeeCustomerForm overview;
+    labels.clear();
+    walk(overview.findChild<QWidget*>("bsSkinTabSheet1")->layout(), labels);
+    EXPECT_EQ(labels, expected("担务职务："));
 }
 
 }
