@@ -32,7 +32,7 @@ TListConfig CustomerListConfig()
                  {"CusYearMoney", "年营业额"}, {"CusPhone", "电话"},        {"CusFax", "传真"},
                  {"CusMovePhone", "手机"},    {"CusMail", "邮箱"},         {"CusAddress", "地址"},
                  {"Date1", "添加日期"}};
-    c.orderBy = "Date1, ID";
+    c.orderBy = {"Date1", "ID"};
     c.countFormat = "共：%1 条记录 ";
     c.countLabelName = "SumCount";
     return c;
