@@ -108,12 +108,13 @@ QDate StoredEnd(const TDetailListConfig& config, const char* aggregate)
     return q.next() ? ui::StoredDate(q.value(0)) : QDate();
 }
 
-// True when, among the rows where pieces hold, fewer than few are dated before the range or from
+// True when, among the rows the role may see, fewer than few are dated before the range or from
 // the day after it on, and some are dated within: each side is a search of the date index that
 // stops at the few-th row.
-bool FewBeyond(const QString& table, const TDateRange& range, const QList<TSqlCondition>& pieces, qlonglong few)
+bool FewBeyond(const QString& table, const TDateRange& range, qlonglong few)
 {
-    const auto rows = [&](const TSqlCondition& side) { return CountUpTo(RowsOf(table, QList<TSqlCondition>{side} + pieces), few); };
+    const QList<TSqlCondition> scope = ScopePieces();
+    const auto rows = [&](const TSqlCondition& side) { return CountUpTo(RowsOf(table, QList<TSqlCondition>{side} + scope), few); };
     const QString column = range.column;
     return rows({QStringLiteral("%1>=? and %1<?").arg(column), {Earliest(), range.first}}) < few &&
            rows({column + QStringLiteral(">=?"), {range.after}}) < few && rows(range.Condition()) > 0;
@@ -349,27 +350,16 @@ void TDetailListForm::AskCondition()
 TSelect TDetailListForm::Rows(TShape rowsShape) const
 {
     TSelect rows = ListStatement();
-    switch (rowsShape) {
-    case TShape::Plain:
-        if (Condition.range)
-            rows.Where(Condition.range->Condition());
-        for (const TSqlCondition& piece : Condition.pieces)
-            rows.Where(piece);
-        break;
-    case TShape::KeyList: {
-        const TSqlCondition text = Condition.Text();
-        const TStatement keys =
-            TSelect().Column(detail.key).From(detail.table).Where(text).Whole();
-        rows.Where(QStringLiteral("%1 in (%2)").arg(detail.key, keys.sql), keys.params);
-        break;
+    if (rowsShape == TShape::KeyList) {
+        const TStatement keys = TSelect().Column(detail.key).From(detail.table).Where(Condition.Text()).Whole();
+        return rows.Where(QStringLiteral("%1 in (%2)").arg(detail.key, keys.sql), keys.params);
     }
-    case TShape::Backwards:
-        if (Condition.range)
-            rows.Where(Condition.range->Condition(SqlDialect::Unindexed(Condition.range->column)));
-        for (const TSqlCondition& piece : Condition.pieces)
-            rows.Where(piece);
-        break;
+    if (Condition.range) {
+        const TDateRange& range = *Condition.range;
+        rows.Where(rowsShape == TShape::Backwards ? range.Condition(SqlDialect::Unindexed(range.column)) : range.Condition());
     }
+    for (const TSqlCondition& piece : Condition.pieces)
+        rows.Where(piece);
     return rows;
 }
 
@@ -401,7 +391,7 @@ void TDetailListForm::ApplyCondition(const TDetailCondition& condition)
         // The server's planner weighs the shapes itself, and a count there reads every row it
         // counts: no counts are spent on choosing.
         const qlonglong all = SqlDialect::IsServer() ? 0 : CountOf(RowsOf(detail.table, condition.pieces).Count());
-        if (FewBeyond(detail.table, range, condition.pieces, std::max(FewRows, all / WalkShare))) {
+        if (FewBeyond(detail.table, range, std::max(FewRows, all / WalkShare))) {
             shape = TShape::Backwards;
             countBeyondRange = true;
         } else if (!SqlDialect::IsServer()) {
