@@ -123,9 +123,13 @@ void TChangeWorkForm::LoadCustomers()
     xxQuery->SetTitles({QStringLiteral("客户名称"), QStringLiteral("拥用人"), QStringLiteral("添加日期"),
                         QStringLiteral("拜访情况"), QStringLiteral("最新拜访日期")},
                        1);
-    xxQuery->Open(QStringLiteral("select ID,Customer,UserName,Date1,VisState,LastVisDate from hb_CustomerInfo") +
-                      (scope.isEmpty() ? QString() : QStringLiteral(" where ") + scope.sql) + QStringLiteral(" order by ID"),
-                  scope.params);
+    xxQuery->Open(TSelect()
+                      .Columns({QStringLiteral("ID"), QStringLiteral("Customer"), QStringLiteral("UserName"), QStringLiteral("Date1"),
+                                QStringLiteral("VisState"), QStringLiteral("LastVisDate")})
+                      .From(QStringLiteral("hb_CustomerInfo"))
+                      .Where(scope)
+                      .OrderBy({QStringLiteral("ID")})
+                      .Key(QStringLiteral("ID")));
     bsSkinDBGrid1->setColumnHidden(0, true);
 }
 

@@ -24,7 +24,7 @@ TListConfig UserListConfig()
     c.columns = {{"LogName", "登录名称"},  {"UseName", "用户名称"}, {"DeptName", "所属部门"}, {"RoleName", "所属角色"},
                  {"Birthday", "出生日期"}, {"MovePhone", "移动电话"}, {"Phone", "办公电话"},  {"eMail", "电子邮箱"},
                  {"Address", "联系地址"},  {"QQ", "QQ"},              {"State", "状态"}};
-    c.orderBy = QStringLiteral("ID");
+    c.orderBy = {QStringLiteral("ID")};
     c.countFormat = QStringLiteral("共：%1 个用户 ");
     return c;
 }

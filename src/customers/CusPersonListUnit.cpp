@@ -19,7 +19,7 @@ TListConfig CusPersonListConfig()
     c.columns = {{"CusName", "客户名称"}, {"PersonName", "联系人"}, {"Birthday", "出生日期"},
                  {"CusDept", "所属部门"}, {"Sex", "性别"},         {"Phone", "联系电话"},
                  {"MovePhone", "手机"},   {"eMail", "电子邮箱"},   {"Address", "地址"}};
-    c.orderBy = "Date1, ID";
+    c.orderBy = {"Date1", "ID"};
     c.countFormat = "共:%1条记录 ";
     c.countLabelName = "SumCount";
     return c;

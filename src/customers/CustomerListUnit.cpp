@@ -28,7 +28,7 @@ TListConfig CustomerListConfig()
     c.table = CustomerFields().Table();
     for (const auto& [column, title] : CustomerFields().ColumnsIn(TFieldUse::List))
         c.columns << TGridColumn{column, title};
-    c.orderBy = "Date1, ID";
+    c.orderBy = {"Date1", "ID"};
     c.countFormat = "共：%1 条记录 ";
     c.countLabelName = "SumCount";
     return c;

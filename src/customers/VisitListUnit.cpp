@@ -19,7 +19,7 @@ TListConfig VisitListConfig()
                  {"VisType", "接触方式"},   {"VisState", "拜访情况"},    {"VisDate", "拜访日期"},
                  {"VisTime", "拜访时间"},   {"NextDate", "下次拜访日期"}, {"GTMB", "沟通目标"},
                  {"GTNR", "沟通内容"}};
-    c.orderBy = "Date1 desc, ID desc";
+    c.orderBy = {TOrderTerm::Desc("Date1"), TOrderTerm::Desc("ID")};
     c.countFormat = "共:%1条记录";
     c.countLabelName = "Label3";
     return c;

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 #include "data/dmUnit.h"
 
 #include <QSqlError>
@@ -133,6 +135,44 @@ QString Page(qlonglong rows, qlonglong offset)
 }
 
 bool NullsSortLow() { return !IsServer(); }
+
+QString WithNullsInPlace(const QString& sql, QVariantList& params, bool numbered)
+{
+    if (!numbered && std::none_of(params.cbegin(), params.cend(), [](const QVariant& v) { return v.isNull(); }))
+        return sql;
+    QString out;
+    out.reserve(sql.size() + 16);
+    QVariantList kept;
+    QChar quote;
+    qsizetype value = 0;
+    int number = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            const bool null = value < params.size() && params[value].isNull();
+            if (!null && value < params.size())
+                kept << params[value];
+            ++value;
+            if (null)
+                out += QStringLiteral("NULL");
+            else if (numbered)
+                out += QLatin1Char('$') + QString::number(++number);
+            else
+                out += c;
+            continue;
+        }
+        out += c;
+    }
+    // Values beyond the marks stay, so that the engine still reports the mismatch.
+    for (; value < params.size(); ++value)
+        kept << params[value];
+    params = kept;
+    return out;
+}
 
 QString Concat(const QStringList& parts)
 {

@@ -50,6 +50,12 @@ QString CountUpTo(const QString& select, qlonglong limit);
 QString FoldMonthCounts();
 // " limit n offset m": rows n from row m on of an ordered query; n < 0 gives every row from m on.
 QString Page(qlonglong rows, qlonglong offset);
+// sql with its ? marks as the engine is to get them: a mark whose value in params is NULL written
+// as NULL in place and its value taken out of params (the server cannot tell the type of a NULL
+// parameter, so "? is null" would be refused); numbered, the other marks written $1, $2 ... as the
+// server's own protocol numbers them (statements prepared by hand). Marks inside quoted texts and
+// names are not values. The one place that reads a statement's text, and only for its marks.
+QString WithNullsInPlace(const QString& sql, QVariantList& params, bool numbered = false);
 // True when NULL sorts before every value (first in ascending order), as on the file; the server
 // sorts it after every value.
 bool NullsSortLow();

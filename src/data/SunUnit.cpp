@@ -25,11 +25,8 @@ QSqlQuery& runShared(const QString& sql, const QVariantList& params)
     try {
         Tdm::Exec(q, sql, params);
     } catch (const DbError& e) {
-        if (!dm().MayRetryRead(sql, e))
-            throw;
-        QSqlQuery& again = dm().Query();   // on a new connection
-        Tdm::Exec(again, sql, params);
-        return again;
+        dm().ReadAgain([&] { Tdm::Exec(dm().Query(), sql, params); }, e);   // on a new connection
+        return dm().Query();
     }
     return q;
 }

@@ -3,6 +3,7 @@
 #include "data/DataFolder.h"
 #include "data/DbError.h"
 #include "data/PagedQuery.h"
+#include "data/Select.h"
 #include "data/SqlDialect.h"
 
 #include <QCoreApplication>
@@ -356,7 +357,7 @@ bool Connected(const QString& name)
 }
 }
 
-QSqlQuery Tdm::Browse(const QString& sql, const QVariantList& params) { return PagedQuery::Open(sql, params); }
+QSqlQuery Tdm::Browse(const TSelect& select) { return PagedQuery::Open(select); }
 
 bool Tdm::ConnectionLost(const DbError& error)
 {
@@ -366,12 +367,27 @@ bool Tdm::ConnectionLost(const DbError& error)
     return dropped;
 }
 
-bool Tdm::MayRetryRead(const QString& sql, const DbError& error)
+void Tdm::ReadAgain(const std::function<void()>& run, const DbError& failure)
 {
-    if (InTransaction() || !ConnectionLost(error))
-        return false;
-    static const QRegularExpression read(QStringLiteral("^\\s*(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
-    return read.match(sql).hasMatch();
+    if (InTransaction() || !ConnectionLost(failure))
+        throw failure;
+    QSqlDatabase db = SysConn();   // a new connection: the old one is gone
+    if (!db.transaction())
+        throw DbError(db.lastError());
+    try {
+        Command(QStringLiteral("set transaction read only"));
+        run();
+    } catch (const DbError& e) {
+        db.rollback();
+        if (e.kind() == DbError::Kind::ReadOnly)
+            throw failure;   // a write: never repeated blindly
+        throw;
+    }
+    if (!db.commit()) {
+        const DbError error(db.lastError());
+        db.rollback();
+        throw error;
+    }
 }
 
 QSqlQuery Tdm::Run(const QString& sql, const QVariantList& params)
@@ -380,10 +396,12 @@ QSqlQuery Tdm::Run(const QString& sql, const QVariantList& params)
     try {
         Exec(q, sql, params);
     } catch (const DbError& e) {
-        if (!MayRetryRead(sql, e))
-            throw;
-        q = QSqlQuery(SysConn());   // a new connection: the old one is gone
-        Exec(q, sql, params);
+        ReadAgain(
+            [&] {
+                q = QSqlQuery(SysConn());
+                Exec(q, sql, params);
+            },
+            e);
     }
     return q;
 }

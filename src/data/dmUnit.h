@@ -6,7 +6,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 class DbError;
+class TSelect;
 
 // The data module: the one connection to the database (the file beside the program, or a
 // PostgreSQL server when one is configured) and the gateway's shared query.
@@ -81,21 +84,24 @@ public:
     // A new query on the connection, prepared with sql and its bound values, executed.
     // Raises DbError with the database's message when preparing or running fails. A statement
     // that only reads, outside a transaction, is run once more on a new connection when the server
-    // connection turns out to have dropped (a server restart); a write never is.
+    // connection turns out to have dropped (a server restart); a write never is (see ReadAgain).
     QSqlQuery Run(const QString& sql, const QVariantList& params = {});
     // True when error came from a server connection that has dropped (a server restart, the
     // network); the next statement then connects again, also where libpq has not yet noticed.
     bool ConnectionLost(const DbError& error);
-    // True when a statement that failed with error may run again on a new connection: it only
-    // reads, no transaction is open, and the server connection has dropped.
-    bool MayRetryRead(const QString& sql, const DbError& error);
+    // After a statement failed with failure: when no transaction is open and the server connection
+    // has dropped, calls run (which runs the statement again) on a new connection inside a
+    // read-only transaction, where the server refuses any statement that would write, so that only
+    // a read is ever repeated. Raises failure when the statement may not run again, or when it
+    // turns out to write; the error of the second run when that fails otherwise.
+    void ReadAgain(const std::function<void()>& run, const DbError& failure);
     // Runs a statement that writes and returns the number of rows it changed.
     int Change(const QString& sql, const QVariantList& params = {});
-    // A query for a grid, whose rows the grid fetches as it scrolls, page by page, each page a
-    // statement of its own on the connection, so that nothing is held between pages on either
-    // engine (see PagedQuery); inside a transaction the pages see its uncommitted rows. Raises
-    // DbError when the first page cannot be read.
-    QSqlQuery Browse(const QString& sql, const QVariantList& params = {});
+    // A query for a grid over select's rows, which the grid fetches as it scrolls, page by page,
+    // each page a statement of its own on the connection, so that nothing is held between pages
+    // on either engine (see PagedQuery); inside a transaction the pages see its uncommitted rows.
+    // Raises DbError when the first page cannot be read.
+    QSqlQuery Browse(const TSelect& select);
     // Runs a statement without values that is not prepared (savepoints, which the server cannot
     // prepare); raises DbError.
     void Command(const QString& sql);

@@ -44,7 +44,7 @@ TListConfig listConfig(const TDetailListConfig& detail)
     for (const TGridColumn& exported : detail.exportColumns)   // exported, not shown: fetched and hidden
         if (std::none_of(detail.columns.cbegin(), detail.columns.cend(), [&](const TGridColumn& c) { return c.field == exported.field; }))
             config.hiddenFields << exported.field;
-    config.orderBy = detail.key + QStringLiteral(" desc");   // newest record first
+    config.orderBy = {TOrderTerm::Desc(detail.key)};   // newest record first
     config.countFormat = QStringLiteral("共有：%1条记录");
     config.gridName = QStringLiteral("DBGridEh1");
     config.countLabelName = QStringLiteral("Label1");
@@ -63,44 +63,64 @@ const TQuickButton QuickButtons[] = {{"RangeToday", "今天", TQuickRange::Today
                                      {"RangeYear", "本年", TQuickRange::Year},
                                      {"RangeAll", "全部", TQuickRange::All}};
 
+// The rows of table where every condition of pieces holds (all of them for none).
+TSelect RowsOf(const QString& table, const QList<TSqlCondition>& pieces)
+{
+    TSelect rows;
+    rows.Column(QStringLiteral("1")).From(table);
+    for (const TSqlCondition& piece : pieces)
+        rows.Where(piece);
+    return rows;
+}
+
+qlonglong CountOf(const TStatement& count)
+{
+    QSqlQuery q = dm().Run(count.sql, count.params);
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// The rows of select, counted no further than limit.
+qlonglong CountUpTo(const TSelect& select, qlonglong limit)
+{
+    const TStatement rows = select.Whole();
+    return CountOf({SqlDialect::CountUpTo(rows.sql, limit), rows.params});
+}
+
+// The role's data scope as a piece of its own, none when the role sees every row.
+QList<TSqlCondition> ScopePieces()
+{
+    const TSqlCondition scope = DataScopeCondition(CurrentUser);
+    return scope.isEmpty() ? QList<TSqlCondition>{} : QList<TSqlCondition>{scope};
+}
+
+// A bound date before every stored one: a search from it also passes over empty texts.
+QString Earliest() { return ui::DateText(QDate(1, 1, 1)); }
+
 // The first or last date stored in column of table among the rows the role may see (invalid when
 // none holds a date). Two statements, so that each can be answered from the column's index.
 QDate StoredEnd(const TDetailListConfig& config, const char* aggregate)
 {
-    const TSqlCondition scope = DataScopeAnd(CurrentUser);
-    QVariantList params{ui::DateText(QDate(1, 1, 1))};   // a bound date: also passes over empty texts
-    params += scope.params;
-    QSqlQuery q = dm().Run(QStringLiteral("select %1(%2) from %3 where %2>=?%4")
-                               .arg(QLatin1String(aggregate), config.dateColumn, config.table, scope.sql),
-                           params);
+    TSelect stored;
+    stored.Column(QStringLiteral("%1(%2)").arg(QLatin1String(aggregate), config.dateColumn))
+        .From(config.table)
+        .Where(config.dateColumn + QStringLiteral(">=?"), {Earliest()});
+    for (const TSqlCondition& piece : ScopePieces())
+        stored.Where(piece);
+    const TStatement statement = stored.Whole();
+    QSqlQuery q = dm().Run(statement.sql, statement.params);
     return q.next() ? ui::StoredDate(q.value(0)) : QDate();
 }
 
-qlonglong CountWhere(const QString& table, const QString& where, const QVariantList& params)
+// True when, among the rows the role may see, fewer than few are dated before the range or from
+// the day after it on, and some are dated within: each side is a search of the date index that
+// stops at the few-th row.
+bool FewBeyond(const QString& table, const TDateRange& range, qlonglong few)
 {
-    QSqlQuery q = dm().Run(TListScreen::CountStatement(table, where), params);
-    return q.next() ? q.value(0).toLongLong() : 0;
-}
-
-// The rows of table where the condition holds, counted no further than limit.
-qlonglong CountWhereUpTo(const QString& table, const QString& where, const QVariantList& params, qlonglong limit)
-{
-    QSqlQuery q = dm().Run(SqlDialect::CountUpTo(QStringLiteral("select 1 from %1 where %2").arg(table, where), limit), params);
-    return q.next() ? q.value(0).toLongLong() : 0;
-}
-
-// True when, among the rows the role may see, fewer than few are dated before start or from
-// after on, and some are dated within: each side is a search of the date index that stops at
-// the few-th row.
-bool FewBeyond(const TDetailListConfig& config, const QVariant& start, const QVariant& after, qlonglong few)
-{
-    const TSqlCondition scope = DataScopeAnd(CurrentUser);
-    const auto rows = [&](const QString& side, const QVariantList& bounds) {
-        return CountWhereUpTo(config.table, side.arg(config.dateColumn) + scope.sql, bounds + scope.params, few);
-    };
-    const QVariant earliest = ui::DateText(QDate(1, 1, 1));   // a bound date: passes over empty texts
-    return rows(QStringLiteral("%1>=? and %1<?"), {earliest, start}) < few && rows(QStringLiteral("%1>=?"), {after}) < few &&
-           rows(QStringLiteral("%1>=? and %1<?"), {start, after}) > 0;
+    const QList<TSqlCondition> scope = ScopePieces();
+    const auto rows = [&](const TSqlCondition& side) { return CountUpTo(RowsOf(table, QList<TSqlCondition>{side} + scope), few); };
+    const QString column = range.column;
+    return rows({QStringLiteral("%1>=? and %1<?").arg(column), {Earliest(), range.first}}) < few &&
+           rows({column + QStringLiteral(">=?"), {range.after}}) < few && rows(range.Condition()) > 0;
 }
 
 // A range read backwards by key visits about WalkShare rows per row shown when it holds one in
@@ -111,6 +131,26 @@ constexpr qlonglong WalkShare = 100;
 constexpr qlonglong KeyListRows = 25600;
 // Rows beyond a range that count as few beside all rows: at least this many, or one in WalkShare.
 constexpr qlonglong FewRows = 1000;
+}
+
+// --- conditions ----------------------------------------------------------------------------------
+
+TSqlCondition TDateRange::Condition(const QString& written) const
+{
+    const QString on = written.isEmpty() ? column : written;
+    return {QStringLiteral("%1>=? and %1<?").arg(on), {first, after}};
+}
+
+TSqlCondition TDetailCondition::Text() const
+{
+    TSqlCondition text;
+    if (range)
+        text = range->Condition();
+    for (const TSqlCondition& piece : pieces) {
+        text.sql += (text.sql.isEmpty() ? QString() : QStringLiteral(" and ")) + piece.sql;
+        text.params += piece.params;
+    }
+    return text;
 }
 
 // --- condition dialog ------------------------------------------------------------------------------
@@ -172,8 +212,8 @@ TDetailConditionForm::TDetailConditionForm(const TDetailListConfig& cfg, QWidget
     startDate->setMinimumWidth(130);
     endDate->setMinimumWidth(130);
 
-    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton1Click(); }));
-    connect(bsSkinButton2, &QPushButton::clicked, this, ui::guarded([this] { bsSkinButton2Click(); }));
+    connect(bsSkinButton1, &QPushButton::clicked, this, ui::guarded([this] { ConfirmCondition(); }));
+    connect(bsSkinButton2, &QPushButton::clicked, this, ui::guarded([this] { CloseWithoutCondition(); }));
 }
 
 TDetailConditionInputs TDetailConditionForm::Inputs() const
@@ -224,42 +264,31 @@ void TDetailConditionForm::ChooseRange(TQuickRange range)
     endDate->setDate(end);
 }
 
-void TDetailConditionForm::bsSkinButton1Click()
+void TDetailConditionForm::ConfirmCondition()
 {
     // Both dates must be whole dates: an unfinished one is named and nothing is searched.
     if (!ui::CheckInputs(this))
         return;
-    // The date range: whole days from the start day to the end day. "Before the day after the
-    // end" also holds a value stored with a time of day; a start after the end finds nothing.
-    const QString column = config.dateColumn;
-    Condition.sql = QStringLiteral("%1>=? and %1<?").arg(column);
-    Condition.params = {ui::DateText(startDate->date()), ui::DateText(endDate->date().addDays(1))};
-
-    const TSqlCondition scope = DataScopeAnd(CurrentUser);
-    Condition.sql += scope.sql;
-    Condition.params += scope.params;
-
+    Condition.range = TDateRange{config.dateColumn, ui::DateText(startDate->date()), ui::DateText(endDate->date().addDays(1))};
+    Condition.pieces = ScopePieces();
     for (int i = 0; i < config.filters.size(); ++i) {
         const QString text = edits[i]->text();
         if (text.isEmpty())
             continue;
         const SqlDialect::Condition search = SqlDialect::Contains(config.table, {config.filters[i].column}, text);
-        Condition.sql += QStringLiteral(" and ") + search.sql;
-        Condition.params << search.params;
+        Condition.pieces.append({search.sql, search.params});
     }
     accept();
 }
 
-void TDetailConditionForm::bsSkinButton2Click() { reject(); }
+void TDetailConditionForm::CloseWithoutCondition() { reject(); }
 
 // --- list screen -----------------------------------------------------------------------------------
 
 TDetailListForm::TDetailListForm(const TDetailListConfig& config, QWidget* parent)
     : TListScreen(listConfig(config), parent), detail(config)
 {
-    setObjectName(detail.screenName);
-    FilterText.clear();   // nothing asked for yet
-    FilterParams.clear();
+    setObjectName(detail.screenName);   // nothing is asked for before a first condition
 
     QWidget* bar = ui::ToolBar(this);
     QToolButton* find = ui::AddToolButton(bar, QStringLiteral("bsSkinSpeedButton1"), QStringLiteral("查找"),
@@ -285,11 +314,11 @@ TDetailListForm::TDetailListForm(const TDetailListConfig& config, QWidget* paren
         };
     }
 
-    connect(find, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton1Click(); }));
-    connect(save, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton2Click(); }));
-    connect(close, &QToolButton::clicked, this, ui::guarded([this] { bsSkinSpeedButton3Click(); }));
-    connect(print, &QToolButton::clicked, this, ui::guarded([this] { PrintButtonClick(); }));
-    ui::AddGridMenuEntry(Grid(), QStringLiteral("GridExport"), QStringLiteral("导出"), [this] { bsSkinSpeedButton2Click(); });
+    connect(find, &QToolButton::clicked, this, ui::guarded([this] { AskCondition(); }));
+    connect(save, &QToolButton::clicked, this, ui::guarded([this] { ExportRows(); }));
+    connect(close, &QToolButton::clicked, this, ui::guarded([this] { CloseScreen(); }));
+    connect(print, &QToolButton::clicked, this, ui::guarded([this] { PrintList(); }));
+    ui::AddGridMenuEntry(Grid(), QStringLiteral("GridExport"), QStringLiteral("导出"), [this] { ExportRows(); });
 }
 
 void TDetailListForm::showEvent(QShowEvent* event)
@@ -304,8 +333,6 @@ void TDetailListForm::showEvent(QShowEvent* event)
 
 void TDetailListForm::FormShow() { AskCondition(); }
 
-void TDetailListForm::bsSkinSpeedButton1Click() { AskCondition(); }
-
 TDetailConditionForm* TDetailListForm::NewConditionDialog() { return new TDetailConditionForm(detail, this); }
 
 void TDetailListForm::AskCondition()
@@ -319,58 +346,66 @@ void TDetailListForm::AskCondition()
         return;
     }
     // Cancelled: the last confirmed condition, if any, is run again for fresh rows.
-    if (!FilterText.isEmpty())
+    if (!Condition.isEmpty())
         RefreshList();
 }
 
-void TDetailListForm::ApplyCondition(const TSqlCondition& condition)
+TSelect TDetailListForm::Rows(TShape rowsShape) const
 {
-    const TSqlCondition previous = Condition;
-    const QString previousText = FilterText;
-    const QVariantList previousParams = FilterParams;
-    const QString previousCountText = CountFilterText;
-    const QVariantList previousCountParams = CountFilterParams;
+    TSelect rows = ListStatement();
+    if (rowsShape == TShape::KeyList) {
+        const TStatement keys = TSelect().Column(detail.key).From(detail.table).Where(Condition.Text()).Whole();
+        return rows.Where(QStringLiteral("%1 in (%2)").arg(detail.key, keys.sql), keys.params);
+    }
+    if (Condition.range) {
+        const TDateRange& range = *Condition.range;
+        rows.Where(rowsShape == TShape::Backwards ? range.Condition(SqlDialect::Unindexed(range.column)) : range.Condition());
+    }
+    for (const TSqlCondition& piece : Condition.pieces)
+        rows.Where(piece);
+    return rows;
+}
+
+TSelect TDetailListForm::Statement() const { return Rows(shape); }
+
+void TDetailListForm::ApplyCondition(const TDetailCondition& condition)
+{
+    const TDetailCondition previous = Condition;
+    const TShape previousShape = shape;
+    const bool previousBeyond = countBeyondRange;
     // Newest first within a date range: the keys of the matching rows come from the date index
     // and the rows are then read in key order, so the first rows show at once however wide the
     // range is, without sorting every matching row (the plain form sorts them all first) and
     // without walking the whole table backwards (the other plain form, slow on a narrow range).
     // The server's planner weighs those ways itself for the plain condition; the key list's form
     // also kept it from reading a list sorted by a column from that column's index.
-    const std::optional<TSqlCondition> previousOutside = beyondRange;
     Condition = condition;
-    FilterText = SqlDialect::IsServer() ? condition.sql
-                                        : QStringLiteral("%1 in (select %1 from %2 where %3)").arg(detail.key, detail.table, condition.sql);
-    FilterParams = condition.params;
-    // The count needs no ordering: the plain condition counts on the date index alone.
-    CountFilterText = condition.sql;
-    CountFilterParams = condition.params;
-    beyondRange.reset();
+    shape = SqlDialect::IsServer() ? TShape::Plain : TShape::KeyList;
+    countBeyondRange = false;
+    knownCount.reset();
     // A range that holds many rows (a year of a large company, 全部) would make that list of keys
     // long before the first row shows. Its newest rows are then found by reading the table
     // backwards by key, checking the range row by row (the date column kept out of the index
     // choice), which reaches the first page after a few rows per row shown. A range that holds all
     // but a few of the role's dated rows is counted as all rows of the rest of the condition less
     // those beyond the range; any other is counted once here, where the count chooses the shape.
-    const QString range = QStringLiteral("%1>=? and %1<?").arg(detail.dateColumn);
-    knownCount.reset();
-    if (condition.sql.startsWith(range) && condition.params.size() >= 2) {
-        const QString rest = condition.sql.mid(range.size());
-        const QString backwards = QStringLiteral("%1>=? and %1<?").arg(SqlDialect::Unindexed(detail.dateColumn)) + rest;
+    if (condition.range) {
+        const TDateRange& range = *condition.range;
         // The server's planner weighs the shapes itself, and a count there reads every row it
         // counts: no counts are spent on choosing.
-        const qlonglong all = SqlDialect::IsServer() ? 0 : CountWhere(detail.table, QStringLiteral("1=1") + rest, condition.params.mid(2));
-        if (FewBeyond(detail, condition.params[0], condition.params[1], std::max(FewRows, all / WalkShare))) {
-            FilterText = backwards;
-            beyondRange = TSqlCondition{rest, condition.params.mid(2)};
+        const qlonglong all = SqlDialect::IsServer() ? 0 : CountOf(RowsOf(detail.table, condition.pieces).Count());
+        if (FewBeyond(detail.table, range, std::max(FewRows, all / WalkShare))) {
+            shape = TShape::Backwards;
+            countBeyondRange = true;
         } else if (!SqlDialect::IsServer()) {
             // Counted here to choose the shape, up to the least number of rows that is read
             // backwards (more than KeyListRows, and one in WalkShare of the scope): a range that
             // holds fewer is counted whole and the list shows that count; a wider one is counted
             // beside its first page.
             const qlonglong walkFrom = std::max(KeyListRows + 1, (all + WalkShare - 1) / WalkShare);
-            const qlonglong inRange = CountWhereUpTo(detail.table, condition.sql, condition.params, walkFrom);
+            const qlonglong inRange = CountUpTo(RowsOf(detail.table, QList<TSqlCondition>{range.Condition()} + condition.pieces), walkFrom);
             if (inRange >= walkFrom)
-                FilterText = backwards;
+                shape = TShape::Backwards;
             else
                 knownCount = inRange;
         }
@@ -378,16 +413,14 @@ void TDetailListForm::ApplyCondition(const TSqlCondition& condition)
     try {
         RefreshList();
     } catch (...) {
+        const bool shown = !previous.isEmpty();
         Condition = previous;
-        beyondRange = previousOutside;
+        shape = previousShape;
+        countBeyondRange = previousBeyond;
         knownCount.reset();
-        FilterText = previousText;
-        FilterParams = previousParams;
-        CountFilterText = previousCountText;
-        CountFilterParams = previousCountParams;
         // The count runs first, so the grid usually still shows the previous rows; should the
         // grid's own query have failed, it gets them back here.
-        if (!FilterText.isEmpty() && Model()->lastError().isValid()) {
+        if (shown && Model()->lastError().isValid()) {
             try {
                 RefreshList();
             } catch (...) {
@@ -405,30 +438,33 @@ TListScreen::TRowCount TDetailListForm::CountRows()
     if (knownCount) {   // counted when the condition was applied
         const qlonglong rows = *knownCount;
         knownCount.reset();
-        return {{}, {}, rows};
+        return {{}, rows};
     }
-    if (!beyondRange || SqlDialect::IsServer())
-        return TListScreen::CountRows();
-    const TSqlCondition& rest = *beyondRange;
-    const QString all = rest.sql.isEmpty() ? QStringLiteral("select count(*) from %1").arg(detail.table)
-                                           : QStringLiteral("select count(*) from %1 where 1=1%2").arg(detail.table, rest.sql);
+    if (!countBeyondRange || !Condition.range || SqlDialect::IsServer())
+        return {Rows(TShape::Plain).Count(), {}};
+    const TDateRange& range = *Condition.range;
     // Before the range, after it, and without a date: each a search of the column's index.
-    QStringList beyond;
-    for (const char* side : {"%1<?", "%1>=?", "%1 is null"})
-        beyond << QStringLiteral("(select count(*) from %1 where ").arg(detail.table) +
-                      QString::fromLatin1(side).arg(detail.dateColumn) + rest.sql + QLatin1Char(')');
-    return {QStringLiteral("select (%1) - %2").arg(all, beyond.join(QStringLiteral(" - "))),
-            rest.params + QVariantList{Condition.params[0]} + rest.params + QVariantList{Condition.params[1]} + rest.params + rest.params,
-            {}};
+    const TSqlCondition beyond[] = {{range.column + QStringLiteral("<?"), {range.first}},
+                                    {range.column + QStringLiteral(">=?"), {range.after}},
+                                    {range.column + QStringLiteral(" is null"), {}}};
+    TStatement count = RowsOf(detail.table, Condition.pieces).Count();
+    count.sql = QStringLiteral("select (%1)").arg(count.sql);
+    for (const TSqlCondition& side : beyond) {
+        const TStatement rows = RowsOf(detail.table, QList<TSqlCondition>{side} + Condition.pieces).Count();
+        count.sql += QStringLiteral(" - (%1)").arg(rows.sql);
+        count.params += rows.params;
+    }
+    return {count, {}};
 }
 
 ui::TExportSource TDetailListForm::ExportSource() const
 {
     ui::TExportSource source;
-    if (!FilterText.isEmpty()) {
-        const QSqlQuery query = Model()->query();
-        source.sql = query.lastQuery();
-        source.params = query.boundValues();
+    if (!Condition.isEmpty()) {
+        const TStatement shown = Model()->Statement().Whole();
+        source.sql = shown.sql;
+        source.params = shown.params;
+        source.select = Model()->Statement();
     }
     for (const TGridColumn& column : detail.exportColumns.isEmpty() ? detail.columns : detail.exportColumns) {
         ui::TExportColumn exported;
@@ -440,15 +476,15 @@ ui::TExportSource TDetailListForm::ExportSource() const
     return source;
 }
 
-void TDetailListForm::bsSkinSpeedButton2Click() { ui::ExportToXls(this, ExportSource(), detail.exportFileName); }
+void TDetailListForm::ExportRows() { ui::ExportToXls(this, ExportSource(), detail.exportFileName); }
 
-void TDetailListForm::bsSkinSpeedButton3Click() { close(); }
+void TDetailListForm::CloseScreen() { close(); }
 
-void TDetailListForm::PrintButtonClick() { print::PrintRows(this, Grid(), detail.title, ConditionText()); }
+void TDetailListForm::PrintList() { print::PrintRows(this, Grid(), detail.title, ConditionText()); }
 
 QString TDetailListForm::ConditionText() const
 {
-    if (!lastInputs || FilterText.isEmpty())
+    if (!lastInputs || Condition.isEmpty())
         return {};
     auto plain = [](QString label) {
         label.remove(u' ');

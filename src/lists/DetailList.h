@@ -53,6 +53,27 @@ struct TDetailListConfig {
 enum class TDetailKind { Customer, CusPerson, Visit, Order, Due, DayWork, WeekWork, MonthWork };
 const TDetailListConfig& DetailListConfig(TDetailKind kind);
 
+// The dates of a condition: whole days from the first on, before the day after the last, so that
+// a value stored with a time of day counts for its day (a first day after the last finds nothing).
+struct TDateRange {
+    QString column;   // the date column, as the table names it
+    QString first;    // the first day, yyyy-MM-dd
+    QString after;    // the day after the last one
+    // "column>=? and column<?" with the two days; on the column written otherwise (kept out of
+    // the index choice, SqlDialect::Unindexed) when given.
+    TSqlCondition Condition(const QString& written = {}) const;
+};
+
+// A confirmed condition of a detail list in its pieces: the date range, then the role's data
+// scope and each filled text filter, each a condition of its own with its values bound.
+struct TDetailCondition {
+    std::optional<TDateRange> range;
+    QList<TSqlCondition> pieces;
+    bool isEmpty() const { return !range && pieces.isEmpty(); }
+    // The whole condition as one text, the range first: "Date1>=? and Date1<? and DeptID=? and ...".
+    TSqlCondition Text() const;
+};
+
 // What a condition dialog held when it was confirmed: the range and the texts of its filters,
 // in the order of the list's filters. A list opens its next dialog with them.
 struct TDetailConditionInputs {
@@ -81,10 +102,12 @@ public:
 
     // The condition confirmed: the date range (start and end day inclusive), the role's data
     // scope, then each filled text filter, every value bound.
-    TSqlCondition Condition;
+    TDetailCondition Condition;
 
-    void bsSkinButton1Click();   // confirm
-    void bsSkinButton2Click();   // 关闭
+    // bsSkinButton1: checks the dates, builds the condition and closes the dialog confirmed.
+    void ConfirmCondition();
+    // bsSkinButton2 (关闭): closes it without a condition.
+    void CloseWithoutCondition();
 
 protected:
     const TDetailListConfig& config;
@@ -103,22 +126,28 @@ class TDetailListForm : public TListScreen {
 public:
     TDetailListForm(const TDetailListConfig& config, QWidget* parent = nullptr);
 
-    void bsSkinSpeedButton1Click();   // 查找
-    void bsSkinSpeedButton2Click();   // 导出
-    void bsSkinSpeedButton3Click();   // 关闭
-    void PrintButtonClick();          // 打印: the list's rows in the print preview
-    void PrintList() override { PrintButtonClick(); }
+    // 导出 (bsSkinSpeedButton2): every row of the list into an .xls file.
+    void ExportRows();
+    // 关闭 (bsSkinSpeedButton3).
+    void CloseScreen();
+    // 打印 (PrintButton, and the grid's menu): the list's rows in the print preview, headed by
+    // the list's name and its condition.
+    void PrintList() override;
 
     // The last confirmed condition in words, as a printout states it: the date range, the text
     // filters filled, and which rows the role sees; empty before the first.
     QString ConditionText() const;
 
     // The last confirmed condition, as the dialog built it; empty before the first.
-    TSqlCondition Condition;
+    TDetailCondition Condition;
 
     // Runs condition as the list's condition. When its query fails the list keeps its previous
     // condition, rows and count, and the error goes on as DbError.
-    void ApplyCondition(const TSqlCondition& condition);
+    void ApplyCondition(const TDetailCondition& condition);
+
+    // The list's rows where its condition holds, newest record first, in the shape chosen for the
+    // condition when it was applied (see ApplyCondition).
+    TSelect Statement() const override;
 
     // What 导出 writes: the statement the grid shows, run again for all its rows, and the grid's
     // columns; before a first condition the title row only.
@@ -132,14 +161,25 @@ protected:
     TRowCount CountRows() override;
     // A fresh condition dialog of this list, owned by it.
     virtual TDetailConditionForm* NewConditionDialog();
-    // Shows the condition dialog, with the inputs this list last confirmed, and runs what it leaves.
+    // Shows the condition dialog, with the inputs this list last confirmed, and runs what it
+    // leaves: the showing of the screen and 查找 (bsSkinSpeedButton1).
     void AskCondition();
 
 private:
+    // How the rows of a condition are read, newest first (see ApplyCondition).
+    enum class TShape {
+        Plain,       // the condition as it is: the server's planner weighs the ways itself
+        KeyList,     // the keys of the matching rows from the date index, the rows then in key order
+        Backwards,   // the table read backwards by key, the range checked row by row
+    };
+    // The list's rows where the condition holds, in shape.
+    TSelect Rows(TShape shape) const;
+
     const TDetailListConfig& detail;
-    // Set when the condition's range holds every date stored for the role: the condition without
-    // its range (scope and filters, " and ..."), whose rows beyond the range are few.
-    std::optional<TSqlCondition> beyondRange;
+    TShape shape = TShape::Plain;
+    // Set when the condition's range holds all but a few of the dates stored for the role: the
+    // rows are then counted as all rows of the other pieces less the few beyond the range.
+    bool countBeyondRange = false;
     std::optional<qlonglong> knownCount;   // the count of the condition just applied, for its first showing
     std::optional<TDetailConditionInputs> lastInputs;   // for this run of the program
 };

@@ -17,7 +17,7 @@ TListConfig MailListConfig()
     c.columns = {{"SendMail", "发件人邮箱"}, {"ReadMail", "收件人"}, {"MailTitle", "标题"},
                  {"MailBody", "内容"},       {"Date1", "发送日期"},   {"SendFail", "备注"}};
     // Rows of the same day newest first as well.
-    c.orderBy = "Date1 desc, ID desc";
+    c.orderBy = {TOrderTerm::Desc("Date1"), TOrderTerm::Desc("ID")};
     c.countFormat = "%1";   // the screen shows no count
     return c;
 }

@@ -14,7 +14,7 @@ TListConfig DayWorkListConfig()
     TListConfig c;
     c.table = "hb_DayWork";
     c.columns = {{"Title", "主题"}, {"PlantDate", "安排日期"}, {"PlantTime", "安排时间"}, {"State", "紧急程度"}, {"Memo1", "内容"}};
-    c.orderBy = "ID desc";
+    c.orderBy = {TOrderTerm::Desc("ID")};
     c.countFormat = "共有：%1条记录";
     return c;
 }

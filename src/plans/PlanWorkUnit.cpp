@@ -58,7 +58,7 @@ TListConfig PlanListConfig(const TPlanKind& kind)
     TListConfig c;
     c.table = kind.table;
     c.columns = kind.columns;
-    c.orderBy = "ID desc";
+    c.orderBy = {TOrderTerm::Desc("ID")};
     c.countFormat = "共有：%1条记录";
     return c;
 }

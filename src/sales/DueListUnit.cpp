@@ -31,7 +31,7 @@ TListConfig dueListConfig()
                       {"Amount", "回款金额"},    {"MethordName", "回款方式"}, {"DueDate", "回款日期"},
                       {"DueUser", "回款人"},     {"Remarks", "备注"}};
     config.hiddenFields = {StateField};
-    config.orderBy = QStringLiteral("id desc");
+    config.orderBy = {TOrderTerm::Desc(QStringLiteral("id"))};
     config.countFormat = QStringLiteral("共:%1条记录");
     config.countLabelName = QStringLiteral("Label3");
     return config;

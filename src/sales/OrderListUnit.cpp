@@ -27,7 +27,7 @@ TListConfig orderListConfig()
     config.columns = {{"OrderID", "订单编号"}, {"CusName", "客户名称"},   {"OrderType", "订单来源"},
                       {"PayType", "支付方式"}, {"OrderState", "订单状态"}, {"TumoverDate", "促成日期"},
                       {"htMoney", "总金额"},   {"yfMoney", "已付金额"}};
-    config.orderBy = QStringLiteral("Date1 desc, ID desc");
+    config.orderBy = {TOrderTerm::Desc(QStringLiteral("Date1")), TOrderTerm::Desc(QStringLiteral("ID"))};
     config.countFormat = QStringLiteral("共:%1条记录");
     config.countLabelName = QStringLiteral("Label3");
     return config;

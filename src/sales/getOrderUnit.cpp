@@ -25,11 +25,14 @@ void TgetOrderForm::RefreshList()
                        2);
     const SqlDialect::Condition search =
         SqlDialect::Contains(QStringLiteral("hb_OrderInfo"), {QStringLiteral("CusName")}, CusName->text());
-    xxQuery->Open(QStringLiteral("select ID,CusId,OrderID,CusName,coalesce(htMoney,0)-coalesce(yfMoney,0) as htMoney,"
-                                 "TumoverDate from ") +
-                      SqlDialect::Everyone(QStringLiteral("hb_OrderInfo")) + QStringLiteral(" where ") + search.sql +
-                      QStringLiteral(" order by ID"),
-                  search.params);
+    xxQuery->Open(TSelect()
+                      .Columns({QStringLiteral("ID"), QStringLiteral("CusId"), QStringLiteral("OrderID"), QStringLiteral("CusName")})
+                      .Column(QStringLiteral("coalesce(htMoney,0)-coalesce(yfMoney,0)"), QStringLiteral("htMoney"))
+                      .Column(QStringLiteral("TumoverDate"))
+                      .From(SqlDialect::Everyone(QStringLiteral("hb_OrderInfo")))
+                      .Where(search.sql, search.params)
+                      .OrderBy({QStringLiteral("ID")})
+                      .Key(QStringLiteral("ID")));
     ShowResult(2);
 }
 

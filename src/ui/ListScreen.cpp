@@ -65,19 +65,29 @@ void TListScreen::SetOwnRowsFilter()
     FilterParams = {CurrentUser.UserID.toLongLong()};
 }
 
-void TListScreen::RefreshList()
+TSelect TListScreen::ListStatement() const
 {
     QStringList fields{config.key};
-    QStringList titles;
-    for (const TGridColumn& c : config.columns) {
+    for (const TGridColumn& c : config.columns)
         fields << c.field;
-        titles << c.title;
-    }
     fields << config.hiddenFields;
-    const QString where = FilterText.isEmpty() ? QStringLiteral("1=1") : FilterText;
-    QString sql = QStringLiteral("select %1 from %2 where %3").arg(fields.join(QLatin1Char(',')), config.table, where);
-    if (!config.orderBy.isEmpty())
-        sql += QStringLiteral(" order by ") + config.orderBy;
+    return TSelect().Columns(fields).From(config.table).OrderBy(config.orderBy).Key(config.key);
+}
+
+TSelect TListScreen::Statement() const
+{
+    TSelect rows = ListStatement();
+    if (FilterText != QLatin1String("1=1"))
+        rows.Where(FilterText, FilterParams);
+    return rows;
+}
+
+void TListScreen::RefreshList()
+{
+    QStringList titles;
+    for (const TGridColumn& c : config.columns)
+        titles << c.title;
+    const TSelect statement = Statement();
 
     // The count starts first and runs beside the first page; the rows show once the count is
     // there or TBackgroundCount::ScreenWait has passed, and a count that takes longer shows when it arrives.
@@ -86,7 +96,7 @@ void TListScreen::RefreshList()
     const TRowCount count = CountRows();
     std::shared_ptr<TBackgroundCount> counted;
     if (!count.known)
-        counted = TBackgroundCount::Start(count.sql, count.params, this, [this](const TBackgroundCount& arrived) {
+        counted = TBackgroundCount::Start(count.number.sql, count.number.params, this, [this](const TBackgroundCount& arrived) {
             if (counting.get() != &arrived)
                 return;
             counting.reset();
@@ -98,7 +108,7 @@ void TListScreen::RefreshList()
 
     model->SetTitles(titles, 1);
     try {
-        model->Open(sql, FilterParams);
+        model->Open(statement);
     } catch (...) {
         if (counted)
             counted->Drop();
@@ -151,18 +161,14 @@ void TListScreen::StopCounting()
 
 TListScreen::TRowCount TListScreen::CountRows()
 {
-    const bool plainCount = !CountFilterText.isEmpty();
-    const QString where = plainCount ? CountFilterText : FilterText.isEmpty() ? QStringLiteral("1=1") : FilterText;
-    return {CountStatement(config.table, where), plainCount ? CountFilterParams : FilterParams, {}};
-}
-
-QString TListScreen::CountStatement(const QString& table, const QString& where)
-{
     // Without a condition the file counts the table from its smallest index's pages; "where 1=1"
     // would make it read every row (46 against 7 ms for 3,000,000 visits).
-    if (where == QLatin1String("1=1"))
-        return QStringLiteral("select count(*) from %1").arg(table);
-    return QStringLiteral("select count(*) from %1 where %2").arg(table, where);
+    if (CountFilterText.isEmpty())
+        return {Statement().Count(), {}};
+    TSelect counted = ListStatement();
+    if (CountFilterText != QLatin1String("1=1"))
+        counted.Where(CountFilterText, CountFilterParams);
+    return {counted.Count(), {}};
 }
 
 int TListScreen::SelectedID() const

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Select.h"
 #include "ui/HostedScreen.h"
 #include "ui/QueryModel.h"
 
@@ -24,7 +25,7 @@ struct TListConfig {
     QString key = QStringLiteral("ID");  // the row key, fetched first and hidden
     QList<TGridColumn> columns;
     QStringList hiddenFields;            // fetched with each row (for colours, keys) but not shown
-    QString orderBy;                     // e.g. "Date1 desc, ID desc"
+    QList<TOrderTerm> orderBy;           // e.g. {TOrderTerm::Desc("Date1"), TOrderTerm::Desc("ID")}
     QString countFormat;                 // e.g. "共：%1 条记录 " (%1 = the row count)
     QString gridName = QStringLiteral("bsSkinDBGrid1");
     QString countLabelName = QStringLiteral("Label1");
@@ -56,8 +57,11 @@ public:
     int RowCount() const { return rows; }
     // True while the count of the rows is still being made (the label then shows "…").
     bool Counting() const { return counting != nullptr; }
-    // "select count(*)" of the rows of table where the condition holds ("1=1": all of them).
-    static QString CountStatement(const QString& table, const QString& where);
+
+    // The statement of the list's rows: the key, the columns and the hidden fields of the table
+    // where FilterText holds, in the list's order, paged by the key. A screen may read its rows
+    // another way.
+    virtual TSelect Statement() const;
 
     // The key of the grid's current row, 0 when the list is empty or nothing is current.
     int SelectedID() const;
@@ -80,14 +84,15 @@ protected:
     virtual void RowDoubleClicked() {}
     // How the rows the list holds are counted: a statement that returns the number, run on a
     // connection of its own while the first page is read (see BackgroundCount), or the number
-    // itself when it is known already. The default is "select count(*)" over CountFilterText, or
-    // FilterText when there is none. A screen may count another way.
+    // itself when it is known already. The default counts the rows of the list's statement, over
+    // CountFilterText when it is set. A screen may count another way.
     struct TRowCount {
-        QString sql;
-        QVariantList params;
+        TStatement number;
         std::optional<qlonglong> known;
     };
     virtual TRowCount CountRows();
+    // The list's columns of its table in its order, without a condition.
+    TSelect ListStatement() const;
     // The grid's menu gets 打印 at the first showing, after the entries the screen added.
     void showEvent(QShowEvent* event) override;
 

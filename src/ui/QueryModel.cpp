@@ -29,48 +29,48 @@ TQueryModel::TQueryModel(QObject* parent) : QSqlQueryModel(parent)
     connect(this, &QAbstractItemModel::modelReset, this, [this] { amountColumns.clear(); });
 }
 
-void TQueryModel::Open(const QString& sql, const QVariantList& params) { OpenAs(false, sql, params); }
+void TQueryModel::Open(const TSelect& select) { OpenAs(false, select); }
 
-void TQueryModel::OpenWhole(const QString& sql, const QVariantList& params) { OpenAs(true, sql, params); }
+void TQueryModel::Open(const QString& sql, const QVariantList& params) { OpenAs(false, TSelect::Opaque(sql, params)); }
 
-void TQueryModel::OpenAs(bool whole, const QString& sql, const QVariantList& params)
+void TQueryModel::OpenWhole(const TSelect& select) { OpenAs(true, select); }
+
+void TQueryModel::OpenWhole(const QString& sql, const QVariantList& params) { OpenAs(true, TSelect::Opaque(sql, params)); }
+
+void TQueryModel::OpenAs(bool whole, const TSelect& select)
 {
     openWhole = whole;
     sortColumn = -1;   // every (re)load starts in the statement's own order
-    Read(sql, params);
-    openSql = sql;
-    openParams = params;
+    Read(select);
+    opened = select;
 }
 
-void TQueryModel::Read(const QString& sql, const QVariantList& params)
+void TQueryModel::Read(const TSelect& select)
 {
     if (!openWhole) {
-        Load(dm().Browse(sql, params));
-        return;
+        Load(dm().Browse(select));
+    } else {
+        const TStatement whole = select.Whole();
+        Load(dm().Run(whole.sql, whole.params));
+        while (canFetchMore())
+            QSqlQueryModel::fetchMore();
     }
-    Load(dm().Run(sql, params));
-    while (canFetchMore())
-        QSqlQueryModel::fetchMore();
+    shown = select;
 }
 
 void TQueryModel::sort(int column, Qt::SortOrder order)
 {
-    if (openSql.isEmpty() || column >= columnCount())
+    if (!opened || column >= columnCount())
         return;
-    QStringList fields;
-    for (int i = 0; i < record().count(); ++i)
-        fields << record().fieldName(i);
-    const QString sorted = column < 0 ? QString() : PagedQuery::OrderedBy(openSql, column, order == Qt::DescendingOrder, fields);
-    if (column >= 0 && sorted.isEmpty())
-        return;   // not a statement that can be ordered again
+    const TSelect sorted = column < 0 ? *opened : opened->OrderedBy(column, order == Qt::DescendingOrder, columnCount());
     try {
         // The sort state is set first: the reset it causes tells the grid's header what it shows.
-        sortColumn = sorted.isEmpty() ? -1 : column;
+        sortColumn = column < 0 ? -1 : column;
         sortOrder = order;
-        Read(sorted.isEmpty() ? openSql : sorted, openParams);
+        Read(sorted);
     } catch (const DbError&) {
         sortColumn = -1;
-        Read(openSql, openParams);
+        Read(*opened);
         throw;
     }
 }
@@ -117,8 +117,8 @@ void TQueryModel::AskReload(const QString& detail)
         }
         if (Reload)
             Reload();
-        else
-            Open(openSql, openParams);
+        else if (opened)
+            OpenAs(openWhole, *opened);
     });
 }
 

@@ -1,9 +1,12 @@
 #pragma once
+#include "data/Select.h"
+
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 
 class QAbstractItemView;
 class QTableView;
@@ -18,12 +21,17 @@ class TQueryModel : public QSqlQueryModel {
 public:
     explicit TQueryModel(QObject* parent = nullptr);
 
-    // Runs sql with its values; raises DbError when the database refuses it. The grid fetches the
-    // rows as it scrolls (on a server through a cursor, see Tdm::Browse).
+    // Reads select's rows; raises DbError when the database refuses its statement. The grid
+    // fetches the rows as it scrolls, a page at a time (see Tdm::Browse).
+    void Open(const TSelect& select);
+    // A statement given as text with its values, read as an opaque table (TSelect::Opaque).
     void Open(const QString& sql, const QVariantList& params = {});
     // The same for a small result that is needed whole at once (a row per month or per person for
     // a chart): every row is read now, in one statement on the program's connection.
+    void OpenWhole(const TSelect& select);
     void OpenWhole(const QString& sql, const QVariantList& params = {});
+    // The statement of the rows shown, in the order shown (a sort's).
+    const TSelect& Statement() const { return shown; }
     // Every row that is left, read in one statement (Ctrl+End reaches the real last row).
     void FetchAll();
     // Later pages as the grid scrolls; one that fails asks PageFailedText (once the event loop
@@ -39,7 +47,7 @@ public:
     static QString PageFailedText(const QString& detail);
 
     // Sorting by a column, as a click on its title asks: the statement runs again in the database
-    // ordered by that column (PagedQuery::OrderedBy), over all of its rows, which are then read as
+    // ordered by that column (TSelect::OrderedBy), over all of its rows, which are then read as
     // before, a page at a time. A column below 0 gives the statement's own order back. Open and
     // OpenWhole start in the statement's own order. Raises DbError; the rows are then those of
     // the statement's own order.
@@ -64,13 +72,13 @@ public:
     bool IsAmountColumn(int column) const;
 
 private:
-    void OpenAs(bool whole, const QString& sql, const QVariantList& params);
+    void OpenAs(bool whole, const TSelect& select);
     void Load(QSqlQuery&& query);
-    void Read(const QString& sql, const QVariantList& params);
+    void Read(const TSelect& select);
     void CheckPage();
     void AskReload(const QString& detail);
-    QString openSql;
-    QVariantList openParams;
+    std::optional<TSelect> opened;   // as opened, in its own order
+    TSelect shown;
     bool openWhole = false;
     int sortColumn = -1;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;

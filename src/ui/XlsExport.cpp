@@ -4,6 +4,7 @@
 #include "data/PagedQuery.h"
 #include "data/dmUnit.h"
 #include "ui/Dialogs.h"
+#include "ui/QueryModel.h"
 #include "files/FileErrors.h"
 #include "files/Texts.h"
 #include "ui/XlsxExport.h"
@@ -51,6 +52,8 @@ TExportSource GridSource(const QTableView* grid)
         source.sql = query.lastQuery();
         source.params = query.boundValues();
     }
+    if (const auto* shown = qobject_cast<const TQueryModel*>(grid->model()); shown && !source.sql.isEmpty())
+        source.select = shown->Statement();
     source.columns = GridColumns(grid);
     return source;
 }
@@ -76,8 +79,10 @@ bool StartExport(const TExportSource& source, int maxRows, int maxColumns, TExpo
     // Read forward a page at a time, each page a statement of its own: a long export holds no
     // statement, lock or transaction for longer than one page.
     query.setForwardOnly(true);
-    if (!source.sql.isEmpty())
-        query = PagedQuery::Open(source.sql, source.params, PagedQuery::ExportPageRows, true);
+    if (source.select)
+        query = PagedQuery::Open(*source.select, PagedQuery::ExportPageRows, true);
+    else if (!source.sql.isEmpty())
+        query = PagedQuery::Open(TSelect::Opaque(source.sql, source.params), PagedQuery::ExportPageRows, true);
     return true;
 }
 

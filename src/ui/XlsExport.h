@@ -9,6 +9,7 @@
 // runs a statement and hands all its rows to the writer, writing through a temporary file;
 // ExportToXls is the whole 导出 command of a screen (save dialog, progress bar with cancel,
 // messages).
+#include "data/Select.h"
 #include "files/ExportCells.h"
 #include "files/XlsWriter.h"
 
@@ -33,6 +34,10 @@ struct TExportSource {
     QList<TExportColumn> columns;
     // The rows the statement gives, when they have just been counted (a count reads every row).
     std::optional<int> rows;
+    // The statement as its query object, when there is one (sql and params are then its whole
+    // statement): its pages are read as a grid reads them, after the last row's values where it
+    // allows. Without it the statement is read as a table of its rows, page by position.
+    std::optional<TSelect> select;
 };
 
 // The visible columns of a grid over a query model, in the order the grid shows them, with their

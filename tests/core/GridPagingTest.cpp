@@ -5,6 +5,7 @@
 
 #include "data/DbError.h"
 #include "data/PagedQuery.h"
+#include "data/Select.h"
 #include "data/SqlDialect.h"
 #include "data/dmUnit.h"
 #include "ui/ListScreen.h"
@@ -101,6 +102,16 @@ protected:
     }
 
     static QString Codes() { return "select ID, CodeName, xh from hb_SysCode where CodeNum=? order by xh, ID"; }
+    // The same statement as a query object, paged by key.
+    static TSelect CodesSelect(const QString& category = "T")
+    {
+        return CodesOf(category).OrderBy({"xh", "ID"});
+    }
+    // The rows of a category, without an ordering.
+    static TSelect CodesOf(const QString& category = "T")
+    {
+        return TSelect().Columns({"ID", "CodeName", "xh"}).From("hb_SysCode").Where("CodeNum=?", {category}).Key("ID");
+    }
 
     // The CodeName of every row of a model, read to its end as a grid scrolls.
     static QStringList Scrolled(TQueryModel& model)
@@ -113,6 +124,11 @@ protected:
         return names;
     }
 
+    QStringList AllAtOnce(const TSelect& select)
+    {
+        const TStatement whole = select.Whole();
+        return AllAtOnce(whole.sql, whole.params);
+    }
     QStringList AllAtOnce(const QString& sql, const QVariantList& params)
     {
         QSqlQuery q = dm().Run(sql, params);
@@ -138,7 +154,7 @@ protected:
         TListConfig c;
         c.table = "hb_SysCode";
         c.columns = {{"CodeName", "名称"}, {"xh", "序号"}};
-        c.orderBy = "xh, ID";
+        c.orderBy = {"xh", "ID"};
         c.countFormat = "共:%1条记录";
         return c;
     }
@@ -151,37 +167,76 @@ protected:
 TEST_F(GridPagingTest, PagesGiveEveryRowOnceInTheStatementsOwnOrder)
 {
     struct Case {
-        QString sql;
+        TSelect select;
         QString paging;
     };
-    const QString codes = "select ID, CodeName, xh from hb_SysCode where CodeNum=?";
+    const QString grouped = "select xh, max(CodeName) as CodeName from hb_SysCode where CodeNum=? group by xh order by xh";
     const QList<Case> cases = {
-        {codes + " order by xh, ID", "key"},
-        {codes + " order by xh desc, ID desc", "key"},
-        {codes + " order by xh desc, ID", "key"},
-        {codes + " order by xh asc, ID desc", "key"},
-        {codes + " order by ID desc", "key"},
-        {codes + " and (xh=1 or xh is null or xh>4) order by xh, ID", "key"},
-        {"select a.ID, a.xh as Seq, a.CodeName from hb_SysCode a where a.CodeNum=? order by a.xh desc, a.ID", "key"},
-        {codes + " order by xh, CodeName", "position"},
-        {codes + " order by coalesce(xh,-1), ID", "position"},
-        {"select xh, max(CodeName) as CodeName from hb_SysCode where CodeNum=? group by xh order by xh", "position"},
-        {codes + " order by ID limit 600", "whole"},
+        {CodesOf().OrderBy({"xh", "ID"}), "key"},
+        {CodesOf().OrderBy({TOrderTerm::Desc("xh"), TOrderTerm::Desc("ID")}), "key"},
+        {CodesOf().OrderBy({TOrderTerm::Desc("xh"), "ID"}), "key"},
+        {CodesOf().OrderBy({"xh", TOrderTerm::Desc("ID")}), "key"},
+        {CodesOf().OrderBy({TOrderTerm::Desc("ID")}), "key"},
+        // A piece with an "or" of its own holds beside the others, on every page.
+        {CodesOf().Where("xh=1 or xh is null or xh>4").OrderBy({"xh", "ID"}), "key"},
+        {TSelect()
+             .Column("a.ID")
+             .Column("a.xh", "Seq")
+             .Column("a.CodeName")
+             .From("hb_SysCode a")
+             .Where("a.CodeNum=?", {"T"})
+             .OrderBy({TOrderTerm::Desc("a.xh"), "a.ID"})
+             .Key("a.ID"),
+         "key"},
+        {CodesOf().OrderBy({"xh", "CodeName"}), "position"},
+        {CodesOf().OrderBy({"coalesce(xh,-1)", "ID"}), "position"},
+        {TSelect::Opaque(grouped, {"T"}), "position"},
+        // A statement given as text, a comment at its end: read as a table of its rows all the same.
+        {TSelect::Opaque(Codes() + " -- the dictionary's order", {"T"}), "position"},
+        {CodesOf().OrderBy({"ID"}).Limit(600), "whole"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.sql.toStdString());
-        EXPECT_EQ(PagedQuery::PagingOf(c.sql), c.paging);
-        const QStringList expected = AllAtOnce(c.sql, {"T"});
+        SCOPED_TRACE(c.select.Whole().sql.toStdString());
+        EXPECT_EQ(PagedQuery::PagingOf(c.select), c.paging);
+        const QStringList expected = AllAtOnce(c.select);
         TQueryModel scrolled;
-        scrolled.Open(c.sql, {"T"});
+        scrolled.Open(c.select);
         EXPECT_LE(scrolled.rowCount(), c.paging == "whole" ? 600 : PagedQuery::PageRows);
         EXPECT_EQ(Scrolled(scrolled), expected);
         TQueryModel atEnd;   // the first page, then all the rest in one statement
-        atEnd.Open(c.sql, {"T"});
+        atEnd.Open(c.select);
         atEnd.FetchAll();
         EXPECT_FALSE(atEnd.canFetchMore());
         EXPECT_EQ(Scrolled(atEnd), expected);
         EXPECT_FALSE(atEnd.PageFailed());
+        // Its count, made from the same parts, counts those rows.
+        const TStatement count = c.select.Count();
+        EXPECT_EQ(Count(count.sql, count.params), expected.size()) << count.sql.toStdString();
+    }
+}
+
+// A page after a row starts at that row in an index, however deep it is: no read of the rows
+// before it and no sort of all of them.
+TEST_F(GridPagingTest, APageByKeyStartsAtItsRowInAnIndex)
+{
+    struct Case {
+        TSelect select;
+        QVariantList last;   // the row the page follows
+    };
+    const TSelect all = TSelect().Columns({"ID", "CodeName", "xh"}).From("hb_SysCode").Key("ID");
+    const int deep = Value("select ID from hb_SysCode where CodeName='条目900'").toInt();
+    const Case cases[] = {
+        {TSelect(all).OrderBy({TOrderTerm::Desc("ID")}), {deep, "条目900", 4}},
+        {TSelect(all).OrderBy({"CodeName", "ID"}), {deep, "条目900", 4}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(PagedQuery::PagingOf(c.select), "key");
+        const std::optional<TStatement> page = c.select.PageAfter(c.last, PagedQuery::PageRows);
+        ASSERT_TRUE(page.has_value());
+        SCOPED_TRACE(page->sql.toStdString());
+        const TQueryPlan plan = TQueryPlan::Of(page->sql, page->params);
+        EXPECT_FALSE(plan.ScansFromEndToEnd()) << plan.text.toStdString();
+        EXPECT_FALSE(plan.Sorts()) << plan.text.toStdString();
     }
 }
 
@@ -195,7 +250,7 @@ TEST_F(GridPagingTest, AHalfReadListBlocksNoSaveOrLockOfAnotherConnection)
         if (!journal.isEmpty())
             EXPECT_EQ(Value("PRAGMA journal_mode=" + journal).toString(), journal);
         TQueryModel model;
-        model.Open(Codes(), {"T"});
+        model.Open(CodesSelect());
         ASSERT_EQ(model.rowCount(), PagedQuery::PageRows);
         ASSERT_TRUE(model.canFetchMore());
 
@@ -225,8 +280,9 @@ TEST_F(GridPagingTest, AnExportHoldsNothingBetweenItsPagesAndWritesEveryRow)
 {
     Fill("E", 4500);
     ui::TExportSource source;
-    source.sql = "select ID, CodeName, xh from hb_SysCode where CodeNum=? order by ID";
-    source.params = {"E"};
+    source.select = CodesOf("E").OrderBy({"ID"});
+    source.sql = source.select->Whole().sql;
+    source.params = source.select->Whole().params;
     source.columns = {{"CodeName", "名称"}, {"xh", "序号"}};
     const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("grids-export-%1.xlsx").arg(QCoreApplication::applicationPid()));
     qint64 took = -1;
@@ -302,7 +358,7 @@ TEST_F(GridPagingTest, AStatementRefusedAtOnceRaisesItsError)
 {
     TQueryModel model;
     EXPECT_THROW(model.Open("select NoSuchColumn from hb_SysCode where CodeNum=? order by ID", {"T"}), DbError);
-    model.Open(Codes(), {"T"});
+    model.Open(CodesSelect());
     EXPECT_EQ(model.rowCount(), PagedQuery::PageRows);
 }
 
@@ -335,7 +391,7 @@ TEST_F(GridPagingTest, AClickOnAColumnTitleSortsEveryRowInTheDatabase)
     EXPECT_EQ(list.SelectedValue("CodeName").toString(), "条目1");
     EXPECT_EQ(list.CountLabel()->text(), "共:1000条记录");
     EXPECT_EQ(list.RowCount(), 1000);
-    EXPECT_EQ(PagedQuery::PagingOf(list.Model()->query().lastQuery()), "key");
+    EXPECT_EQ(PagedQuery::PagingOf(list.Model()->Statement()), "key");
     EXPECT_EQ(Scrolled(*list.Model()), names);
 
     ClickTitle(list.Grid(), 1);
@@ -370,36 +426,38 @@ TEST_F(GridPagingTest, AClickOnAColumnTitleSortsEveryRowInTheDatabase)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
-// The statement a sort runs: a plain list keeps its form (paged by key), anything else is read as a
-// table of its own rows, its own limit included; the column is given by its place only.
+// The statement a sort runs: a described list keeps its form (paged by key), anything else is read
+// as a table of its own rows, its own limit included; the column is given by its place only.
 TEST_F(GridPagingTest, ASortedStatementKeepsItsRowsAndOnlyChangesTheirOrder)
 {
     struct Case {
-        QString sql;
+        TSelect select;
         int column;
         bool descending;
-        QString sorted;   // the statement expected, or empty to compare rows only
+        int columns;      // of the rows, as the driver reports them
+        QString sorted;   // the statement expected
         QString paging;
     };
-    const QString limited = "select CodeName, xh from hb_SysCode where CodeNum=? order by ID" + SqlDialect::Limit(5);
+    const TSelect limited = TSelect().Columns({"CodeName", "xh"}).From("hb_SysCode").Where("CodeNum=?", {"T"}).OrderBy({"ID"}).Limit(5);
+    const QString grouped = "select xh, count(*) as n from hb_SysCode where CodeNum=? group by xh";
     const Case cases[] = {
-        {Codes(), 1, true, "select ID, CodeName, xh from hb_SysCode where CodeNum=? order by CodeName desc, ID desc", "key"},
-        {Codes(), 0, false, "select ID, CodeName, xh from hb_SysCode where CodeNum=? order by ID asc", "key"},
-        {limited, 0, true, "select * from (" + limited + ") sorted_rows order by 1 desc, 2", "position"},
-        {"select xh, count(*) as n from hb_SysCode where CodeNum=? group by xh", 1, false,
-         "select * from (select xh, count(*) as n from hb_SysCode where CodeNum=? group by xh) sorted_rows order by 2 asc, 1",
-         "position"},
+        {CodesSelect(), 1, true, 3, "select ID,CodeName,xh from hb_SysCode where CodeNum=? order by CodeName desc, ID desc", "key"},
+        {CodesSelect(), 0, false, 3, "select ID,CodeName,xh from hb_SysCode where CodeNum=? order by ID", "key"},
+        {limited, 0, true, 2, "select * from (\n" + limited.Whole().sql + "\n) q order by 1 desc, 2", "position"},
+        {TSelect::Opaque(grouped, {"T"}), 1, false, 2, "select * from (\n" + grouped + "\n) q order by 2, 1", "position"},
+        // A place outside the select list leaves the statement as it is.
+        {CodesSelect(), 3, false, 3, CodesSelect().Whole().sql, "key"},
     };
     for (const Case& c : cases) {
-        const QString sorted = PagedQuery::OrderedBy(c.sql, c.column, c.descending);
-        EXPECT_EQ(sorted, c.sorted) << c.sql.toStdString();
-        EXPECT_EQ(PagedQuery::PagingOf(sorted), c.paging) << sorted.toStdString();
+        const TSelect sorted = c.select.OrderedBy(c.column, c.descending, c.columns);
+        EXPECT_EQ(sorted.Whole().sql, c.sorted) << c.select.Whole().sql.toStdString();
+        EXPECT_EQ(sorted.Whole().params, c.select.Whole().params);
+        EXPECT_EQ(PagedQuery::PagingOf(sorted), c.paging) << sorted.Whole().sql.toStdString();
     }
-    EXPECT_EQ(PagedQuery::OrderedBy("update hb_SysCode set xh=1", 0, false), "");
 
     // The limited statement's own five rows, in the order asked for.
     TQueryModel model;
-    model.Open(limited, {"T"});
+    model.Open(limited);
     model.sort(0, Qt::DescendingOrder);
     EXPECT_EQ(Scrolled(model), (QStringList{"条目5", "条目4", "条目3", "条目2", "条目1"}));
     model.sort(-1);

@@ -16,7 +16,7 @@ protected:
         c.table = "hb_CustomerInfo";
         c.columns = {{"CusCode", "客户编号"}, {"Customer", "客户名称"}};
         c.hiddenFields = {"UserID"};
-        c.orderBy = "Date1, ID";
+        c.orderBy = {"Date1", "ID"};
         c.countFormat = "共：%1 条记录 ";
         return c;
     }

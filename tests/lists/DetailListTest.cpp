@@ -210,8 +210,8 @@ TEST_F(DetailListTest, EachListAsItsTableDescribesIt)
             condition += QStringLiteral(" and ") + search.sql;
             params << search.params;
         }
-        EXPECT_EQ(list->Condition.sql, condition);
-        EXPECT_EQ(list->Condition.params, params);
+        EXPECT_EQ(list->Condition.Text().sql, condition);
+        EXPECT_EQ(list->Condition.Text().params, params);
 
         EXPECT_EQ(Keys(list), (QList<qlonglong>{a, b})) << "newest first, in range, both filters";
         EXPECT_EQ(CountText(list), "共有：2条记录");

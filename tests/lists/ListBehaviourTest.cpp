@@ -53,12 +53,12 @@ TEST_F(ListBehaviourTest, TheRolesDataScopeLimitsEveryCondition)
         ConfirmNext(customers, today, today, {{"CusName", "甲"}});
         Show(list);
         // The scope piece comes right after the date range, before the text filters.
-        EXPECT_EQ(list->Condition.sql, "Date1>=? and Date1<?" + c.scope + " and " + SqlDialect::Like("CusName"));
+        EXPECT_EQ(list->Condition.Text().sql, "Date1>=? and Date1<?" + c.scope + " and " + SqlDialect::Like("CusName"));
         QVariantList params{"2024-05-20", "2024-05-21"};
         if (c.value.isValid())
             params << c.value;
         params << "%甲%";
-        EXPECT_EQ(list->Condition.params, params);
+        EXPECT_EQ(list->Condition.Text().params, params);
         EXPECT_EQ(Keys(list), c.rows);
     }
 }
@@ -132,13 +132,13 @@ TEST_F(ListBehaviourTest, WeekAndMonthPlansShareOneDialogButKeepTheirOwnConditio
 
     EXPECT_EQ(Keys(weekList), QList<qlonglong>{week}) << "the month list's condition never reaches the week list";
     EXPECT_EQ(Keys(monthList), QList<qlonglong>{month});
-    EXPECT_EQ(weekList->Condition.params.mid(0, 2), (QVariantList{"2024-05-13", "2024-05-20"}));
-    EXPECT_EQ(monthList->Condition.params.mid(0, 2), (QVariantList{"2024-05-01", "2024-05-02"}));
+    EXPECT_EQ(weekList->Condition.Text().params.mid(0, 2), (QVariantList{"2024-05-13", "2024-05-20"}));
+    EXPECT_EQ(monthList->Condition.Text().params.mid(0, 2), (QVariantList{"2024-05-01", "2024-05-02"}));
 
     // A new condition of the week list leaves the month list as it was.
     ConfirmNext(weeks, QDate(2024, 5, 1), QDate(2024, 5, 31));
     Find(weekList);
-    EXPECT_EQ(monthList->Condition.params.mid(0, 2), (QVariantList{"2024-05-01", "2024-05-02"}));
+    EXPECT_EQ(monthList->Condition.Text().params.mid(0, 2), (QVariantList{"2024-05-01", "2024-05-02"}));
     EXPECT_EQ(Keys(monthList), QList<qlonglong>{month});
 }
 
@@ -185,13 +185,13 @@ TEST_F(ListBehaviourTest, NothingIsQueriedOrExportedBeforeAFirstConditionAndClos
     ConfirmNext(customers, QDate(2024, 5, 20), QDate(2024, 5, 20));
     Find(list);
     EXPECT_EQ(Keys(list), QList<qlonglong>{first});
-    const TSqlCondition confirmed = list->Condition;
+    const TSqlCondition confirmed = list->Condition.Text();
 
     const qlonglong second = AddRow(customers, QDate(2024, 5, 20));
     CancelNext();
     Find(list);
-    EXPECT_EQ(list->Condition.sql, confirmed.sql);
-    EXPECT_EQ(list->Condition.params, confirmed.params);
+    EXPECT_EQ(list->Condition.Text().sql, confirmed.sql);
+    EXPECT_EQ(list->Condition.Text().params, confirmed.params);
     EXPECT_EQ(Keys(list), (QList<qlonglong>{second, first}));
     EXPECT_EQ(CountText(list), "共有：2条记录");
 
@@ -208,10 +208,10 @@ TEST_F(ListBehaviourTest, AConditionThatFailsKeepsThePreviousRowsCountAndConditi
     TDetailListForm* list = Make("TLCustomerForm");
     ConfirmNext(customers, QDate(2024, 5, 20), QDate(2024, 5, 20));
     Show(list);
-    const TSqlCondition good = list->Condition;
+    const TSqlCondition good = list->Condition.Text();
 
-    EXPECT_THROW(list->ApplyCondition({"NoSuchColumn=?", {1}}), DbError);
-    EXPECT_EQ(list->Condition.sql, good.sql);
+    EXPECT_THROW(list->ApplyCondition(TDetailCondition{{}, {{"NoSuchColumn=?", {1}}}}), DbError);
+    EXPECT_EQ(list->Condition.Text().sql, good.sql);
     EXPECT_EQ(Keys(list), QList<qlonglong>{row});
     EXPECT_EQ(list->RowCount(), 1);
     EXPECT_EQ(CountText(list), "共有：1条记录");
@@ -316,8 +316,8 @@ TEST_F(ListBehaviourTest, EveryListsQueriesUseAnIndex)
             Show(list);
             const QSqlQuery shown = list->Model()->query();
             const TQueryPlan rows = TQueryPlan::Of(shown.lastQuery(), shown.boundValues());
-            const TQueryPlan count =
-                TQueryPlan::Of("select count(*) from " + config.table + " where " + list->FilterText, list->FilterParams);
+            const TStatement counted = list->Statement().Count();
+            const TQueryPlan count = TQueryPlan::Of(counted.sql, counted.params);
             for (const TQueryPlan* p : {&rows, &count}) {
                 EXPECT_TRUE(p->Searches(lead, config.dateColumn)) << p->text.toStdString();
                 EXPECT_FALSE(p->ScansFromEndToEnd()) << p->text.toStdString();
@@ -341,14 +341,14 @@ TEST_F(ListBehaviourTest, EnterInTheDialogConfirmsAndEscapeCloses)
     });
     Show(list);
     EXPECT_EQ(Keys(list), QList<qlonglong>{row});
-    EXPECT_EQ(list->Condition.params.last(), "%华%");
+    EXPECT_EQ(list->Condition.Text().params.last(), "%华%");
 
     OnModal([](QDialog* dialog) {
         Child<QLineEdit>(dialog, "CusName")->setText("无此客户");
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     Find(list);
-    EXPECT_EQ(list->Condition.params.last(), "%华%") << "Esc closes like 关闭";
+    EXPECT_EQ(list->Condition.Text().params.last(), "%华%") << "Esc closes like 关闭";
     EXPECT_EQ(Keys(list), QList<qlonglong>{row});
 }
 }

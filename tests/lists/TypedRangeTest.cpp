@@ -85,7 +85,7 @@ TEST_F(TypedRangeTest, ARangeTypedInAnyFormFindsTheRowsOfThatRange)
         else
             Find(list);
         first = false;
-        EXPECT_EQ(list->Condition.params.mid(0, 2), (QVariantList{"2026-12-01", "2027-01-01"})) << c.start << " " << c.end;
+        EXPECT_EQ(list->Condition.Text().params.mid(0, 2), (QVariantList{"2026-12-01", "2027-01-01"})) << c.start << " " << c.end;
         EXPECT_EQ(CountText(list), "共有：4条记录") << c.start << " " << c.end;
         EXPECT_EQ(list->Model()->rowCount(), 4);
     }
@@ -176,7 +176,7 @@ TEST_F(TypedRangeTest, EachListOpensItsDialogWithTheRangeAndFiltersItLastConfirm
         Confirm(dialog);
     });
     Show(list);
-    const TSqlCondition confirmed = list->Condition;
+    const TSqlCondition confirmed = list->Condition.Text();
 
     // Cancelled after changes: the changes are not kept, the confirmed inputs are.
     OnModal([&](QDialog* dialog) {
@@ -187,7 +187,7 @@ TEST_F(TypedRangeTest, EachListOpensItsDialogWithTheRangeAndFiltersItLastConfirm
         Cancel(dialog);
     });
     Find(list);
-    EXPECT_EQ(list->Condition.params, confirmed.params);
+    EXPECT_EQ(list->Condition.Text().params, confirmed.params);
 
     // Showing the screen again asks with the same inputs.
     list->hide();
@@ -231,6 +231,6 @@ TEST_F(TypedRangeTest, AnUnfinishedDateIsNamedAndNothingIsSearched)
         Cancel(dialog);
     });
     Show(list);
-    EXPECT_TRUE(list->Condition.sql.isEmpty()) << "nothing was searched";
+    EXPECT_TRUE(list->Condition.isEmpty()) << "nothing was searched";
     EXPECT_EQ(list->Model()->rowCount(), 0);
 }

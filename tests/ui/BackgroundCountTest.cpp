@@ -51,7 +51,7 @@ protected:
                                                          QStringLiteral("ID"),
                                                          {{QStringLiteral("Customer"), QStringLiteral("客户名称")}},
                                                          {},
-                                                         QStringLiteral("ID desc"),
+                                                         {TOrderTerm::Desc(QStringLiteral("ID"))},
                                                          QStringLiteral("共：%1 条记录 ")});
         savedWait = TBackgroundCount::ScreenWait;
         TBackgroundCount::ScreenWait = 30;   // as the program waits

@@ -37,7 +37,7 @@ protected:
         TListConfig c;
         c.table = "hb_ProductInfo";
         c.columns = {{"ProductName", "名称"}, {"SalePrice", "回款金额"}};
-        c.orderBy = "ID";
+        c.orderBy = {"ID"};
         c.countFormat = "共:%1条记录";
         return c;
     }
