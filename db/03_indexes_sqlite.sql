@@ -132,7 +132,7 @@ CREATE TABLE IF NOT EXISTS hb_MonthCount (
     YearNo    INTEGER NOT NULL,
     MonthNo   INTEGER NOT NULL,
     Tally     INTEGER NOT NULL
-);
+) STRICT;
 CREATE UNIQUE INDEX IF NOT EXISTS ux_MonthCount ON hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo);
 DELETE FROM hb_MonthCount;
 INSERT INTO hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo, Tally)
@@ -202,17 +202,17 @@ CREATE TABLE IF NOT EXISTS hb_CustomerKey (
     UserID  INTEGER,
     DeptID  INTEGER,
     PRIMARY KEY (CusID, KeyHash)
-) WITHOUT ROWID;
+) WITHOUT ROWID, STRICT;
 CREATE INDEX IF NOT EXISTS ix_CustomerKey_Key ON hb_CustomerKey (KeyHash, UserID, DeptID, CusID);
 CREATE TABLE IF NOT EXISTS hb_CustomerKeyCount (
     KeyHash INTEGER PRIMARY KEY,
     Tally   INTEGER NOT NULL
-);
+) STRICT;
 CREATE INDEX IF NOT EXISTS ix_CustomerKeyCount_Tally ON hb_CustomerKeyCount (Tally, KeyHash);
 CREATE TABLE IF NOT EXISTS hb_CustomerKeyQueue (
     Seq   INTEGER PRIMARY KEY AUTOINCREMENT,
     CusID INTEGER NOT NULL
-);
+) STRICT;
 CREATE INDEX IF NOT EXISTS ix_CustomerKeyQueue_CusID ON hb_CustomerKeyQueue (CusID);
 DELETE FROM hb_CustomerKey WHERE NOT EXISTS (SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = hb_CustomerKey.CusID);
 DELETE FROM hb_CustomerKeyCount;

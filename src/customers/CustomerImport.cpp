@@ -247,7 +247,6 @@ void TImportPlan::MapByTitles()
             taken.insert(field);
     }
     // A mapping chosen for the same titles before: title -> field column ("" for 不导入).
-    EnsureImportTables();
     QSqlQuery q = dm().Run(QStringLiteral("select Mapping from hb_ImportMapping where Target=? and Titles=?"), {kind.table, TitlesKey()});
     if (!q.next())
         return;
@@ -811,20 +810,6 @@ QString TImportSummary::Text() const
     return QStringLiteral("导入%1条，更新%2条，跳过%3条，错误%4条").arg(added).arg(updated).arg(skipped).arg(errors);
 }
 
-void EnsureImportTables()
-{
-    QFile script(QStringLiteral(":/db/05_imports.sql"));
-    if (!script.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("无法读取导入记录的表定义。"));
-    // Statements without quotes: split at their semicolons, comments dropped.
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(script.readAll()).split(u'\n'))
-        lines << line.section(QStringLiteral("--"), 0, 0);
-    for (const QString& statement : lines.join(u'\n').split(u';'))
-        if (!statement.trimmed().isEmpty())
-            dm().Command(statement.trimmed());   // not prepared: the server prepares no DDL
-}
-
 namespace {
 // A record of what one row of the import wrote, for taking it back.
 struct TWrittenRow {
@@ -1013,7 +998,6 @@ void recordImport(const TImportPlan& plan, const TImportSummary& summary, const 
 
 TImportSummary RunImport(const TImportPlan& plan, TDuplicateMode mode, const ImportProgress& progress, const QString& fileName)
 {
-    EnsureImportTables();
     TImportSummary summary;
     const int total = int(plan.sheet.rows.size());
     // The stored row each row of the file ended in, for the duplicates of rows above them.
@@ -1103,7 +1087,6 @@ int countOf(const QString& sql, const QVariantList& params)
 
 TUndoSummary UndoLastImport(TImportTarget target)
 {
-    EnsureImportTables();
     TUndoSummary summary;
     TTransaction transaction;
     QSqlQuery last = dm().Run(QStringLiteral("select ID from hb_ImportLog where Target=? and UserID=? and UndoneTime is null "
