@@ -1,7 +1,7 @@
 -- The indexes whose text is the engine's own (the server's are in postgresql/03_indexes.sql).
 
 -- Login: the name is matched without regard to case, as its column compares (NOCASE).
-CREATE INDEX ix_SysUser_LogName      ON hb_SysUser (LogName);          -- login (NOCASE, as the column)
+CREATE INDEX IF NOT EXISTS ix_SysUser_LogName      ON hb_SysUser (LogName);          -- login (NOCASE, as the column)
 
 -- The monthly growth groups on the year and month of Date1, spelled exactly as SqlDialect::Year
 -- and SqlDialect::Month write them (an index on the expressions serves only that text).

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -53,10 +54,27 @@ QString ReadResource(const QString& name)
     return QString::fromUtf8(file.readAll());
 }
 
-void RunScript(QSqlDatabase& db, const QString& resource)
+// Statements of the file's, whole, through SQLite's own interface on the upgrade's connection and
+// inside its transaction: scripts (their triggers hold semicolons of their own) and the stored texts
+// of tables, indexes and triggers (whose comments may hold a colon before a word, which Qt would
+// take for a value to bind).
+void ExecNative(QSqlDatabase& db, const QString& sql, const QString& shown)
 {
-    for (const QString& statement : server::SplitStatements(ReadResource(resource)))
-        Exec(db, statement);
+    const QVariant handle = db.driver()->handle();
+    sqlite3* native = handle.isValid() ? *static_cast<sqlite3* const*>(handle.data()) : nullptr;
+    if (!native)
+        throw DbError(QStringLiteral("数据库连接不可用"));
+    char* error = nullptr;
+    if (sqlite3_exec(native, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(error ? error : "?");
+        sqlite3_free(error);
+        throw DbError(QStringLiteral("%1：%2").arg(shown, text));
+    }
+}
+
+void RunFileScript(QSqlDatabase& db, const QString& resource)
+{
+    ExecNative(db, ReadResource(resource), resource.section(QLatin1Char('/'), -1));
 }
 
 // --- Step 1: every table of the file STRICT -------------------------------------------------------
@@ -92,13 +110,13 @@ void RebuildStrict(QSqlDatabase& db, const QString& table)
             columns << QLatin1Char('"') + q.value(0).toString() + QLatin1Char('"');
     }
     const QString list = columns.join(QLatin1Char(','));
-    Exec(db, QStringLiteral("drop table if exists %1").arg(renamed));
-    Exec(db, QStringLiteral("create table %1 %2").arg(renamed, body));
-    Exec(db, QStringLiteral("insert into %1 (%2) select %2 from %3").arg(renamed, list, table));
-    Exec(db, QStringLiteral("drop table %1").arg(table));
-    Exec(db, QStringLiteral("alter table %1 rename to %2").arg(renamed, table));
+    ExecNative(db, QStringLiteral("drop table if exists %1").arg(renamed), table);
+    ExecNative(db, QStringLiteral("create table %1 %2").arg(renamed, body), table);
+    ExecNative(db, QStringLiteral("insert into %1 (%2) select %2 from %3").arg(renamed, list, table), table);
+    ExecNative(db, QStringLiteral("drop table %1").arg(table), table);
+    ExecNative(db, QStringLiteral("alter table %1 rename to %2").arg(renamed, table), table);
     for (const QString& statement : dependents)
-        Exec(db, statement);
+        ExecNative(db, statement, table);
 }
 
 void StrictTablesOnFile(QSqlDatabase& db)
@@ -108,13 +126,17 @@ void StrictTablesOnFile(QSqlDatabase& db)
     // their script, which keeps what is there), the import's record.
     if (Value(db, QStringLiteral("select count(*) from pragma_table_info('hb_MailBody') where name='SendTime'")).toInt() == 0)
         Exec(db, QStringLiteral("alter table hb_MailBody add column SendTime TEXT"));
-    RunScript(db, QStringLiteral(":/db/03_indexes_sqlite.sql"));
-    RunScript(db, QStringLiteral(":/db/05_imports.sql"));
+    RunFileScript(db, QStringLiteral(":/db/03_indexes_sqlite.sql"));
+    RunFileScript(db, QStringLiteral(":/db/05_imports.sql"));
     // The rename keeps the other objects' texts as they are: they name the table by the name it
     // gets back.
     Exec(db, QStringLiteral("PRAGMA legacy_alter_table=ON"));
-    const QStringList tables = Column(db, QStringLiteral("select name from sqlite_master where type='table' "
-                                                         "and name like 'hb\\_%' escape '\\' and sql not like '%VIRTUAL%' order by name"));
+    // The program's tables, not the search indexes' virtual tables and the tables they keep.
+    const QStringList tables =
+        Column(db, QStringLiteral("select m.name from sqlite_master m where m.type='table' and m.name like 'hb\\_%' escape '\\' "
+                                  "and m.sql not like 'CREATE VIRTUAL%' and not exists (select 1 from sqlite_master v "
+                                  "where v.type='table' and v.sql like 'CREATE VIRTUAL%' and m.name like v.name || '\\_%' escape '\\') "
+                                  "order by m.name"));
     for (const QString& table : tables)
         RebuildStrict(db, table);
     Exec(db, QStringLiteral("PRAGMA legacy_alter_table=OFF"));
@@ -361,8 +383,10 @@ TFileUpgrade UpgradeFile(const QString& path, const QString& backupFolder)
         result.problem = QStringLiteral("无法建立备份文件夹 %1，数据库未升级。").arg(QDir::toNativeSeparators(backupFolder));
         return result;
     }
-    result.copy = QDir(backupFolder).filePath(
-        QStringLiteral("PemroxCRM-v%1-%2.mdb").arg(result.from).arg(Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString stamp = QStringLiteral("PemroxCRM-v%1-%2").arg(result.from).arg(Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    result.copy = QDir(backupFolder).filePath(stamp + QStringLiteral(".mdb"));
+    for (int n = 2; QFileInfo::exists(result.copy); ++n)   // a second upgrade within the second
+        result.copy = QDir(backupFolder).filePath(QStringLiteral("%1-%2.mdb").arg(stamp).arg(n));
     if (const QString problem = CopyFile(path, result.copy); !problem.isEmpty()) {
         QFile::remove(result.copy);
         result.copy.clear();

@@ -7,6 +7,7 @@
 #include "app/LoginUnit.h"
 #include "app/MainUnit.h"
 #include "data/Schema.h"
+#include "data/DbError.h"
 #include "data/dmUnit.h"
 
 #include <QDir>
@@ -116,6 +117,19 @@ protected:
                              "and name not like 'sqlite%' order by type, name");
         return shape;
     }
+    static void ExpectSameShape(TFile& upgraded, TFile& fresh)
+    {
+        const QStringList a = Shape(upgraded), b = Shape(fresh);
+        QStringList onlyUpgraded, onlyFresh;
+        for (const QString& item : a)
+            if (!b.contains(item))
+                onlyUpgraded << item;
+        for (const QString& item : b)
+            if (!a.contains(item))
+                onlyFresh << item;
+        EXPECT_EQ(onlyUpgraded, QStringList()) << "only in the upgraded database";
+        EXPECT_EQ(onlyFresh, QStringList()) << "only in a new database";
+    }
 };
 
 TEST_F(SchemaUpgradeTest, AnOldFileIsCarriedForwardWithEveryRowAndACopyFromBefore)
@@ -156,11 +170,12 @@ TEST_F(SchemaUpgradeTest, AnOldFileIsCarriedForwardWithEveryRowAndACopyFromBefor
     EXPECT_EQ(file.One("select count(*) from hb_MailBody where SendTime is null"), "1");
 
     // Every table STRICT, and the upgraded schema the same as a new database's.
-    EXPECT_EQ(file.Column("select name from sqlite_master where type='table' and name like 'hb\\_%' escape '\\' "
-                          "and sql not like 'CREATE VIRTUAL%' and sql not like '%STRICT'"),
+    EXPECT_EQ(file.Column("select m.name from sqlite_master m where m.type='table' and m.name like 'hb\\_%' escape '\\' "
+                          "and m.sql not like 'CREATE VIRTUAL%' and m.sql not like '%STRICT' and not exists (select 1 "
+                          "from sqlite_master v where v.sql like 'CREATE VIRTUAL%' and m.name like v.name || '\\_%' escape '\\')"),
               QStringList());
     TFile fresh(QStringLiteral(CRM_TEMPLATE_DB));
-    EXPECT_EQ(Shape(file), Shape(fresh));
+    ExpectSameShape(file, fresh);
     EXPECT_EQ(fresh.One("PRAGMA user_version"), QString::number(Schema::Current()));
 
     // The rules now hold: a second customer with a code in use is refused.
@@ -193,7 +208,7 @@ TEST_F(SchemaUpgradeTest, AFileOfEveryEarlierVersionReachesTheCurrentOne)
         EXPECT_EQ(file.One("select count(*) from hb_CustomerInfo"), "4");
         EXPECT_EQ(file.One("select count(distinct CusCode) from hb_CustomerInfo"), "4");
         TFile fresh(QStringLiteral(CRM_TEMPLATE_DB));
-        EXPECT_EQ(Shape(file), Shape(fresh));
+        ExpectSameShape(file, fresh);
     }
 }
 
