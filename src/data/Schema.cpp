@@ -23,10 +23,17 @@ std::function<void(int version)> AfterStepForTests;
 
 namespace {
 
+// A statement with values is prepared; one without (the schema's own statements: the server
+// prepares no DDL) is run as it is.
 void Exec(QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
 {
     QSqlQuery q(db);
-    Tdm::Exec(q, sql, params);
+    if (!params.isEmpty()) {
+        Tdm::Exec(q, sql, params);
+        return;
+    }
+    if (!q.exec(sql))
+        throw DbError(q.lastError());
 }
 
 QVariant Value(QSqlDatabase& db, const QString& sql, const QVariantList& params = {})
