@@ -593,8 +593,13 @@ TRestoreSource PrepareSource(const QString& backup, const QString& live)
     source.upgraded = std::make_unique<TTempFile>(QFileInfo(live).absolutePath(), QFileInfo(live).fileName());
     if (const QString problem = Schema::CopyDatabaseFile(backup, source.upgraded->Path()); !problem.isEmpty())
         throw DbError(QStringLiteral("无法读取备份文件（%1）。").arg(problem));
-    if (const QString problem = Schema::RunFileSteps(source.upgraded->Path(), version); !problem.isEmpty())
+    if (const QString problem = Schema::RunFileSteps(source.upgraded->Path(), version); !problem.isEmpty()) {
+        // Most often no backup of this program at all (another program's database is version 0
+        // too): the check of the file itself says what it lacks.
+        if (const QString reason = CheckFile(backup); !reason.isEmpty())
+            throw DbError(reason);
         throw DbError(QStringLiteral("备份文件无法升级到本程序的版本（%1）。").arg(problem));
+    }
     source.path = source.upgraded->Path();
     return source;
 }

@@ -180,7 +180,7 @@ TEST_F(SchemaUpgradeTest, AnOldFileIsCarriedForwardWithEveryRowAndACopyFromBefor
 
     // The rules now hold: a second customer with a code in use is refused.
     EXPECT_THROW(file.Exec("insert into hb_CustomerInfo(CusCode,CusName) values ('B002','戊公司')"), std::runtime_error);
-    EXPECT_THROW(file.Exec("insert into hb_SysUser(LogName,UseName) values ('Li','李三')"), std::runtime_error);
+    EXPECT_THROW(file.Exec("insert into hb_SysUser(LogName,UseName,State) values ('Li','李三','在职')"), std::runtime_error);
 }
 
 TEST_F(SchemaUpgradeTest, AFileOfEveryEarlierVersionReachesTheCurrentOne)
