@@ -325,3 +325,15 @@ CREATE TABLE hb_MailBody (
     UserName    TEXT,
     SendTime    TEXT                      -- HH:mm:ss, the time of sending on Date1
 ) STRICT;
+
+-- Codes, order numbers, payment numbers and login names that an upgrade renamed because the
+-- database held them twice; the administrator is shown them once after his next login.
+CREATE TABLE hb_UpgradeRename (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    TableName   TEXT,
+    RowKey      INTEGER,
+    Caption     TEXT,                     -- 客户编号, 订单编号, 回款编号, 登录名称
+    OldValue    TEXT,
+    NewValue    TEXT,
+    Shown       INTEGER                   -- 1 once shown
+) STRICT;

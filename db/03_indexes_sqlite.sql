@@ -1,7 +1,7 @@
 -- The indexes whose text is the engine's own (the server's are in postgresql/03_indexes.sql).
 
 -- Login: the name is matched without regard to case, as its column compares (NOCASE).
-CREATE INDEX ix_SysUser_LogName      ON hb_SysUser (LogName);          -- login (NOCASE, as the column)
+CREATE INDEX IF NOT EXISTS ix_SysUser_LogName      ON hb_SysUser (LogName);          -- login (NOCASE, as the column)
 
 -- The monthly growth groups on the year and month of Date1, spelled exactly as SqlDialect::Year
 -- and SqlDialect::Month write them (an index on the expressions serves only that text).
@@ -132,7 +132,7 @@ CREATE TABLE IF NOT EXISTS hb_MonthCount (
     YearNo    INTEGER NOT NULL,
     MonthNo   INTEGER NOT NULL,
     Tally     INTEGER NOT NULL
-);
+) STRICT;
 CREATE UNIQUE INDEX IF NOT EXISTS ux_MonthCount ON hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo);
 DELETE FROM hb_MonthCount;
 INSERT INTO hb_MonthCount (TableName, UserID, DeptID, YearNo, MonthNo, Tally)
@@ -202,17 +202,17 @@ CREATE TABLE IF NOT EXISTS hb_CustomerKey (
     UserID  INTEGER,
     DeptID  INTEGER,
     PRIMARY KEY (CusID, KeyHash)
-) WITHOUT ROWID;
+) WITHOUT ROWID, STRICT;
 CREATE INDEX IF NOT EXISTS ix_CustomerKey_Key ON hb_CustomerKey (KeyHash, UserID, DeptID, CusID);
 CREATE TABLE IF NOT EXISTS hb_CustomerKeyCount (
     KeyHash INTEGER PRIMARY KEY,
     Tally   INTEGER NOT NULL
-);
+) STRICT;
 CREATE INDEX IF NOT EXISTS ix_CustomerKeyCount_Tally ON hb_CustomerKeyCount (Tally, KeyHash);
 CREATE TABLE IF NOT EXISTS hb_CustomerKeyQueue (
     Seq   INTEGER PRIMARY KEY AUTOINCREMENT,
     CusID INTEGER NOT NULL
-);
+) STRICT;
 CREATE INDEX IF NOT EXISTS ix_CustomerKeyQueue_CusID ON hb_CustomerKeyQueue (CusID);
 DELETE FROM hb_CustomerKey WHERE NOT EXISTS (SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = hb_CustomerKey.CusID);
 DELETE FROM hb_CustomerKeyCount;

@@ -1,6 +1,5 @@
 -- The record of imports, so that the last one can be taken back, and the column mappings
--- remembered for the next file with the same titles. The same text on both engines; the program
--- also runs it on a database made before these tables existed.
+-- remembered for the next file with the same titles (the server's: postgresql/06_imports.sql).
 
 CREATE TABLE IF NOT EXISTS hb_ImportLog (
     ID          INTEGER PRIMARY KEY,      -- given by the import: one more than the highest
@@ -14,7 +13,7 @@ CREATE TABLE IF NOT EXISTS hb_ImportLog (
     Skipped     INTEGER,
     Errors      INTEGER,
     UndoneTime  TEXT                      -- set when taken back
-);
+) STRICT;
 
 CREATE TABLE IF NOT EXISTS hb_ImportRow (
     ImportID    INTEGER,
@@ -25,11 +24,11 @@ CREATE TABLE IF NOT EXISTS hb_ImportRow (
     OldValues   TEXT,                     -- update: the replaced values, a JSON object
     NewValues   TEXT,                     -- the values the import wrote, a JSON object
     PRIMARY KEY (ImportID, Seq)
-);
+) STRICT;
 
 CREATE TABLE IF NOT EXISTS hb_ImportMapping (
     Target      TEXT,
     Titles      TEXT,                     -- the file's titles as compared, sorted, one a line
     Mapping     TEXT,                     -- title TAB column, one a line
     PRIMARY KEY (Target, Titles)
-);
+) STRICT;

@@ -9,12 +9,14 @@ CREATE INDEX ix_SysUser_LogName      ON hb_SysUser (lower(LogName));   -- login,
 CREATE INDEX IF NOT EXISTS ix_CustomerInfo_YearMonth ON hb_CustomerInfo (cast(extract(year from Date1) as bigint) nulls first, cast(extract(month from Date1) as bigint) nulls first);
 CREATE INDEX IF NOT EXISTS ix_OrderInfo_YearMonth    ON hb_OrderInfo (cast(extract(year from Date1) as bigint) nulls first, cast(extract(month from Date1) as bigint) nulls first);
 
--- One customer per code and one order per number, also when two users save at the same moment:
--- the second insert is refused and the screen says the code or number already exists. (Only on
--- the server: a database file may hold duplicates from earlier data, and one user's saves there
--- are checked before they are written; copying such a file to a server stops at the duplicate.)
+-- One customer per code, one order per number, one payment per number (a reversal row repeats the
+-- number of the payment it takes back) and one user in service per login name, also when two users save at
+-- the same moment: the second insert is refused and the screen says the value already exists. The
+-- file's are in ../06_unique_sqlite.sql.
 CREATE UNIQUE INDEX ux_CustomerInfo_CusCode ON hb_CustomerInfo (CusCode) WHERE CusCode <> '';
 CREATE UNIQUE INDEX ux_OrderInfo_OrderID    ON hb_OrderInfo (OrderID) WHERE OrderID <> '';
+CREATE UNIQUE INDEX ux_Due_DueNum           ON hb_Due (DueNum) WHERE DueNum <> '' AND IsDel <> -1;
+CREATE UNIQUE INDEX ux_SysUser_LogName      ON hb_SysUser (lower(LogName)) WHERE LogName <> '' AND State = '在职';
 
 -- Orders that end in the key: an index of the file carries the row's key after its columns, one of
 -- the server does not, so the trees and the dictionary, listed in this order, need it named.

@@ -392,7 +392,7 @@ BEGIN
              WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind = 'r' AND c.relname LIKE 'hb\_%' LOOP
         -- The monthly counts and the counts of customers' keys are written by their triggers
         -- alone (as the owner).
-        IF t IN ('hb_sysmenu', 'hb_syscode', 'hb_monthcount', 'hb_customerkeycount') THEN
+        IF t IN ('hb_sysmenu', 'hb_syscode', 'hb_monthcount', 'hb_customerkeycount', 'hb_schemaversion') THEN
             EXECUTE format('GRANT SELECT ON %I TO %I', t, grp);
         ELSIF t = 'hb_sysuser' THEN
             -- Every column but the stored password; writing it stays possible for the user editor.

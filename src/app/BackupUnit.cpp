@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "app/MainUnit.h"
 #include "data/TempFiles.h"
+#include "data/Schema.h"
 #include "data/dmUnit.h"
 #include "ui/Dialogs.h"
 
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <fcntl.h>
 #include <functional>
 #include <limits>
@@ -174,20 +176,13 @@ QStringList ColumnsOf(TSqlite& conn, const QString& table, const QString& schema
     return names;
 }
 
-// Columns added to the program after databases were already in use: a backup made before may lack
-// them, and its rows are restored with them empty. Every other column is needed.
-bool AddedLater(const QString& table, const QString& column)
-{
-    static const QStringList later{QStringLiteral("hb_MailBody.SendTime")};
-    return later.contains(table + QLatin1Char('.') + column, Qt::CaseInsensitive);
-}
-
 // The tables first; views and indexes once the rows are in.
 const QStringList TableScripts = {QStringLiteral("01_schema.sql")};
 // The import record (05) starts empty in a restored database: what it would take back refers to the
 // state before the restore.
 const QStringList LaterScripts = {QStringLiteral("02_views.sql"), QStringLiteral("03_indexes.sql"),
-                                  QStringLiteral("03_indexes_sqlite.sql"), QStringLiteral("05_imports.sql")};
+                                  QStringLiteral("03_indexes_sqlite.sql"), QStringLiteral("05_imports.sql"),
+                                  QStringLiteral("06_unique_sqlite.sql"), QStringLiteral("99_version.sql")};
 
 void SyncFile(const QString& path)
 {
@@ -330,7 +325,7 @@ QString CheckFile(const QString& path)
             const QStringList have = ColumnsOf(conn, table.name);
             QStringList lacking;
             for (const QString& column : table.columns)
-                if (!have.contains(column, Qt::CaseInsensitive) && !AddedLater(table.name, column))
+                if (!have.contains(column, Qt::CaseInsensitive))
                     lacking << column;
             if (!lacking.isEmpty())
                 columnProblems << QStringLiteral("数据表 %1 缺少列 %2").arg(table.name, lacking.join(QStringLiteral("、")));
@@ -414,11 +409,9 @@ void BuildFromBackup(const QString& source, const QString& target, const QString
 
     for (int t = 0; t < program.size(); ++t) {
         const TProgramTable& table = program[t];
-        const QStringList have = ColumnsOf(conn, table.name, QStringLiteral("backup"));
         QStringList columns;
         for (const QString& column : table.columns)
-            if (have.contains(column, Qt::CaseInsensitive) || !AddedLater(table.name, column))
-                columns << Quoted(column);
+            columns << Quoted(column);
         const QString list = columns.join(QLatin1Char(','));
         const QString name = Quoted(table.name), key = Quoted(table.key);
         // In pieces in key order, so that the progress moves; a row whose key is not a whole
@@ -581,6 +574,36 @@ void KeepCurrentFile(const QString& live, const QString& keep)
 }
 
 // The restore, with the backup already checked or not.
+// The file a restore reads: the backup itself, or, for a backup of an older version, a copy of it
+// beside the live database brought up to this program's version (the backup itself is never
+// changed). Raises DbError for a backup of a newer version or a copy that cannot be upgraded.
+struct TRestoreSource {
+    QString path;
+    std::unique_ptr<TTempFile> upgraded;
+};
+
+TRestoreSource PrepareSource(const QString& backup, const QString& live)
+{
+    TRestoreSource source{backup, nullptr};
+    const int version = Schema::FileVersion(backup);
+    if (version > Schema::Current())
+        throw DbError(Schema::NewerText(version));
+    if (version < 0 || version == Schema::Current())
+        return source;   // not a database (the check says so) or of this version
+    source.upgraded = std::make_unique<TTempFile>(QFileInfo(live).absolutePath(), QFileInfo(live).fileName());
+    if (const QString problem = Schema::CopyDatabaseFile(backup, source.upgraded->Path()); !problem.isEmpty())
+        throw DbError(QStringLiteral("无法读取备份文件（%1）。").arg(problem));
+    if (const QString problem = Schema::RunFileSteps(source.upgraded->Path(), version); !problem.isEmpty()) {
+        // Most often no backup of this program at all (another program's database is version 0
+        // too): the check of the file itself says what it lacks.
+        if (const QString reason = CheckFile(backup); !reason.isEmpty())
+            throw DbError(reason);
+        throw DbError(QStringLiteral("备份文件无法升级到本程序的版本（%1）。").arg(problem));
+    }
+    source.path = source.upgraded->Path();
+    return source;
+}
+
 void Restore(const QString& path, QWidget* window, bool check)
 {
     const QString live = dm().DatabasePath();
@@ -598,10 +621,13 @@ void Restore(const QString& path, QWidget* window, bool check)
         RunLongJob(window, QStringLiteral("RestoreProgress"), QStringLiteral("恢复数据库"),
                    {QStringLiteral("正在检查备份文件……"), QStringLiteral("正在复制数据……"), QStringLiteral("正在建立索引……")},
                    state, [&] {
-                       if (check)
-                           if (const QString reason = CheckFile(path); !reason.isEmpty())
+                       TRestoreSource source{path, nullptr};
+                       if (check) {
+                           source = PrepareSource(path, live);
+                           if (const QString reason = CheckFile(source.path); !reason.isEmpty())
                                throw DbError(reason);
-                       BuildFromBackup(path, temp.Path(), live, state);
+                       }
+                       BuildFromBackup(source.path, temp.Path(), live, state);
                        SyncFile(temp.Path());
                    });
     } catch (const DbError& e) {
@@ -774,18 +800,27 @@ void RestoreMenuClick(TMainForm* form)
     if (path.isEmpty())
         return;
     QString reason;
+    TRestoreSource source{path, nullptr};
+    const QString live = dm().DatabasePath();
     {
         TJobState state;
         RunLongJob(form, QStringLiteral("RestoreProgress"), QStringLiteral("恢复数据库"), {QStringLiteral("正在检查备份文件……")},
-                   state, [&] { reason = CheckFile(path); });
+                   state, [&] {
+                       try {
+                           source = PrepareSource(path, live);
+                           reason = CheckFile(source.path);
+                       } catch (const DbError& e) {
+                           reason = e.message();
+                       }
+                   });
     }
     if (!reason.isEmpty()) {
         ui::ShowMessage(QStringLiteral("无法恢复：") + reason);
         return;
     }
-    if (!ui::AskQuestion(BackupSummary(path) + QStringLiteral("\n恢复将替换当前全部数据，是否继续？")))
+    if (!ui::AskQuestion(BackupSummary(source.path) + QStringLiteral("\n恢复将替换当前全部数据，是否继续？")))
         return;
-    Restore(path, form, false);
+    Restore(source.path, form, false);
     ui::ShowMessage(QStringLiteral("数据库已恢复，请重新登录。"));
     if (form)
         form->ReturnToLogin();   // the restored users and roles may differ
@@ -818,6 +853,12 @@ int RunBackupCommand(const QStringList& arguments)
     // window would make it.
     if (!dm().IsServer()) {
         if (const QString problem = MakeUserDatabase(DataPlace()); !problem.isEmpty()) {
+            err << problem << '\n';
+            return 1;
+        }
+    }
+    if (!dm().IsServer()) {
+        if (const QString problem = Schema::UpgradeFile(dm().DatabasePath(), AutoBackupFolder()).problem; !problem.isEmpty()) {
             err << problem << '\n';
             return 1;
         }

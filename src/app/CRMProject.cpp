@@ -5,6 +5,7 @@
 #include "data/DataFolder.h"
 #include "app/LoginUnit.h"
 #include "app/MainUnit.h"
+#include "data/Schema.h"
 #include "data/ServerUnit.h"
 #include "data/TempFiles.h"
 #include "data/dmUnit.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return RunBackupCommand(app.arguments());
     }
-    if (IsServerCommand(argc, argv)) {   // --init-server / --copy-to-server URI: set up a server database
+    if (IsServerCommand(argc, argv)) {   // --init-server / --copy-to-server / --upgrade-server URI
         QCoreApplication app(argc, argv);
         return RunServerCommand(app.arguments());
     }
@@ -30,6 +31,14 @@ int main(int argc, char** argv)
     // Installed, the user's first start makes his database from the delivered one.
     if (!dm().IsServer()) {
         if (const QString problem = MakeUserDatabase(DataPlace()); !problem.isEmpty()) {
+            ui::ShowError(problem);
+            return 1;
+        }
+    }
+    // A file of an earlier version is brought up to this one (a copy kept in the backup folder); one
+    // of a later version is refused untouched.
+    if (!dm().IsServer()) {
+        if (const QString problem = Schema::UpgradeFile(dm().DatabasePath(), AutoBackupFolder()).problem; !problem.isEmpty()) {
             ui::ShowError(problem);
             return 1;
         }

@@ -3,6 +3,7 @@
 #include "data/CurrentUser.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
+#include "data/Schema.h"
 #include "data/ServerUnit.h"
 #include "data/SunUnit.h"
 #include "data/SqlDialect.h"
@@ -172,6 +173,8 @@ void TLoginForm::CheckLogin()
         SignInToServer();
         return;
     }
+    if (dm().IsServer() && !ServerVersionFits())
+        return;
     QSqlQuery xxQuery = dm().Run(UserColumns.arg(QStringLiteral(",a.Pwd")) + SqlDialect::SameName(QStringLiteral("a.LogName")) +
                                      QStringLiteral(" order by a.ID"),
                                  {txtName->text()});
@@ -208,6 +211,11 @@ void TLoginForm::SignInToServer()
         ui::ShowMessage(QStringLiteral("密码不正确！"));
         return;
     }
+    if (!ServerVersionFits()) {
+        dm().Close();
+        dm().SetServer(dm().ServerUri());   // no credentials kept
+        return;
+    }
     // The stored password is the owner's to read; the role's own row is found by its name.
     QSqlQuery xxQuery = dm().Run(UserColumns.arg(QString()) + QStringLiteral("lower(a.LogName)=session_user order by a.ID"));
     if (!xxQuery.next()) {
@@ -218,4 +226,13 @@ void TLoginForm::SignInToServer()
     }
     TakeUser(xxQuery);
     accept();
+}
+
+bool TLoginForm::ServerVersionFits()
+{
+    const int version = Schema::ServerVersion(dm().SysConn());
+    if (version == Schema::Current())
+        return true;
+    ui::ShowError(version < Schema::Current() ? Schema::OlderServerText() : Schema::NewerText(version));
+    return false;
 }

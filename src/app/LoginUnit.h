@@ -33,6 +33,9 @@ private:
     void CancelClick();   // 取消
     // The login on a server where every user logs in as himself.
     void SignInToServer();
+    // True when the server's database is of this program's version; otherwise says why not (an
+    // administrator must upgrade it, or the program is older than the database).
+    bool ServerVersionFits();
 
     QLineEdit* txtName;
     QLineEdit* txtPwd;

@@ -4,6 +4,7 @@
 #include "data/Clock.h"
 #include "app/LoginUnit.h"
 #include "app/ScreenCatalog.h"
+#include "data/Schema.h"
 #include "data/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/EditorDialog.h"
@@ -347,6 +348,18 @@ void TMainForm::FormShow()
     ShowCurrentUser();
     databasePanel->setText(dm().DatabaseLabel());
     ApplyDatabaseKind(MenuAction(QStringLiteral("BackupMenu")), MenuAction(QStringLiteral("RestoreMenu")), dm().SysConn());
+    if (CurrentUser.isAdministrator())
+        ShowUpgradeRenames();
+}
+
+void TMainForm::ShowUpgradeRenames()
+{
+    const QStringList renamed = Schema::UnshownRenames();
+    if (renamed.isEmpty())
+        return;
+    ui::ShowMessage(QStringLiteral("升级数据库时，以下重复的编号和登录名称已改为新的值（第一条记录保留原值），请核对：\n") +
+                    renamed.join(QLatin1Char('\n')));
+    Schema::MarkRenamesShown();
 }
 
 void TMainForm::ShowCurrentUser()

@@ -48,6 +48,9 @@ public:
     // user's department was renamed).
     void ShowCurrentUser();
 
+    // After an administrator's login: the values an upgrade renamed, once.
+    void ShowUpgradeRenames();
+
     static QString Caption() { return QStringLiteral("Vorlin客户关系管理V1.10"); }
 
     static QString VendorLine();

@@ -205,10 +205,6 @@ struct TUndoSummary {
 // kept and counted. Raises DbError.
 TUndoSummary UndoLastImport(TImportTarget target);
 
-// Creates the tables of the import record and the remembered mappings when the database lacks
-// them (a database made before imports were recorded).
-void EnsureImportTables();
-
 // Rows written between two calls of the progress function.
 constexpr int ImportProgressStep = 500;
 // Rows checked between two calls of the check's progress function.

@@ -180,8 +180,6 @@ void TCustomerListForm::AddDuplicateFilter()
 
 bool TCustomerListForm::CatchUpKeys()
 {
-    if (!StoresCustomerKeys())
-        return true;
     const qlonglong queued = QueuedCustomerKeys();
     if (queued == 0)
         return true;

@@ -308,8 +308,6 @@ TSqlCondition DuplicatesStatement(const TCurrentUser& user)
     return {sql, params};
 }
 
-bool StoresCustomerKeys() { return SqlDialect::HasTable(QStringLiteral("hb_CustomerKey")); }
-
 qlonglong QueuedCustomerKeys()
 {
     QSqlQuery q = dm().Run(QStringLiteral("select count(*) from hb_CustomerKeyQueue"));
@@ -333,8 +331,6 @@ QList<qlonglong> PossibleDuplicates(const TCurrentUser& user)
     if (!dm().Run(QStringLiteral("select ID from hb_CustomerInfo where UserID=?") + SqlDialect::Limit(1), {user.UserID.toLongLong()})
              .next())
         return {};
-    if (!StoresCustomerKeys())
-        return ComparedDuplicates(user);
     CatchUpCustomerKeys({});
     return storedDuplicates(user);
 }

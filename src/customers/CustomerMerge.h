@@ -63,13 +63,10 @@ QList<qlonglong> PossibleDuplicates(const TCurrentUser& user);
 // The statement that finds them from the stored keys: only the keys that more than one customer
 // holds are read.
 TSqlCondition DuplicatesStatement(const TCurrentUser& user);
-// The same found by reading every customer of the scope and comparing their keys in the program:
-// for a database made before the keys were stored.
+// The same found by reading every customer of the scope and comparing their keys in the program,
+// without the stored keys: the measure the stored keys are checked against.
 QList<qlonglong> ComparedDuplicates(const TCurrentUser& user);
 
-// Whether the database keeps the customers' keys (a database made before does not: its customers
-// are compared in the program).
-bool StoresCustomerKeys();
 // How many customers the user sees wait for their keys to be made (written since the last look,
 // or all of them after a restore or a copy to the server).
 qlonglong QueuedCustomerKeys();

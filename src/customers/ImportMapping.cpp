@@ -134,7 +134,6 @@ void TImportPlan::MapByTitles()
             taken.insert(field);
     }
     // A mapping chosen for the same titles before: title -> field column ("" for 不导入).
-    EnsureImportTables();
     QSqlQuery q = dm().Run(QStringLiteral("select Mapping from hb_ImportMapping where Target=? and Titles=?"), {kind.table, TitlesKey()});
     if (!q.next())
         return;

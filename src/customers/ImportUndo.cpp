@@ -59,7 +59,6 @@ int countOf(const QString& sql, const QVariantList& params)
 
 TUndoSummary UndoLastImport(TImportTarget target)
 {
-    EnsureImportTables();
     TUndoSummary summary;
     TTransaction transaction;
     QSqlQuery last = dm().Run(QStringLiteral("select ID from hb_ImportLog where Target=? and UserID=? and UndoneTime is null "

@@ -21,20 +21,6 @@ QString TImportSummary::Text() const
     return QStringLiteral("导入%1条，更新%2条，跳过%3条，错误%4条").arg(added).arg(updated).arg(skipped).arg(errors);
 }
 
-void EnsureImportTables()
-{
-    QFile script(QStringLiteral(":/db/05_imports.sql"));
-    if (!script.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("无法读取导入记录的表定义。"));
-    // Statements without quotes: split at their semicolons, comments dropped.
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(script.readAll()).split(u'\n'))
-        lines << line.section(QStringLiteral("--"), 0, 0);
-    for (const QString& statement : lines.join(u'\n').split(u';'))
-        if (!statement.trimmed().isEmpty())
-            dm().Command(statement.trimmed());   // not prepared: the server prepares no DDL
-}
-
 bool UpdatedColumn(TImportTarget target, const QString& column)
 {
     return !column.startsWith(u'@') && column != u"CusCode" && column != u"Date1" &&
@@ -231,7 +217,6 @@ void recordImport(const TImportPlan& plan, const TImportSummary& summary, const 
 
 TImportSummary RunImport(const TImportPlan& plan, TDuplicateMode mode, const ImportProgress& progress, const QString& fileName)
 {
-    EnsureImportTables();
     TImportSummary summary;
     const int total = int(plan.sheet.rows.size());
     // The stored row each row of the file ended in, for the duplicates of rows above them.

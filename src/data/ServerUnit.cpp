@@ -1,6 +1,7 @@
 #include "data/ServerUnit.h"
 
 #include "data/DbError.h"
+#include "data/Schema.h"
 #include "data/dmUnit.h"
 
 #include <QDate>
@@ -184,7 +185,7 @@ QStringList Scripts(bool seed)
                         QStringLiteral(":/db/postgresql/05_customer_keys.sql")};
     if (seed)
         scripts << QStringLiteral(":/db/04_seed.sql");   // the starting rows are the same on both engines
-    scripts << QStringLiteral(":/db/05_imports.sql");    // the import record: one text for both engines
+    scripts << QStringLiteral(":/db/postgresql/06_imports.sql");   // the import record
     // The users' group role, rights, row-level security and the views beyond a user's scope.
     scripts << QStringLiteral(":/db/postgresql/20_security.sql");
     return scripts;
@@ -405,7 +406,8 @@ QStringList CopyToServer(const QString& filePath, const QSqlDatabase& db)
 bool IsServerCommand(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--init-server") == 0 || std::strcmp(argv[i], "--copy-to-server") == 0)
+        if (std::strcmp(argv[i], "--init-server") == 0 || std::strcmp(argv[i], "--copy-to-server") == 0
+            || std::strcmp(argv[i], "--upgrade-server") == 0)
             return true;
     return false;
 }
@@ -416,9 +418,11 @@ int RunServerCommand(const QStringList& arguments)
     QTextStream err(stderr);
     const bool init = arguments.value(1) == QLatin1String("--init-server");
     const bool copy = arguments.value(1) == QLatin1String("--copy-to-server");
-    if (arguments.size() != 3 || (!init && !copy) || arguments.at(2).trimmed().isEmpty()) {
+    const bool upgrade = arguments.value(1) == QLatin1String("--upgrade-server");
+    if (arguments.size() != 3 || (!init && !copy && !upgrade) || arguments.at(2).trimmed().isEmpty()) {
         err << "用法：CRMProject --init-server 连接地址\n"
                "      CRMProject --copy-to-server 连接地址\n"
+               "      CRMProject --upgrade-server 连接地址\n"
                "连接地址例如 postgresql://crm@dbhost/pemrox（密码由 ~/.pgpass 或 PGPASSFILE 提供）\n";
         return 2;
     }
@@ -426,8 +430,16 @@ int RunServerCommand(const QStringList& arguments)
     int code = 0;
     try {
         QSqlDatabase db = Tdm::OpenServer(arguments.at(2), connection);
+        if (copy) {
+            // The file is copied as this version holds it.
+            const Schema::TFileUpgrade upgraded = Schema::UpgradeFile(
+                Tdm::DefaultDatabasePath(), QFileInfo(Tdm::DefaultDatabasePath()).dir().filePath(QStringLiteral("backup")));
+            if (!upgraded.problem.isEmpty())
+                throw DbError(upgraded.problem);
+        }
         const QStringList lines = init ? server::InitServer(db)
-                                       : server::CopyToServer(Tdm::DefaultDatabasePath(), db);
+                                  : copy ? server::CopyToServer(Tdm::DefaultDatabasePath(), db)
+                                         : Schema::UpgradeServer(db);
         if (copy)
             out << "已从 " << QDir::toNativeSeparators(Tdm::DefaultDatabasePath()) << " 复制到服务器（表 行数）：\n";
         for (const QString& line : lines)

@@ -4,7 +4,10 @@
 //                                     PostgreSQL database
 //   CRMProject --copy-to-server URI   the schema and every row of the database file beside the
 //                                     program, keys included, on an empty PostgreSQL database
-// Both run in one transaction, refuse a database that already holds the schema, print what they
+//                                     (the file brought up to this version first)
+//   CRMProject --upgrade-server URI   the schema of a database made by an earlier version
+//                                     brought up to this one, a step per transaction
+// The first two run in one transaction, refuse a database that already holds the schema, print what they
 // did and return the process's exit code (0 on success). Both also make the users' group role,
 // the rights and row-level security of db/postgresql/20_security.sql, and login roles: the
 // delivered administrator's (password admin) or every copied login name's (no password).

@@ -72,25 +72,12 @@ Condition Contains(const QString& table, const QStringList& columns, const QStri
     const TSearchIndex* index = IsServer() ? nullptr : SearchIndex(table, columns);
     if (!index || text.toUcs4().size() < 3)
         return c;
-    // A database made before the search indexes has none (until it is restored from a backup,
-    // which builds them): it is searched row by row.
     const QString search = QString(index->table) + QStringLiteral("Search");
-    if (!HasTable(search))
-        return c;
     QString phrase = text;
     phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     c.sql = QStringLiteral("%1 in (select rowid from %2 where %2 match ?) and %3").arg(index->key, search, c.sql);
     c.params.prepend(QStringLiteral("{%1} : \"%2\"").arg(columns.join(QLatin1Char(' ')), phrase));
     return c;
-}
-
-bool HasTable(const QString& table)
-{
-    QSqlQuery present = IsServer() ? dm().Run(QStringLiteral("select count(*) from pg_tables where schemaname=current_schema() "
-                                                             "and tablename=lower(?)"),
-                                              {table})
-                                   : dm().Run(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"), {table});
-    return present.next() && present.value(0).toInt() > 0;
 }
 
 QString MonthDay(const QString& column)

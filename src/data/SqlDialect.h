@@ -105,8 +105,6 @@ QString CountCustomerRows(const QString& table, const QString& column);
 // reversed already. Empty on the file, where the program writes the rows itself.
 QString AddPayment();
 QString ReversePayment();
-// True when the database has table: one made by an older version may lack a later table.
-bool HasTable(const QString& table);
 // True when error is a unique index refusing a second row with the same value.
 bool IsDuplicate(const QSqlError& error);
 

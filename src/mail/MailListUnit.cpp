@@ -1,12 +1,10 @@
 #include "mail/MailListUnit.h"
 
-#include "mail/sendMailUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
 
 #include <QLabel>
 
-#include <algorithm>
 #include <QToolButton>
 
 namespace {
@@ -14,8 +12,9 @@ TListConfig MailListConfig()
 {
     TListConfig c;
     c.table = "hb_MailBody";
-    c.columns = {{"SendMail", "发件人邮箱"}, {"ReadMail", "收件人"}, {"MailTitle", "标题"},
-                 {"MailBody", "内容"},       {"Date1", "发送日期"},   {"SendFail", "备注"}};
+    // The time of sending beside its day.
+    c.columns = {{"SendMail", "发件人邮箱"}, {"ReadMail", "收件人"},   {"MailTitle", "标题"}, {"MailBody", "内容"},
+                 {"Date1", "发送日期"},      {"SendTime", "发送时间"}, {"SendFail", "备注"}};
     // Rows of the same day newest first as well.
     c.orderBy = {TOrderTerm::Desc("Date1"), TOrderTerm::Desc("ID")};
     c.countFormat = "%1";   // the screen shows no count
@@ -38,19 +37,6 @@ void TMailListForm::FormShow() { LoadMails(); }
 
 void TMailListForm::LoadMails()
 {
-    // The time of sending beside its day, where the log keeps it.
-    const bool timed = MailLogHasTime();
-    const bool shown = std::any_of(config.columns.cbegin(), config.columns.cend(),
-                                   [](const TGridColumn& c) { return c.field == QLatin1String("SendTime"); });
-    if (timed && !shown) {
-        for (qsizetype i = 0; i < config.columns.size(); ++i)
-            if (config.columns[i].field == QLatin1String("Date1")) {
-                config.columns.insert(i + 1, {"SendTime", "发送时间"});
-                break;
-            }
-    } else if (!timed && shown) {
-        config.columns.removeIf([](const TGridColumn& c) { return c.field == QLatin1String("SendTime"); });
-    }
     FilterText = "1=1";
     FilterParams.clear();
     RefreshList();

@@ -278,15 +278,11 @@ void TSendMailForm::SaveSentMail(bool tell)
     QString body = MailBody->toPlainText();
     if (!body.isEmpty() && !body.endsWith(QLatin1Char('\n')))
         body += QLatin1Char('\n');   // every line ended by a line break
-    // The day and the time of sending (a database from before the time column keeps the day).
+    // The day and the time of sending.
     const QDateTime now = Clock::now();
-    QStringList columns{"SendMail", "ReadMail", "MailTitle", "MailBody", "Date1", "SendFail", "SendState", "UserID", "UserName"};
-    QVariantList values{SendMail->text(), ReadMail->toPlainText(), MailTitle->text(), body, ui::DateText(now.date()),
-                        FailedList, 1, CurrentUser.UserID.toLongLong(), CurrentUser.UserName};
-    if (MailLogHasTime()) {
-        columns << QStringLiteral("SendTime");
-        values << ui::TimeText(now.time());
-    }
+    const QStringList columns{"SendMail", "ReadMail", "MailTitle", "MailBody", "Date1", "SendFail", "SendState", "UserID", "UserName", "SendTime"};
+    const QVariantList values{SendMail->text(), ReadMail->toPlainText(), MailTitle->text(), body, ui::DateText(now.date()),
+                              FailedList, 1, CurrentUser.UserID.toLongLong(), CurrentUser.UserName, ui::TimeText(now.time())};
     const auto store = [&] {
         dm().Run(QStringLiteral("insert into hb_MailBody(%1) values(%2)")
                      .arg(columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
@@ -304,11 +300,6 @@ void TSendMailForm::SaveSentMail(bool tell)
 }
 
 void TSendMailForm::CloseClick() { close(); }
-
-bool MailLogHasTime()
-{
-    return dm().SysConn().record(QStringLiteral("hb_mailbody")).contains(QStringLiteral("SendTime"));
-}
 
 void TSendMailForm::PickRecipientsClick()
 {

@@ -11,10 +11,6 @@ class QPlainTextEdit;
 class QProgressDialog;
 class QToolButton;
 
-// Whether the mail log keeps the time of sending (SendTime) beside its day: databases made before
-// it have the day alone.
-bool MailLogHasTime();
-
 // The compose screen: one plain-text message sent over SMTP, as a message of its own, to every
 // address picked from the contacts, with the user's account of hb_MailServer; every send is
 // logged in hb_MailBody with the addresses that failed.

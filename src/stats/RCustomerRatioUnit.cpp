@@ -38,27 +38,15 @@ void TRCustomerRatioForm::LoadGrowth(const QString& table)
     const TSqlCondition scope = DataScopeCondition(CurrentUser);
     const QStringList titles{QStringLiteral("年份"), QStringLiteral("月份"), countTitle};
     // The counts kept per owner, department and month (on the server as the changes of each
-    // statement, folded here first, so that writers never wait for each other). A database made
-    // by an older version groups the rows themselves.
-    if (SqlDialect::HasTable(QStringLiteral("hb_MonthCount"))) {
-        if (const QString fold = SqlDialect::FoldMonthCounts(); !fold.isEmpty())
-            dm().Run(fold);
-        LoadGrid(QStringLiteral("select cast(nullif(YearNo,0) as bigint) as Year1,cast(nullif(MonthNo,0) as bigint) as Month1,"
-                                "cast(sum(Tally) as bigint) as Count1 "
-                                "from hb_MonthCount where TableName=?") +
-                     (scope.isEmpty() ? QString() : QStringLiteral(" and ") + scope.sql) +
-                     QStringLiteral(" group by YearNo,MonthNo having sum(Tally)>0 order by YearNo,MonthNo"),
-                 QVariantList{table} + scope.params, titles);
-        return;
-    }
-    const QString year = SqlDialect::Year(QStringLiteral("Date1"));
-    const QString month = SqlDialect::Month(QStringLiteral("Date1"));
-    QString sql = QStringLiteral("select %1 as Year1,%2 as Month1,count(1) as Count1 from %3").arg(year, month, table);
-    if (!scope.isEmpty())
-        sql += QStringLiteral(" where ") + scope.sql;
-    // Rows without a date first, on both engines (the server would sort NULL last).
-    sql += QStringLiteral(" group by %1,%2 order by Year1 nulls first,Month1 nulls first").arg(year, month);
-    LoadGrid(sql, scope.params, titles);
+    // statement, folded here first, so that writers never wait for each other).
+    if (const QString fold = SqlDialect::FoldMonthCounts(); !fold.isEmpty())
+        dm().Run(fold);
+    LoadGrid(QStringLiteral("select cast(nullif(YearNo,0) as bigint) as Year1,cast(nullif(MonthNo,0) as bigint) as Month1,"
+                            "cast(sum(Tally) as bigint) as Count1 "
+                            "from hb_MonthCount where TableName=?") +
+                 (scope.isEmpty() ? QString() : QStringLiteral(" and ") + scope.sql) +
+                 QStringLiteral(" group by YearNo,MonthNo having sum(Tally)>0 order by YearNo,MonthNo"),
+             QVariantList{table} + scope.params, titles);
 }
 
 QList<TBarChart::Bar> TRCustomerRatioForm::ChartBars(const TQueryModel& rows)

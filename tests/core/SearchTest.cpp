@@ -3,7 +3,12 @@
 // inserts, changes and deletes, and looked up instead of reading the table.
 #include "TestSupport.h"
 
+#include "data/Schema.h"
 #include "data/SqlDialect.h"
+#include "data/dmUnit.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 class SearchTest : public TCrmTest {
@@ -128,9 +133,9 @@ TEST_F(SearchTest, ThreeCharactersOrMoreAreLookedUpInTheIndex)
     EXPECT_EQ(shortText.params, QVariantList{SqlDialect::LikeContains("天河")});
 }
 
-// A database file made before the search indexes (until a restore builds them) is searched row by
-// row, with the same result.
-TEST_F(SearchTest, ADatabaseWithoutTheSearchIndexIsSearchedRowByRow)
+// A database file made before the search indexes gets them from its upgrade, filled with the rows
+// it holds.
+TEST_F(SearchTest, ADatabaseWithoutTheSearchIndexGetsItFromItsUpgrade)
 {
     if (testdb::OnServer())
         GTEST_SKIP() << "the server's indexes are part of its schema";
@@ -139,9 +144,12 @@ TEST_F(SearchTest, ADatabaseWithoutTheSearchIndexIsSearchedRowByRow)
     Sql("drop table hb_CustomerInfoSearch");
     AddCustomer("广州天河科技有限公司", "天河科技", "C001");
     AddCustomer("深圳南山贸易有限公司", "南山", "C002");
-    const SqlDialect::Condition search = SqlDialect::Contains("hb_CustomerInfo", {"Customer"}, "天河科技");
-    EXPECT_EQ(search.sql, SqlDialect::Like("Customer"));
+    Sql("PRAGMA user_version=0");
+    dm().Close();
+    ASSERT_EQ(Schema::UpgradeFile(DatabasePath(), QFileInfo(DatabasePath()).dir().filePath("backup")).problem, QString());
+    EXPECT_TRUE(SqlDialect::Contains("hb_CustomerInfo", {"Customer"}, "天河科技").sql.contains("match"));
     EXPECT_EQ(Searched("hb_CustomerInfo", "ID", {"Customer"}, "天河科技").size(), 1);
-    // The other tables keep theirs.
-    EXPECT_TRUE(SqlDialect::Contains("hb_VisitInfo", {"CusName"}, "天河科技").sql.contains("match"));
+    // Kept in step from now on.
+    AddCustomer("天河科技二厂", "天河二厂", "C003");
+    EXPECT_EQ(Searched("hb_CustomerInfo", "ID", {"Customer"}, "天河科技").size(), 2);
 }

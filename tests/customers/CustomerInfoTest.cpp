@@ -146,12 +146,10 @@ TEST_F(CustomerInfoTest, MainContactBecomesFirstContactOfTheNewCustomer)
 TEST_F(CustomerInfoTest, CodeAlreadyStoredIsRefusedAndSecondSaveStoresNothing)
 {
     // A customer already holds the code; another must not be added with it, and no customer may
-    // receive its contact. The file may also hold two customers sharing a code (rows from earlier
-    // data, which it keeps tolerating); the server's unique index never lets such a pair in.
+    // receive its contact. A unique index holds codes on both engines (an upgrade renamed the
+    // duplicates that earlier data held).
     AddCustomer("DUP", "甲公司", other);
-    const int stored = testdb::OnServer() ? 1 : 2;
-    if (!testdb::OnServer())
-        AddCustomer("DUP", "乙公司", other);
+    const int stored = 1;
     OpenAdd([&](QDialog* dlg) {
         SetText(dlg, "CusCode", "DUP");
         SetText(dlg, "Customer", "丙公司");

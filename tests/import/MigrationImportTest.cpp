@@ -2,6 +2,11 @@
 // user's data scope, makes codes for rows without one, leaves out total rows, takes owner and
 // record date from the file for users who see everything, knows other programs' titles and
 // remembers a chosen mapping, shows what 更新 would change, and can be taken back.
+#include "data/Schema.h"
+#include "data/dmUnit.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include "ImportFixture.h"
 
 #include "customers/CusPersonListUnit.h"
@@ -386,10 +391,16 @@ TEST_F(MigrationImportTest, UndoOfAContactImport)
     EXPECT_EQ(Value("select Phone from hb_CustomerPerson where ID=?", {wang}).toString(), "010-1");
 }
 
-TEST_F(MigrationImportTest, ADatabaseWithoutTheImportTablesGetsThem)
+TEST_F(MigrationImportTest, ADatabaseWithoutTheImportTablesGetsThemFromItsUpgrade)
 {
+    if (testdb::OnServer())
+        GTEST_SKIP() << "a file of an earlier version, upgraded at start";
+    // A file of version 0 made before imports were recorded.
     for (const char* table : {"hb_ImportRow", "hb_ImportLog", "hb_ImportMapping"})
         Sql(QStringLiteral("drop table %1").arg(table));
+    Sql("PRAGMA user_version=0");
+    dm().Close();
+    ASSERT_EQ(Schema::UpgradeFile(DatabasePath(), QFileInfo(DatabasePath()).dir().filePath("backup")).problem, QString());
     EXPECT_EQ(ImportFile(CustomerImport(), WriteCsv("c.csv", {"客户编号,客户名称", "C1,甲"})), "导入1条，更新0条，跳过0条，错误0条");
     auto list = std::make_unique<TCustomerListForm>();
     UndoFrom(list.get());

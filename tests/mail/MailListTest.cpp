@@ -1,5 +1,7 @@
 // The mail log screen, and one user's whole round through the main window: settings, two
 // contacts picked, a Chinese message sent to a local server, the send found in the log.
+#include "data/Schema.h"
+#include "data/dmUnit.h"
 #include "MailFixture.h"
 
 #include "app/MainUnit.h"
@@ -7,6 +9,8 @@
 #include "mail/sendMailUnit.h"
 #include "ui/QueryModel.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QAction>
 #include <QHeaderView>
 
@@ -129,10 +133,15 @@ TEST_F(MailListTest, UserSavesSettingsPicksTwoContactsSendsAndFindsTheSendInTheL
 }
 }
 
-TEST_F(MailListTest, ALogFromBeforeTheTimeColumnStillTakesAndShowsSends)
+TEST_F(MailListTest, ALogFromBeforeTheTimeColumnGetsItFromItsUpgrade)
 {
+    if (testdb::OnServer())
+        GTEST_SKIP() << "a file of an earlier version, upgraded at start";
     // A database made before the log kept the time of sending.
     Sql("alter table hb_MailBody drop column SendTime");
+    Sql("PRAGMA user_version=0");
+    dm().Close();
+    ASSERT_EQ(Schema::UpgradeFile(DatabasePath(), QFileInfo(DatabasePath()).dir().filePath("backup")).problem, QString());
     TSmtpServer server;
     ASSERT_TRUE(server.Running());
     StoreSettings(server);
@@ -146,6 +155,7 @@ TEST_F(MailListTest, ALogFromBeforeTheTimeColumnStillTakesAndShowsSends)
     TMailListForm screen;
     screen.show();
     auto* grid = Child<QTableView>(&screen, "bsSkinDBGrid1");
-    EXPECT_EQ(Titles(grid), (QStringList{"发件人邮箱", "收件人", "标题", "内容", "发送日期", "备注"}));
+    EXPECT_EQ(Titles(grid), (QStringList{"发件人邮箱", "收件人", "标题", "内容", "发送日期", "发送时间", "备注"}));
     EXPECT_EQ(Column(grid, "Date1"), QStringList{"2026-03-15"});
+    EXPECT_EQ(Column(grid, "SendTime").size(), 1);
 }

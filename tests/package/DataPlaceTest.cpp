@@ -2,6 +2,7 @@
 // when the program runs installed; the user's database made at the first start, and the installed
 // layout run for real with the program of this build.
 #include "data/DataFolder.h"
+#include "data/Schema.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -297,4 +298,53 @@ TEST_F(InstalledProgramTest, ACopyOutsideAnInstallKeepsItsDatabaseBesideIt)
     EXPECT_TRUE(missing.err.contains("数据库文件不存在")) << missing.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Path("usr/build/Pemrox/PemroxCRM.mdb")));
     EXPECT_FALSE(QFileInfo::exists(Path("xdg")));
+}
+
+namespace {
+// The user of 1.10.0 installs this version: his database, made by the old program, is brought up
+// to this version at his next start (here a scheduled backup), with the old file's copy in his
+// backup folder; a database of a later version is left as it was.
+TEST_F(InstalledProgramTest, AnOlderUsersDatabaseIsUpgradedAtHisNextStartAndANewerOneRefused)
+{
+    ASSERT_TRUE(LayOutInstall(Path("usr"), CRM_EXECUTABLE));
+    ASSERT_TRUE(QDir().mkpath(Path("xdg/Pemrox")));
+    QStringList scripts;
+    for (const char* script : {"01_schema.sql", "02_views.sql", "03_indexes.sql", "03_indexes_sqlite.sql", "04_seed.sql", "05_imports.sql"})
+        scripts << QStringLiteral(CRM_FIXTURES "/schema-v0/") + QString::fromLatin1(script);
+    QProcess build;
+    build.start(QString::fromUtf8(CRM_MAKEDB), QStringList{UserDatabase()} + scripts);
+    ASSERT_TRUE(build.waitForFinished(60000));
+    ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().toStdString();
+    ASSERT_EQ(Schema::FileVersion(UserDatabase()), 0);
+
+    const Run run = Start(Path("usr/bin/pemrox-crm"), {"--backup", Path("nightly.mdb")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(Schema::FileVersion(UserDatabase()), Schema::Current());
+    EXPECT_EQ(Users(UserDatabase()), 1);
+    EXPECT_EQ(Schema::FileVersion(Path("nightly.mdb")), Schema::Current());
+    const QStringList copies = QDir(Path("xdg/Pemrox/backup")).entryList({"PemroxCRM-v0-*.mdb"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(Schema::FileVersion(Path("xdg/Pemrox/backup/") + copies.first()), 0);
+
+    // A later version's file (a newer program was tried, then this one again).
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "Newer");
+        db.setDatabaseName(UserDatabase());
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version=%1").arg(Schema::Current() + 1));
+        QSqlQuery(db).exec("PRAGMA journal_mode=DELETE");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("Newer");
+    QFile file(UserDatabase());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const Run refused = Start(Path("usr/bin/pemrox-crm"), {"--backup", Path("other.mdb")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("较新")) << refused.err.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_FALSE(QFileInfo::exists(Path("other.mdb")));
+}
 }

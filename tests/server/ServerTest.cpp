@@ -129,9 +129,10 @@ TEST_F(ServerTest, TheServerSchemaHasTheFilesTablesColumnsViewsAndStartingRows)
                                       ? QStringLiteral("information_schema.tables where table_type='BASE TABLE' and")
                                       : QStringLiteral("information_schema.views where");
         QStringList serverNames =
-            // The server's own access objects (crm_*: the users' group, the views beyond a scope) aside.
+            // The server's own access objects (crm_*: the users' group, the views beyond a scope) aside,
+            // and its schema's version, which the file keeps in its header.
             ColumnOf(server, QStringLiteral("select table_name from %1 table_schema=current_schema() "
-                                            "and table_name not like 'crm\\_%' and table_name<>'hb_monthcount' order by 1")
+                                            "and table_name not like 'crm\\_%' and table_name not in ('hb_monthcount', 'hb_schemaversion') order by 1")
                                  .arg(catalogue));
         EXPECT_EQ(serverNames, fileNames) << type;
         ASSERT_FALSE(fileNames.isEmpty());

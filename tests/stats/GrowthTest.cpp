@@ -115,16 +115,14 @@ TEST_F(GrowthTest, AnEmptyOrFailedResultEmptiesGridAndChart)
     ASSERT_NE(form, nullptr);
     ASSERT_FALSE(Bars(form).isEmpty());
 
-    // Without its monthly counts (a file of an older version) the screen groups the orders.
+    // A statement that fails (its table gone) leaves nothing of the last result behind.
     Sql("alter table hb_MonthCount rename to hb_MonthGone");
-    Sql("alter table hb_OrderInfo rename to hb_OrderGone");
     Show("VisitTMenu");
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains("hb_OrderInfo", Qt::CaseInsensitive)) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("hb_MonthCount", Qt::CaseInsensitive)) << errors[0].toStdString();
     EXPECT_TRUE(Rows(form).isEmpty());
     EXPECT_TRUE(Bars(form).isEmpty());
 
-    Sql("alter table hb_OrderGone rename to hb_OrderInfo");
     Sql("alter table hb_MonthGone rename to hb_MonthCount");
     Sql("delete from hb_OrderInfo");
     Show("VisitTMenu");
