@@ -566,7 +566,7 @@ int main(int argc, char** argv)
         try {
             QElapsedTimer keys;
             keys.start();
-            if (StoresCustomerKeys() && QueuedCustomerKeys() > 0) {
+            if (QueuedCustomerKeys() > 0) {
                 CatchUpCustomerKeys({});
                 std::fprintf(stderr, "customers' keys made in %.1f s\n", keys.elapsed() / 1000.0);
             }
