@@ -209,7 +209,14 @@ bool TFieldInputs::Place(QGridLayout* grid, int row, int pair, const QString& co
         return false;
     ui::Row(grid, row, pair, LabelOf(input->field), input->widget, input->field.required, input->field.width);
     input->placed = true;
+    placedOrder << input->widget;
     return true;
+}
+
+void TFieldInputs::ChainTabOrder() const
+{
+    for (qsizetype i = 1; i < placedOrder.size(); ++i)
+        QWidget::setTabOrder(placedOrder[i - 1], placedOrder[i]);
 }
 
 void TFieldInputs::PlaceRest(QGridLayout* grid, int& row)
@@ -255,6 +262,7 @@ void TCustomerInputs::Build(QWidget* p, QGridLayout* grid, TFieldUse shownIn)
     PlaceRow(grid, r, "ThreeYearInfo");
     PlaceRow(grid, r, "QZTZ");
     PlaceRest(grid, r);
+    ChainTabOrder();
 }
 
 void TCustomerInputs::PlaceRow(QGridLayout* grid, int& row, const QString& left, const QString& right)
@@ -280,6 +288,7 @@ void TCustomerInputs::PlaceAreas(QWidget* p, QGridLayout* grid, int& row, const 
         areas->addWidget(label);
         areas->addWidget(input->widget, 1);
         input->placed = true;
+        placedOrder << input->widget;
     }
     if (areas->isEmpty()) {
         delete areas;

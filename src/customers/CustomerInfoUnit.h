@@ -51,6 +51,9 @@ protected:
     // The inputs no row of the screen's own placed, from row on, in the catalogue's order: two to a
     // row, a field of the whole width alone.
     void PlaceRest(QGridLayout* grid, int& row);
+    // Tab goes through the inputs in the order they were placed: the reading order of the layout,
+    // not the catalogue's.
+    void ChainTabOrder() const;
     QString LabelOf(const TField& field) const;
 
     struct TInput {
@@ -59,6 +62,7 @@ protected:
         bool placed = false;
     };
     QList<TInput> inputs;
+    QList<QWidget*> placedOrder;
     TFieldUse use = TFieldUse::Editor;
     const TInput* Find(const QString& column) const;
     TInput* Find(const QString& column);

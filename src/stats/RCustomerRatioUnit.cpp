@@ -39,6 +39,8 @@ void TRCustomerRatioForm::LoadGrowth(const QString& table)
     const QStringList titles{QStringLiteral("年份"), QStringLiteral("月份"), countTitle};
     // The counts kept per owner, department and month (on the server as the changes of each
     // statement, folded here first, so that writers never wait for each other).
+    // A failed fold leaves neither the grid nor the chart with the last figures.
+    EmptyGrid();
     if (const QString fold = SqlDialect::FoldMonthCounts(); !fold.isEmpty())
         dm().Run(fold);
     LoadGrid(QStringLiteral("select cast(nullif(YearNo,0) as bigint) as Year1,cast(nullif(MonthNo,0) as bigint) as Month1,"

@@ -46,10 +46,12 @@ protected:
         return rows;
     }
 
+    int dues = 0;
     void AddDue(const QString& cusName, double amount, const QString& dueDate, const QString& dueUser, int isDel = 0)
     {
-        Sql("insert into hb_Due(DueNum,CusName,Amount,DueDate,DueUser,IsDel,UserID) values('D',?,?,?,?,?,?)",
-            {cusName, amount, dueDate, dueUser, isDel, me});
+        // Payment numbers are unique.
+        Sql("insert into hb_Due(DueNum,CusName,Amount,DueDate,DueUser,IsDel,UserID) values(?,?,?,?,?,?,?)",
+            {QStringLiteral("D%1").arg(++dues), cusName, amount, dueDate, dueUser, isDel, me});
     }
     void AddOrder(const QString& orderId, int userId, const QString& userName, const QString& date, double money,
                   const QString& cusName = "客户")

@@ -3,6 +3,9 @@
 #include "StatsFixture.h"
 
 #include "data/SqlDialect.h"
+#include "data/CurrentUser.h"
+#include "data/dmUnit.h"
+#include "data/SunUnit.h"
 #include "stats/RCustomerRatioUnit.h"
 
 #include <QElapsedTimer>
@@ -149,6 +152,24 @@ TEST_F(GrowthTest, TheChartHoldsEveryRowEvenWhenTheGridHasFetchedOnlySome)
     EXPECT_EQ(Rows(form).size(), 300);
 }
 
+namespace {
+// The rows of table in the logged-in user's scope grouped by year and month of Date1, as the screen
+// shows them (rows without a date first): what the monthly counts must always add up to.
+QList<QStringList> GroupedRows(const QString& table)
+{
+    const TSqlCondition scope = DataScopeCondition(CurrentUser);
+    const QString year = SqlDialect::Year("Date1"), month = SqlDialect::Month("Date1");
+    QSqlQuery q = dm().Run(QStringLiteral("select %1, %2, count(*) from %3%4 group by %1, %2 order by 1 nulls first, 2 nulls first")
+                               .arg(year, month, table, scope.isEmpty() ? QString() : QStringLiteral(" where ") + scope.sql),
+                           scope.params);
+    QList<QStringList> rows;
+    while (q.next())
+        rows << QStringList{q.value(0).isNull() ? QString() : QString::number(q.value(0).toLongLong()),
+                            q.value(1).isNull() ? QString() : QString::number(q.value(1).toLongLong()), q.value(2).toString()};
+    return rows;
+}
+}
+
 // The growth is kept as counts per owner, department and month (on the server as each statement's
 // changes, folded when the screen reads them); whatever happens to the
 // customers and orders (added without a date, moved to another month or owner, handed to another
@@ -163,10 +184,7 @@ TEST_F(GrowthTest, TheMonthlyCountsFollowEveryChangeOfTheRows)
             LoginAsAdmin();
         TRCustomerRatioForm* form = Show(menuItem);
         const QList<QStringList> counted = form ? Rows(form) : QList<QStringList>();
-        Sql("alter table hb_MonthCount rename to hb_MonthGone");
-        form = Show(menuItem);
-        const QList<QStringList> grouped = form ? Rows(form) : QList<QStringList>();
-        Sql("alter table hb_MonthGone rename to hb_MonthCount");
+        const QList<QStringList> grouped = GroupedRows(QLatin1String(menuItem) == "CustomerTMenu" ? "hb_CustomerInfo" : "hb_OrderInfo");
         if (user == 0)
             EXPECT_FALSE(grouped.isEmpty()) << menuItem;
         EXPECT_EQ(counted, grouped) << menuItem << " as " << user;

@@ -162,9 +162,10 @@ TEST_F(GridTest, AGroupedStatisticsGridSortsByAClickedColumn)
         const char* user;
         double amount;
     } dues[] = {{"乙", 500}, {"甲", 300}, {"丙", 100}, {"甲", 900}};
+    int number = 0;   // payment numbers are unique
     for (const auto& d : dues)
-        Sql("insert into hb_Due(DueNum,CusName,Amount,DueDate,DueUser,IsDel,UserID) values('D','客户',?,'2026-03-02',?,0,1)",
-            {d.amount, d.user});
+        Sql("insert into hb_Due(DueNum,CusName,Amount,DueDate,DueUser,IsDel,UserID) values(?,'客户',?,'2026-03-02',?,0,1)",
+            {QStringLiteral("D%1").arg(++number), d.amount, d.user});
     TRDueForm ranking;
     ranking.resize(900, 500);
     ranking.show();
