@@ -30,7 +30,7 @@ struct TExportColumn {
     QString field;   // empty (or not in the statement): a column without a field, every cell blank
     QString title;
     // The text of a text cell as the grid shows it; ui::CellText when not set.
-    std::function<QString(const QVariant& value)> text;
+    std::function<QString(const QVariant& value)> text = {};
     // Write every value that is not null as a text cell, numbers too (codes, years shown as text).
     bool asText = false;
 };
@@ -43,7 +43,7 @@ struct TExportSource {
     QVariantList params;
     QList<TExportColumn> columns;
     // The rows the statement gives, when they have just been counted (a count reads every row).
-    std::optional<int> rows;
+    std::optional<int> rows = {};
 };
 
 // The visible columns of a grid over a query model, in the order the grid shows them, with their

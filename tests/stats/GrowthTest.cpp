@@ -169,8 +169,9 @@ TEST_F(GrowthTest, TheMonthlyCountsFollowEveryChangeOfTheRows)
         form = Show(menuItem);
         const QList<QStringList> grouped = form ? Rows(form) : QList<QStringList>();
         Sql("alter table hb_MonthGone rename to hb_MonthCount");
-        if (user == 0)
+        if (user == 0) {
             EXPECT_FALSE(grouped.isEmpty()) << menuItem;
+        }
         EXPECT_EQ(counted, grouped) << menuItem << " as " << user;
     };
     const auto check = [&](const char* step) {
