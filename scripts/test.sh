@@ -23,19 +23,16 @@ export CRM_TEST_SERVER
 (cd build && ctest --output-on-failure "$@")
 [ "$sanitize" = 1 ] || exit 0
 
-# The sanitizer run: every suite on the database file, built with the sanitizers. A memory fault
-# or undefined behaviour stops the test binary with its report, and the suite fails. Left out:
-# the runs on PostgreSQL (the engine's own code is not ours, and the file's run reaches all of
-# ours but the server's statements; they would double the run's time), the benchmark (it measures,
-# and needs the tools this build leaves out) and the Debian package's test (it builds a release
-# package of its own, no sanitizer in it).
+# The sanitizer run: every suite on both engines again, built with the sanitizers. A memory fault
+# or undefined behaviour stops the test binary with its report, and the suite fails. Left out: the
+# benchmark (it measures, and needs the tools this build leaves out) and the Debian package's test
+# (it builds a release package of its own, with no sanitizer in it); tests/CMakeLists.txt lists the
+# few tests left out of this build's runs and why.
 echo "== The suites with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCRM_SANITIZE=ON -DCRM_WERROR="${CRM_WERROR:-OFF}" >/dev/null
 # The test binaries (and what they run: the program, the database template), not the tools.
-mapfile -t targets < <(cmake --build build-asan --target help | grep -o '\btest_[a-z_]*' | sort -u)
+mapfile -t targets < <(cmake --build build-asan --target help | awk '$2 ~ /^test_/ && $2 !~ /_autogen$/ {print $2}')
 cmake --build build-asan -j"$(nproc)" --target "${targets[@]}"
-# Qt and the libraries it loads keep allocations to the end of the process that LeakSanitizer
-# reports as leaks; leaks are not checked.
-export ASAN_OPTIONS=detect_leaks=0
+# LeakSanitizer stays on: a test binary (or the program a test starts) that leaks fails too.
 export UBSAN_OPTIONS=print_stacktrace=1
-(cd build-asan && ctest --output-on-failure -E '_postgresql$|^benchmark_small$|^package_deb$' "$@")
+(cd build-asan && ctest --output-on-failure -E '^benchmark_small$|^package_deb$' "$@")
