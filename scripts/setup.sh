@@ -34,5 +34,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# CRM_WERROR=ON makes every compiler warning an error (scripts/test.sh sets it in CI).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCRM_WERROR="${CRM_WERROR:-OFF}" >/dev/null
 cmake --build build -j"$(nproc)"

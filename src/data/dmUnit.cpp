@@ -43,7 +43,7 @@ QString ConnInfo(const QString& uri)
     QStringList keywords;
     bool timeoutGiven = false;
     bool isUri = false;
-    for (const QString prefix : {QStringLiteral("postgresql://"), QStringLiteral("postgres://")})
+    for (const QString& prefix : {QStringLiteral("postgresql://"), QStringLiteral("postgres://")})
         if (rest.startsWith(prefix)) {
             rest = rest.mid(prefix.size());
             isUri = true;

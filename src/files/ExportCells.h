@@ -20,7 +20,7 @@ struct TExportColumn {
     QString field;   // empty (or not in the rows): a column without a field, every cell blank
     QString title;
     // The text of a text cell as the grid shows it; ui::CellText when not set.
-    std::function<QString(const QVariant& value)> text;
+    std::function<QString(const QVariant& value)> text = {};
     // Write every value that is not null as a text cell, numbers too (codes, years shown as text).
     bool asText = false;
 };

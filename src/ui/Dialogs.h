@@ -45,7 +45,7 @@ struct Prompt {
     Kind kind;
     QString caption;
     QString text;
-    QString detail;   // of an error: the engine's or system's own text
+    QString detail = {};   // of an error: the engine's or system's own text
 };
 // Returns the answer to a question (true = Yes); for SaveFile and OpenFile the path goes into *path.
 using Responder = std::function<bool(const Prompt& prompt, QString* path)>;

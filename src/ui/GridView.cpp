@@ -155,7 +155,9 @@ protected:
             CopyRows();
             return true;
         }
-        if (watched == grid->viewport() && event->type() == QEvent::ToolTip)
+        // The event's type first: while the grid is destroyed its viewport still sends events here,
+        // and grid is then no scroll area any more.
+        if (event->type() == QEvent::ToolTip && watched == grid->viewport())
             return ShowToolTip(static_cast<QHelpEvent*>(event));
         return false;
     }

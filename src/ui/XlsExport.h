@@ -33,11 +33,11 @@ struct TExportSource {
     QVariantList params;
     QList<TExportColumn> columns;
     // The rows the statement gives, when they have just been counted (a count reads every row).
-    std::optional<int> rows;
+    std::optional<int> rows = {};
     // The statement as its query object, when there is one (sql and params are then its whole
     // statement): its pages are read as a grid reads them, after the last row's values where it
     // allows. Without it the statement is read as a table of its rows, page by position.
-    std::optional<TSelect> select;
+    std::optional<TSelect> select = {};
 };
 
 // The visible columns of a grid over a query model, in the order the grid shows them, with their

@@ -247,18 +247,20 @@ TEST_F(GridPagingTest, AHalfReadListBlocksNoSaveOrLockOfAnotherConnection)
     const QStringList journals = testdb::OnServer() ? QStringList{""} : QStringList{"delete", "wal"};
     for (const QString& journal : journals) {
         SCOPED_TRACE(journal.toStdString());
-        if (!journal.isEmpty())
+        if (!journal.isEmpty()) {
             EXPECT_EQ(Value("PRAGMA journal_mode=" + journal).toString(), journal);
+        }
         TQueryModel model;
         model.Open(CodesSelect());
         ASSERT_EQ(model.rowCount(), PagedQuery::PageRows);
         ASSERT_TRUE(model.canFetchMore());
 
         EXPECT_LT(SaveAndLockElsewhere("别人的" + journal), 2000);
-        if (testdb::OnServer())
+        if (testdb::OnServer()) {
             EXPECT_EQ(Count("select count(*) from pg_stat_activity where datname = current_database() "
                             "and state like 'idle in transaction%'"),
                       0);
+        }
         if (journal == "wal") {
             // No snapshot is held either: a checkpoint copies the whole WAL back and empties it.
             const QString failure = OnOtherConnection([] {
@@ -413,10 +415,11 @@ TEST_F(GridPagingTest, AClickOnAColumnTitleSortsEveryRowInTheDatabase)
     const QString xh = StoredNames({"xh"}).first();
     for (int row = 1; row < ids.size(); ++row) {
         const QVariant before = list.Model()->FieldValue(row - 1, xh), after = list.Model()->FieldValue(row, xh);
-        if (before.isNull() == after.isNull() && (before.isNull() || before.toInt() == after.toInt()))
+        if (before.isNull() == after.isNull() && (before.isNull() || before.toInt() == after.toInt())) {
             EXPECT_LT(ids[row - 1], ids[row]) << "row " << row;
-        else if (!before.isNull() && !after.isNull())
+        } else if (!before.isNull() && !after.isNull()) {
             EXPECT_LT(before.toInt(), after.toInt()) << "row " << row;
+        }
     }
 
     list.RefreshList();   // the list's own order again

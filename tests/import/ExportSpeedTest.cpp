@@ -3,8 +3,7 @@
 // written as it comes (numbers as numbers, the rest as the stored text), the library in its
 // constant-memory mode. The export must stay within 1.5 times that, with its progress bar and
 // 取消. A measurement on a database made by crm-gendata, not part of the regular run:
-//   CRM_EXPORT_DB=/path/to/generated.mdb ./tests/test_import --gtest_also_run_disabled_tests \
-//       --gtest_filter='ExportSpeed*'
+//   CRM_EXPORT_DB=/path/to/generated.mdb ./tests/test_import --gtest_also_run_disabled_tests --gtest_filter='ExportSpeed*'
 #include "ImportFixture.h"
 
 #include "data/dmUnit.h"

@@ -162,9 +162,11 @@ TEST_F(Biff8WriterTest, SharedStringsCrossRecordBoundaries)
     for (const QByteArray& r : records)
         EXPECT_LE(r.size(), 8224);
     // A pair is never cut: every CONTINUE that goes on with UTF-16 starts on a whole character.
-    for (int i = 1; i < records.size(); ++i)
-        if (quint8(records[i][0]) == 1)
+    for (int i = 1; i < records.size(); ++i) {
+        if (quint8(records[i][0]) == 1) {
             EXPECT_FALSE(QChar(char16_t(xls::U16(records[i], 1))).isLowSurrogate()) << "record " << i;
+        }
+    }
 
     // The same texts cut to what a cell holds: 32,767 units, a pair at the end kept whole.
     const QString longText = QString(32766, QLatin1Char('z')) + QString::fromUtf8("𠀀");

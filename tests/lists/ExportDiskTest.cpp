@@ -47,7 +47,7 @@ TEST_F(ExportDiskTest, AFullDiskIsNamedAndNoFileIsLeftBehind)
 {
     if (!mounted)
         GTEST_SKIP() << "a small disk cannot be mounted here (needs root)";
-    for (const QString name : {QString("a.xls"), QString("a.xlsx")}) {
+    for (const QString& name : {QString("a.xls"), QString("a.xlsx")}) {
         SCOPED_TRACE(name.toStdString());
         errors.clear();
         ChooseFile(disk + "/" + name);

@@ -249,10 +249,11 @@ TEST_F(WarnTest, ExpiringProductsWalkTheFewerOfOrdersAndLines)
     EXPECT_EQ(Grid("GoodsGrid")->parentWidget()->property("title").toString(), "产品到期提醒（3）");
     TQueryPlan plan = goodsPlan();
     EXPECT_FALSE(plan.ReadsAWholeTable()) << plan.text.toStdString();
-    if (!testdb::OnServer())
+    if (!testdb::OnServer()) {
         EXPECT_TRUE(plan.UsesIndex("ix_OrderInfo_UserID") && plan.UsesIndex("ix_OrderDetail_OrderID") &&
                     plan.text.indexOf("ix_OrderInfo_UserID") < plan.text.indexOf("ix_OrderDetail_OrderID"))
             << "few orders: the user's orders, then their lines: " << plan.text.toStdString();
+    }
 
     // Ten thousand more orders of his without lines in the fortnight.
     Sql("insert into hb_OrderInfo(OrderID,CusName,TumoverDate,htMoney,UserID,UserName) "
@@ -264,9 +265,10 @@ TEST_F(WarnTest, ExpiringProductsWalkTheFewerOfOrdersAndLines)
     plan = goodsPlan();
     EXPECT_FALSE(plan.ReadsAWholeTable()) << plan.text.toStdString();
     EXPECT_FALSE(plan.Sorts()) << "the lines come in date order from their index: " << plan.text.toStdString();
-    if (!testdb::OnServer())
+    if (!testdb::OnServer()) {
         EXPECT_TRUE(plan.UsesIndex("ix_OrderDetail_WarnDate") && plan.text.indexOf("ix_OrderDetail_WarnDate") < plan.text.indexOf("ix_OrderInfo"))
             << "many orders: the fortnight's lines, then their orders: " << plan.text.toStdString();
+    }
 }
 
 TEST_F(WarnTest, BirthdaysFromYesterdayToAWeekAheadAcrossTheYearEnd)

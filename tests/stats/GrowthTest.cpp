@@ -185,8 +185,9 @@ TEST_F(GrowthTest, TheMonthlyCountsFollowEveryChangeOfTheRows)
         TRCustomerRatioForm* form = Show(menuItem);
         const QList<QStringList> counted = form ? Rows(form) : QList<QStringList>();
         const QList<QStringList> grouped = GroupedRows(QLatin1String(menuItem) == "CustomerTMenu" ? "hb_CustomerInfo" : "hb_OrderInfo");
-        if (user == 0)
+        if (user == 0) {
             EXPECT_FALSE(grouped.isEmpty()) << menuItem;
+        }
         EXPECT_EQ(counted, grouped) << menuItem << " as " << user;
     };
     const auto check = [&](const char* step) {

@@ -73,7 +73,8 @@ TEST_F(QueryPlanTest, EveryStatementReadsThroughItsIndexInEveryScope)
             EXPECT_FALSE(plan.ScansFromEndToEnd()) << "the scope's rows are not searched:\n" << plan.text.toStdString();
         }
         EXPECT_FALSE(plan.ReadsAWholeTable()) << "a whole table is read:\n" << plan.text.toStdString();
-        if (QString(c.className) == QLatin1String("TRVisitForm"))
+        if (QString(c.className) == QLatin1String("TRVisitForm")) {
             EXPECT_FALSE(plan.Sorts()) << plan.text.toStdString();
+        }
     }
 }

@@ -110,8 +110,9 @@ TEST_F(VisitAnalysisTest, TheGridGivesExactlyTheViewsFigures)
             for (int i = 1; i <= 3; ++i) {
                 const QVariant shown = form->Model()->FieldValue(row, views.record().fieldName(i));
                 EXPECT_EQ(shown.isNull(), views.value(i).isNull()) << views.record().fieldName(i).toStdString();
-                if (!shown.isNull())
+                if (!shown.isNull()) {
                     EXPECT_EQ(shown.toDouble(), views.value(i).toDouble());
+                }
             }
         }
         EXPECT_EQ(form->Model()->rowCount(), row);

@@ -403,8 +403,9 @@ void TCrmTest::FillForPlans(const QString& table, const QStringList& dateColumns
     EXPECT_TRUE(q.exec(QStringLiteral("set statement_timeout = 0"))) << q.lastError().text().toStdString();
     EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
     EXPECT_TRUE(q.exec(QStringLiteral("analyze ") + table)) << q.lastError().text().toStdString();
-    if (!limit.isEmpty())
+    if (!limit.isEmpty()) {
         EXPECT_TRUE(q.exec(QStringLiteral("set statement_timeout = '%1'").arg(limit))) << q.lastError().text().toStdString();
+    }
 }
 
 QStringList TCrmTest::StoredNames(const QStringList& names)

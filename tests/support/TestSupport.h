@@ -27,7 +27,7 @@ inline void PrintTo(const QStringList& texts, std::ostream* os) { *os << "{" << 
 class TSqlResult : public QSqlQuery {
 public:
     using QSqlQuery::QSqlQuery;
-    TSqlResult(const QSqlQuery& other) : QSqlQuery(other) {}
+    TSqlResult(QSqlQuery&& other) : QSqlQuery(std::move(other)) {}
     QVariant lastInsertId();
 };
 

@@ -243,8 +243,9 @@ TEST_F(DateInputTest, ADateThatMustBeSetHasNoClearButtonAndIsNamedWhenEmptiedOrU
         const bool passed = ui::CheckInputs(&window);
         EXPECT_EQ(passed, QString(c.message).isEmpty()) << c.dateText << " " << c.timeText;
         EXPECT_EQ(LastMessage(), QString::fromUtf8(c.message)) << c.dateText << " " << c.timeText;
-        if (c.focus)
+        if (c.focus) {
             EXPECT_TRUE(c.focus->hasFocus()) << "the input named gets the focus";
+        }
     }
 
     // F4 opens its calendar too; a day chosen there is the date.

@@ -77,8 +77,9 @@ TEST_F(GridTest, AmountsAreRightAlignedWithSeparatorsAndTwoDecimals)
     for (const auto& v : values) {
         const auto amount = ui::AmountValue(v.value);
         EXPECT_EQ(amount.has_value(), !v.text.isEmpty()) << v.value.toString().toStdString();
-        if (amount)
+        if (amount) {
             EXPECT_EQ(ui::AmountText(*amount), v.text);
+        }
     }
     const struct {
         const char* title;
@@ -186,7 +187,7 @@ TEST_F(GridTest, CutOffTextShowsWholeInAToolTip)
     QTableView* grid = list->Grid();
     const auto tipAt = [&](int row) {
         QToolTip::hideText();
-        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << "the tip shown before hides";
         const QPoint pos = grid->visualRect(grid->model()->index(row, 1)).center();
         QHelpEvent help(QEvent::ToolTip, pos, grid->viewport()->mapToGlobal(pos));
         QCoreApplication::sendEvent(grid->viewport(), &help);
