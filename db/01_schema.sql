@@ -125,7 +125,10 @@ CREATE TABLE hb_CustomerInfo (
     UserName      TEXT,
     DeptID        INTEGER,
     DeptName      TEXT,
-    Date1         TEXT                    -- yyyy-MM-dd
+    Date1         TEXT,                   -- yyyy-MM-dd
+    SearchName    TEXT,                   -- full and short name's search key (data/SearchKeys)
+    SearchPhone   TEXT,                   -- digits of telephone and mobile (data/SearchKeys)
+    SortName      TEXT                    -- pinyin of the full name (data/SearchKeys)
 ) STRICT;
 
 CREATE TABLE hb_CustomerPerson (
@@ -158,7 +161,11 @@ CREATE TABLE hb_CustomerPerson (
     UserName    TEXT,
     DeptID      INTEGER,
     DeptName    TEXT,
-    Date1       TEXT                      -- yyyy-MM-dd
+    Date1       TEXT,                     -- yyyy-MM-dd
+    SearchName    TEXT,                   -- the contact's name, surname read as one (data/SearchKeys)
+    SearchCus     TEXT,                   -- the customer's name (data/SearchKeys)
+    SearchPhone   TEXT,                   -- digits of telephone and mobile (data/SearchKeys)
+    SortName      TEXT                    -- pinyin of the contact's name (data/SearchKeys)
 ) STRICT;
 
 CREATE TABLE hb_VisitInfo (
@@ -213,7 +220,9 @@ CREATE TABLE hb_OrderInfo (
     UserName    TEXT,
     DeptID      INTEGER,
     DeptName    TEXT,
-    Date1       TEXT                      -- yyyy-MM-dd HH:mm:ss
+    Date1       TEXT,                     -- yyyy-MM-dd HH:mm:ss
+    SearchName    TEXT,                   -- the customer's name (data/SearchKeys)
+    SortName      TEXT                    -- its pinyin (data/SearchKeys)
 ) STRICT;
 
 CREATE TABLE hb_OrderDetail (
@@ -247,7 +256,9 @@ CREATE TABLE hb_Due (
     DeptID      INTEGER,
     DeptName    TEXT,
     Date1       TEXT,                     -- yyyy-MM-dd
-    IsDel       INTEGER DEFAULT 0
+    IsDel       INTEGER DEFAULT 0,
+    SearchName    TEXT,                   -- the customer's name (data/SearchKeys)
+    SortName      TEXT                    -- its pinyin (data/SearchKeys)
 ) STRICT;
 
 -- Work plans ---------------------------------------------------------------------------------------

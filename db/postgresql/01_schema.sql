@@ -15,7 +15,7 @@
 -- The version of this schema (the program's Schema::Current()); an older database is brought up to
 -- it by CRMProject --upgrade-server.
 CREATE TABLE hb_SchemaVersion (Version integer NOT NULL);
-INSERT INTO hb_SchemaVersion (Version) VALUES (2);
+INSERT INTO hb_SchemaVersion (Version) VALUES (6);
 
 -- Codes, order numbers, payment numbers and login names that an upgrade renamed because the
 -- database held them twice; the administrator is shown them once after his next login.
@@ -142,7 +142,10 @@ CREATE TABLE hb_CustomerInfo (
     UserName      text,
     DeptID        bigint,
     DeptName      text,
-    Date1         date                    -- yyyy-MM-dd
+    Date1         date,                   -- yyyy-MM-dd
+    SearchName    text,                   -- full and short name's search key (data/SearchKeys)
+    SearchPhone   text,                   -- digits of telephone and mobile (data/SearchKeys)
+    SortName      text                    -- pinyin of the full name (data/SearchKeys)
 );
 
 CREATE TABLE hb_CustomerPerson (
@@ -175,7 +178,11 @@ CREATE TABLE hb_CustomerPerson (
     UserName    text,
     DeptID      bigint,
     DeptName    text,
-    Date1       date                      -- yyyy-MM-dd
+    Date1       date,                     -- yyyy-MM-dd
+    SearchName    text,                   -- the contact's name, surname read as one (data/SearchKeys)
+    SearchCus     text,                   -- the customer's name (data/SearchKeys)
+    SearchPhone   text,                   -- digits of telephone and mobile (data/SearchKeys)
+    SortName      text                    -- pinyin of the contact's name (data/SearchKeys)
 );
 
 CREATE TABLE hb_VisitInfo (
@@ -230,7 +237,9 @@ CREATE TABLE hb_OrderInfo (
     UserName    text,
     DeptID      bigint,
     DeptName    text,
-    Date1       timestamp(0)              -- yyyy-MM-dd HH:mm:ss
+    Date1       timestamp(0),             -- yyyy-MM-dd HH:mm:ss
+    SearchName    text,                   -- the customer's name (data/SearchKeys)
+    SortName      text                    -- its pinyin (data/SearchKeys)
 );
 
 CREATE TABLE hb_OrderDetail (
@@ -264,7 +273,9 @@ CREATE TABLE hb_Due (
     DeptID      bigint,
     DeptName    text,
     Date1       date,                     -- yyyy-MM-dd
-    IsDel       bigint DEFAULT 0
+    IsDel       bigint DEFAULT 0,
+    SearchName    text,                   -- the customer's name (data/SearchKeys)
+    SortName      text                    -- its pinyin (data/SearchKeys)
 );
 
 -- Work plans ---------------------------------------------------------------------------------------

@@ -182,7 +182,8 @@ const QStringList TableScripts = {QStringLiteral("01_schema.sql")};
 // state before the restore.
 const QStringList LaterScripts = {QStringLiteral("02_views.sql"), QStringLiteral("03_indexes.sql"),
                                   QStringLiteral("03_indexes_sqlite.sql"), QStringLiteral("05_imports.sql"),
-                                  QStringLiteral("06_unique_sqlite.sql"), QStringLiteral("99_version.sql")};
+                                  QStringLiteral("06_unique_sqlite.sql"), QStringLiteral("07_search_keys.sql"),
+                                  QStringLiteral("99_version.sql")};
 
 void SyncFile(const QString& path)
 {

@@ -2,6 +2,7 @@
 
 #include "data/Clock.h"
 #include "data/DbError.h"
+#include "data/SearchKeys.h"
 #include "data/ServerUnit.h"
 #include "data/SqlDialect.h"
 #include "data/dmUnit.h"
@@ -256,6 +257,38 @@ void UniqueNumbers(QSqlDatabase& db, bool server)
     }
 }
 
+// --- Step 6: the names' search and sort keys -----------------------------------------------------
+
+// The key columns (at the end of their tables, as a new database has them), their indexes, the
+// queue and its triggers (the script of new databases), then the keys of every row there is, made
+// by the program in batches.
+const std::pair<const char*, QStringList> SearchKeyColumns[] = {
+    {"hb_CustomerInfo", {"SearchName", "SearchPhone", "SortName"}},
+    {"hb_CustomerPerson", {"SearchName", "SearchCus", "SearchPhone", "SortName"}},
+    {"hb_OrderInfo", {"SearchName", "SortName"}},
+    {"hb_Due", {"SearchName", "SortName"}},
+};
+
+void SearchKeysOnFile(QSqlDatabase& db)
+{
+    for (const auto& [table, columns] : SearchKeyColumns)
+        for (const QString& column : columns)
+            if (Value(db, QStringLiteral("select count(*) from pragma_table_info(?) where name=?"), {QLatin1String(table), column}).toInt() == 0)
+                Exec(db, QStringLiteral("alter table %1 add column %2 TEXT").arg(QLatin1String(table), column));
+    RunFileScript(db, QStringLiteral(":/db/07_search_keys.sql"));
+    SearchKeys::FillAll(db);
+}
+
+void SearchKeysOnServer(QSqlDatabase& db)
+{
+    for (const auto& [table, columns] : SearchKeyColumns)
+        for (const QString& column : columns)
+            Exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 text").arg(QLatin1String(table), column));
+    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/23_search_keys.sql"))))
+        Exec(db, statement);
+    SearchKeys::FillAll(db);
+}
+
 void SetServerVersion(QSqlDatabase& db, int version)
 {
     Exec(db, QStringLiteral("update hb_SchemaVersion set Version=?"), {version});
@@ -306,6 +339,7 @@ const QList<TStep>& Steps()
         {1, QStringLiteral("每个表按类型严格存储"), StrictTablesOnFile, VersionTableOnServer},
         {2, QStringLiteral("客户编号、订单编号、回款编号和登录名称唯一"), [](QSqlDatabase& db) { UniqueNumbers(db, false); },
          [](QSqlDatabase& db) { UniqueNumbers(db, true); }},
+        {6, QStringLiteral("客户、联系人、订单和回款的拼音检索与排序"), SearchKeysOnFile, SearchKeysOnServer},
     };
     return steps;
 }

@@ -1,5 +1,7 @@
 #include "data/SqlDialect.h"
 
+#include "data/SearchKeys.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -70,13 +72,28 @@ Condition Contains(const QString& table, const QStringList& columns, const QStri
     // folded to one case: all rows that "like" matches and perhaps a few more, which the "like"
     // then drops. Shorter texts have no piece to look up and are matched row by row.
     const TSearchIndex* index = IsServer() ? nullptr : SearchIndex(table, columns);
-    if (!index || text.toUcs4().size() < 3)
-        return c;
-    const QString search = QString(index->table) + QStringLiteral("Search");
-    QString phrase = text;
-    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    c.sql = QStringLiteral("%1 in (select rowid from %2 where %2 match ?) and %3").arg(index->key, search, c.sql);
-    c.params.prepend(QStringLiteral("{%1} : \"%2\"").arg(columns.join(QLatin1Char(' ')), phrase));
+    if (index && text.toUcs4().size() >= 3) {
+        const QString search = QString(index->table) + QStringLiteral("Search");
+        QString phrase = text;
+        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        c.sql = QStringLiteral("%1 in (select rowid from %2 where %2 match ?) and %3").arg(index->key, search, c.sql);
+        c.params.prepend(QStringLiteral("{%1} : \"%2\"").arg(columns.join(QLatin1Char(' ')), phrase));
+    }
+    // Names are found by their search keys too (pinyin, simplified, half-width, without blanks).
+    QStringList keyColumns;
+    for (const QString& column : columns)
+        if (const QString key = SearchKeys::KeyColumn(table, column); !key.isEmpty() && !keyColumns.contains(key))
+            keyColumns << key;
+    QStringList alternatives;
+    for (const QString& key : keyColumns) {
+        const SearchKeys::TKeyMatch match = SearchKeys::KeyContains(table, key, text);
+        if (match.sql.isEmpty())
+            continue;
+        alternatives << QLatin1Char('(') + match.sql + QLatin1Char(')');
+        c.params << match.params;
+    }
+    if (!alternatives.isEmpty())
+        c.sql = QStringLiteral("((%1) or %2)").arg(c.sql, alternatives.join(QStringLiteral(" or ")));
     return c;
 }
 

@@ -9,6 +9,7 @@
 #include "data/SunUnit.h"
 #include "data/dmUnit.h"
 #include "data/DbError.h"
+#include "data/SearchKeys.h"
 #include "ui/Dialogs.h"
 #include "data/BackgroundCount.h"
 
@@ -87,6 +88,9 @@ void TListScreen::RefreshList()
     QStringList titles;
     for (const TGridColumn& c : config.columns)
         titles << c.title;
+    // Names written since the last look get their search and sort keys first.
+    if (SearchKeys::HasKeys(config.table))
+        SearchKeys::CatchUpQuietly();
     const TSelect statement = Statement();
 
     // The count starts first and runs beside the first page; the rows show once the count is

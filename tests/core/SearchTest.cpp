@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "data/Schema.h"
+#include "data/SearchKeys.h"
 #include "data/SqlDialect.h"
 #include "data/dmUnit.h"
 
@@ -22,6 +23,17 @@ protected:
             likes << SqlDialect::Like(column);
             params << SqlDialect::LikeContains(text);
         }
+        // Names are matched by their search keys too, the folded text as a plain substring.
+        QStringList keys;
+        for (const QString& column : columns)
+            if (const QString key = SearchKeys::KeyColumn(table, column); !key.isEmpty() && !keys.contains(key))
+                keys << key;
+        const QString folded = SearchKeys::Folded(text);
+        for (const QString& key : keys)
+            if (!folded.isEmpty()) {
+                likes << SqlDialect::Like(key);
+                params << SqlDialect::LikeContains(folded);
+            }
         return Values(QStringLiteral("select %1 from %2 where %3 order by %1").arg(key, table, likes.join(" or ")), params);
     }
     QStringList Searched(const QString& table, const QString& key, const QStringList& columns, const QString& text)
@@ -128,9 +140,13 @@ TEST_F(SearchTest, ThreeCharactersOrMoreAreLookedUpInTheIndex)
         else
             EXPECT_TRUE(plan.text.contains("hb_CustomerInfoSearch")) << plan.text.toStdString();
     }
+    // The name and its search key, each matched as it is.
     const SqlDialect::Condition shortText = SqlDialect::Contains("hb_CustomerInfo", {"Customer"}, "天河");
-    EXPECT_EQ(shortText.sql, SqlDialect::Like("Customer"));
-    EXPECT_EQ(shortText.params, QVariantList{SqlDialect::LikeContains("天河")});
+    EXPECT_EQ(shortText.sql, QStringLiteral("((%1) or (%2))").arg(SqlDialect::Like("Customer"), SqlDialect::Like("SearchName")));
+    EXPECT_EQ(shortText.params, (QVariantList{SqlDialect::LikeContains("天河"), SqlDialect::LikeContains("天河")}));
+    const SqlDialect::Condition unkeyed = SqlDialect::Contains("hb_DayWork", {"Title"}, "天河");
+    EXPECT_EQ(unkeyed.sql, SqlDialect::Like("Title"));
+    EXPECT_EQ(unkeyed.params, QVariantList{SqlDialect::LikeContains("天河")});
 }
 
 // A database file made before the search indexes gets them from its upgrade, filled with the rows
