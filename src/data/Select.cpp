@@ -1,5 +1,7 @@
 #include "data/Select.h"
 
+#include "data/SearchKeys.h"
+
 #include "data/SqlDialect.h"
 
 namespace {
@@ -240,6 +242,10 @@ TSelect TSelect::OrderedBy(int column, bool descending, int columns) const
     // in the select list.
     TSelect sorted = *this;
     sorted.order = {TOrderTerm(items[column].expression, descending)};
+    // A name column sorts by its pinyin (the stored sort key beside it, served by an index), as a
+    // Chinese reader looks names up; the pages then go by position, the key not being in the rows.
+    if (const QString pinyin = SearchKeys::SortColumn(from, items[column].expression); !pinyin.isEmpty() && !key.isEmpty())
+        sorted.order = {TOrderTerm(pinyin, descending)};
     if (!key.isEmpty()) {
         if (ItemOf(key) != column)
             sorted.order << TOrderTerm(key, descending);

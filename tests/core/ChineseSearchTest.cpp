@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "data/SearchKeys.h"
+#include "data/Select.h"
 #include "data/SqlDialect.h"
 #include "data/dmUnit.h"
 
@@ -148,4 +149,29 @@ TEST_F(ChineseSearchTest, MakesAKeyInMicroseconds)
     const double perKey = double(timer.nsecsElapsed()) / 1000.0 / (rounds * names.size());
     std::printf("name key: %.1f µs\n", perKey);
     EXPECT_LT(perKey, 200.0);
+}
+
+// A click on a name column's title orders the list by the name's pinyin, read from an index in
+// that order (no sort of the owner's rows).
+TEST_F(ChineseSearchTest, ANameColumnSortsByPinyinFromAnIndex)
+{
+    for (const char* name : {"中国石化", "张记", "上海", "广州", "北京", "阿里"})
+        AddCustomer(QString::fromUtf8(name));
+    AddCustomer("北京", {}, 8);   // another owner's
+    SearchKeys::CatchUp();
+    const TSelect list = TSelect().Columns({"ID", "Customer", "CusName"}).From("hb_CustomerInfo").Where("UserID=?", {7})
+                             .OrderBy({TOrderTerm::Desc("Date1"), TOrderTerm::Desc("ID")}).Key("ID");
+    const TStatement ascending = list.OrderedBy(1, false).Whole();
+    EXPECT_EQ(Values("select Customer from (" + ascending.sql + ") q", ascending.params),
+              (QStringList{"阿里", "北京", "广州", "上海", "张记", "中国石化"}));
+    const TStatement descending = list.OrderedBy(1, true).Whole();
+    EXPECT_EQ(Values("select Customer from (" + descending.sql + ") q", descending.params).first(), "中国石化");
+    // The short name is no name the keys sort: its own order.
+    EXPECT_FALSE(list.OrderedBy(2, false).Whole().sql.contains("SortName"));
+
+    FillForPlans("hb_CustomerInfo", {"Date1"});
+    const TStatement page = list.OrderedBy(1, false).Page(0, 256);
+    const TQueryPlan plan = TQueryPlan::Of(page.sql, page.params);
+    EXPECT_FALSE(plan.Sorts()) << plan.text.toStdString();
+    EXPECT_TRUE(plan.UsesIndex("ix_CustomerInfo_User_SortName")) << plan.text.toStdString();
 }
