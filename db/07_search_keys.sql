@@ -43,30 +43,31 @@ CREATE TRIGGER IF NOT EXISTS hb_CustomerPersonKeys_Update AFTER UPDATE OF ID, Se
     INSERT INTO hb_CustomerPersonKeys(rowid, SearchName, SearchCus, SearchPhone) VALUES (new.ID, new.SearchName, new.SearchCus, new.SearchPhone);
 END;
 
-CREATE VIRTUAL TABLE IF NOT EXISTS hb_OrderInfoKeys USING fts5(SearchName, content='hb_OrderInfo', content_rowid='ID', tokenize='trigram');
+-- orders and payments: the customer's name and the number
+CREATE VIRTUAL TABLE IF NOT EXISTS hb_OrderInfoKeys USING fts5(SearchName, OrderID, content='hb_OrderInfo', content_rowid='ID', tokenize='trigram');
 INSERT INTO hb_OrderInfoKeys(hb_OrderInfoKeys) VALUES ('rebuild');
 CREATE TRIGGER IF NOT EXISTS hb_OrderInfoKeys_Insert AFTER INSERT ON hb_OrderInfo BEGIN
-    INSERT INTO hb_OrderInfoKeys(rowid, SearchName) VALUES (new.ID, new.SearchName);
+    INSERT INTO hb_OrderInfoKeys(rowid, SearchName, OrderID) VALUES (new.ID, new.SearchName, new.OrderID);
 END;
 CREATE TRIGGER IF NOT EXISTS hb_OrderInfoKeys_Delete AFTER DELETE ON hb_OrderInfo BEGIN
-    INSERT INTO hb_OrderInfoKeys(hb_OrderInfoKeys, rowid, SearchName) VALUES ('delete', old.ID, old.SearchName);
+    INSERT INTO hb_OrderInfoKeys(hb_OrderInfoKeys, rowid, SearchName, OrderID) VALUES ('delete', old.ID, old.SearchName, old.OrderID);
 END;
-CREATE TRIGGER IF NOT EXISTS hb_OrderInfoKeys_Update AFTER UPDATE OF ID, SearchName ON hb_OrderInfo BEGIN
-    INSERT INTO hb_OrderInfoKeys(hb_OrderInfoKeys, rowid, SearchName) VALUES ('delete', old.ID, old.SearchName);
-    INSERT INTO hb_OrderInfoKeys(rowid, SearchName) VALUES (new.ID, new.SearchName);
+CREATE TRIGGER IF NOT EXISTS hb_OrderInfoKeys_Update AFTER UPDATE OF ID, SearchName, OrderID ON hb_OrderInfo BEGIN
+    INSERT INTO hb_OrderInfoKeys(hb_OrderInfoKeys, rowid, SearchName, OrderID) VALUES ('delete', old.ID, old.SearchName, old.OrderID);
+    INSERT INTO hb_OrderInfoKeys(rowid, SearchName, OrderID) VALUES (new.ID, new.SearchName, new.OrderID);
 END;
 
-CREATE VIRTUAL TABLE IF NOT EXISTS hb_DueKeys USING fts5(SearchName, content='hb_Due', content_rowid='id', tokenize='trigram');
+CREATE VIRTUAL TABLE IF NOT EXISTS hb_DueKeys USING fts5(SearchName, DueNum, content='hb_Due', content_rowid='id', tokenize='trigram');
 INSERT INTO hb_DueKeys(hb_DueKeys) VALUES ('rebuild');
 CREATE TRIGGER IF NOT EXISTS hb_DueKeys_Insert AFTER INSERT ON hb_Due BEGIN
-    INSERT INTO hb_DueKeys(rowid, SearchName) VALUES (new.id, new.SearchName);
+    INSERT INTO hb_DueKeys(rowid, SearchName, DueNum) VALUES (new.id, new.SearchName, new.DueNum);
 END;
 CREATE TRIGGER IF NOT EXISTS hb_DueKeys_Delete AFTER DELETE ON hb_Due BEGIN
-    INSERT INTO hb_DueKeys(hb_DueKeys, rowid, SearchName) VALUES ('delete', old.id, old.SearchName);
+    INSERT INTO hb_DueKeys(hb_DueKeys, rowid, SearchName, DueNum) VALUES ('delete', old.id, old.SearchName, old.DueNum);
 END;
-CREATE TRIGGER IF NOT EXISTS hb_DueKeys_Update AFTER UPDATE OF id, SearchName ON hb_Due BEGIN
-    INSERT INTO hb_DueKeys(hb_DueKeys, rowid, SearchName) VALUES ('delete', old.id, old.SearchName);
-    INSERT INTO hb_DueKeys(rowid, SearchName) VALUES (new.id, new.SearchName);
+CREATE TRIGGER IF NOT EXISTS hb_DueKeys_Update AFTER UPDATE OF id, SearchName, DueNum ON hb_Due BEGIN
+    INSERT INTO hb_DueKeys(hb_DueKeys, rowid, SearchName, DueNum) VALUES ('delete', old.id, old.SearchName, old.DueNum);
+    INSERT INTO hb_DueKeys(rowid, SearchName, DueNum) VALUES (new.id, new.SearchName, new.DueNum);
 END;
 
 -- The rows whose keys are to be made: the table's name and the row's key, in the order queued.

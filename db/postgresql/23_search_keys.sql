@@ -16,6 +16,9 @@ CREATE INDEX IF NOT EXISTS ix_CustomerPerson_SearchCus_trgm  ON hb_CustomerPerso
 CREATE INDEX IF NOT EXISTS ix_CustomerPerson_SearchPhone_trgm ON hb_CustomerPerson USING gin (SearchPhone gin_trgm_ops);
 CREATE INDEX IF NOT EXISTS ix_OrderInfo_SearchName_trgm      ON hb_OrderInfo USING gin (SearchName gin_trgm_ops);
 CREATE INDEX IF NOT EXISTS ix_Due_SearchName_trgm            ON hb_Due USING gin (SearchName gin_trgm_ops);
+-- Order and payment numbers, searched as they are.
+CREATE INDEX IF NOT EXISTS ix_OrderInfo_OrderID_trgm         ON hb_OrderInfo USING gin (OrderID gin_trgm_ops);
+CREATE INDEX IF NOT EXISTS ix_Due_DueNum_trgm                ON hb_Due USING gin (DueNum gin_trgm_ops);
 
 -- A list sorted by a name column reads the rows in pinyin order, the row key last (the paging's
 -- order).

@@ -29,7 +29,7 @@ TListConfig CusPersonListConfig()
 TCusPersonListForm::TCusPersonListForm(QWidget* parent) : TListScreen(CusPersonListConfig(), parent)
 {
     setObjectName("CusPersonListForm");
-    SetSidePanel(ui::SearchPanel(this, {"客户名称", "联系人"}, &TypeName, &TypeText));
+    SetSidePanel(ui::SearchPanel(this, {"客户名称", "联系人", "电话", "邮箱"}, &TypeName, &TypeText));
     QWidget* bar = ui::ToolBar(this);
     auto* add = ui::AddToolButton(bar, "bsSkinSpeedButton1", "新增", QStyle::SP_FileDialogNewFolder);
     auto* edit = ui::AddToolButton(bar, "bsSkinSpeedButton5", "修改", QStyle::SP_FileDialogDetailedView);
@@ -84,8 +84,14 @@ void TCusPersonListForm::SearchClick()
         column = "CusName";
     else if (type == QStringLiteral("联系人"))
         column = "PersonName";
+    else if (type == QStringLiteral("电话"))
+        column = "Phone";
+    else if (type == QStringLiteral("邮箱"))
+        column = "eMail";
     if (!column.isEmpty()) {
-        const SqlDialect::Condition search = SqlDialect::Contains("hb_CustomerPerson", {column}, TypeText->text());
+        // A telephone is either number, found by its last digits however it was stored.
+        const QStringList columns = column == QLatin1String("Phone") ? QStringList{"Phone", "MovePhone"} : QStringList{column};
+        const SqlDialect::Condition search = SqlDialect::Contains("hb_CustomerPerson", columns, TypeText->text());
         FilterText += " and " + search.sql;
         FilterParams << search.params;
     }

@@ -38,7 +38,7 @@ TListConfig CustomerListConfig()
 TCustomerListForm::TCustomerListForm(QWidget* parent) : TListScreen(CustomerListConfig(), parent)
 {
     setObjectName("CustomerListForm");
-    QWidget* searchPanel = ui::SearchPanel(this, {"客户名称", "客户简称", "客户编号"}, &TypeName, &TypeText);
+    QWidget* searchPanel = ui::SearchPanel(this, {"客户名称", "客户简称", "客户编号", "电话", "邮箱"}, &TypeName, &TypeText);
     SetSidePanel(searchPanel);
     DuplicateCheck = new QCheckBox(QStringLiteral("可能重复"), searchPanel);
     DuplicateCheck->setObjectName("DuplicateCheck");
@@ -106,8 +106,14 @@ void TCustomerListForm::FindCustomers()
         column = "CusName";
     else if (type == QStringLiteral("客户编号"))
         column = "CusCode";
+    else if (type == QStringLiteral("电话"))
+        column = "CusPhone";
+    else if (type == QStringLiteral("邮箱"))
+        column = "CusMail";
     if (!column.isEmpty()) {
-        const SqlDialect::Condition search = SqlDialect::Contains("hb_CustomerInfo", {column}, TypeText->text());
+        // A telephone is either number, found by its last digits however it was stored.
+        const QStringList columns = column == QLatin1String("CusPhone") ? QStringList{"CusPhone", "CusMovePhone"} : QStringList{column};
+        const SqlDialect::Condition search = SqlDialect::Contains("hb_CustomerInfo", columns, TypeText->text());
         FilterText += " and " + search.sql;
         FilterParams << search.params;
     }

@@ -304,7 +304,9 @@ struct TKeyedTable {
     QStringList sources;
     QStringList targets;
     std::function<QStringList(const QStringList& values)> make;
-    QHash<QString, QString> searchedBy;   // searched column -> key column
+    // searched column -> key column; a number is its own key, searched as typed but folded
+    // (full-width digits, blanks, case) and served by the keys' trigram index.
+    QHash<QString, QString> searchedBy;
     QString sortedBy;                     // the column whose order SortName gives
 };
 
@@ -330,9 +332,11 @@ const QList<TKeyedTable>& KeyedTables()
          {{"PersonName", "SearchName"}, {"CusName", "SearchCus"}, {"Phone", "SearchPhone"}, {"MovePhone", "SearchPhone"}},
          "PersonName"},
         {QLatin1String("hb_OrderInfo"), QLatin1String("ID"), {"CusName"}, {"SearchName", "SortName"},
-         [](const QStringList& v) { return QStringList{NameKey(v[0]), SortKey(v[0])}; }, {{"CusName", "SearchName"}}, "CusName"},
+         [](const QStringList& v) { return QStringList{NameKey(v[0]), SortKey(v[0])}; },
+         {{"CusName", "SearchName"}, {"OrderID", "OrderID"}}, "CusName"},
         {QLatin1String("hb_Due"), QLatin1String("id"), {"CusName"}, {"SearchName", "SortName"},
-         [](const QStringList& v) { return QStringList{NameKey(v[0]), SortKey(v[0])}; }, {{"CusName", "SearchName"}}, "CusName"},
+         [](const QStringList& v) { return QStringList{NameKey(v[0]), SortKey(v[0])}; },
+         {{"CusName", "SearchName"}, {"DueNum", "DueNum"}}, "CusName"},
     };
     return tables;
 }

@@ -64,6 +64,9 @@ Condition Contains(const QString& table, const QStringList& columns, const QStri
     const QString pattern = LikeContains(text);
     QStringList likes;
     for (const QString& column : columns) {
+        // A column that is its own search key (an order's or a payment's number) is matched below.
+        if (SearchKeys::KeyColumn(table, column).compare(column, Qt::CaseInsensitive) == 0 && !SearchKeys::Folded(text).isEmpty())
+            continue;
         likes << Like(column);
         c.params << pattern;
     }
@@ -93,7 +96,8 @@ Condition Contains(const QString& table, const QStringList& columns, const QStri
         c.params << match.params;
     }
     if (!alternatives.isEmpty())
-        c.sql = QStringLiteral("((%1) or %2)").arg(c.sql, alternatives.join(QStringLiteral(" or ")));
+        c.sql = likes.isEmpty() ? alternatives.join(QStringLiteral(" or "))
+                                : QStringLiteral("((%1) or %2)").arg(c.sql, alternatives.join(QStringLiteral(" or ")));
     return c;
 }
 

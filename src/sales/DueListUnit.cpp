@@ -45,7 +45,7 @@ TDueListForm::TDueListForm(QWidget* parent)
     TypeName->setObjectName(QStringLiteral("TypeName"));
     TypeName->setEditable(true);
     TypeName->setInsertPolicy(QComboBox::NoInsert);
-    TypeName->addItems({QStringLiteral("客户名称"), QStringLiteral("回款人")});
+    TypeName->addItems({QStringLiteral("客户名称"), QStringLiteral("回款人"), QStringLiteral("编号")});
     TypeName->setCurrentText(QStringLiteral("客户名称"));
     TypeText->setObjectName(QStringLiteral("TypeText"));
     SetSidePanel(ui::SearchPanel(this, TypeName, TypeText));
@@ -95,6 +95,11 @@ void TDueListForm::SearchClick()
     if (TypeName->currentText() == QStringLiteral("客户名称")) {
         const SqlDialect::Condition search =
             SqlDialect::Contains(QStringLiteral("hb_Due"), {QStringLiteral("CusName")}, TypeText->text());
+        FilterText = search.sql;
+        FilterParams = search.params;
+    } else if (TypeName->currentText() == QStringLiteral("编号")) {
+        const SqlDialect::Condition search =
+            SqlDialect::Contains(QStringLiteral("hb_Due"), {QStringLiteral("DueNum")}, TypeText->text());
         FilterText = search.sql;
         FilterParams = search.params;
     } else {

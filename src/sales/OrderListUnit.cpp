@@ -39,7 +39,7 @@ TOrderListForm::TOrderListForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("OrderListForm"));
     TypeName->setObjectName(QStringLiteral("TypeName"));
-    TypeName->addItem(QStringLiteral("客户名称"));
+    TypeName->addItems({QStringLiteral("客户名称"), QStringLiteral("订单编号")});
     TypeName->setCurrentIndex(0);
     TypeText->setObjectName(QStringLiteral("TypeText"));
     SetSidePanel(ui::SearchPanel(this, TypeName, TypeText));
@@ -76,9 +76,9 @@ void TOrderListForm::AddClick()
 
 void TOrderListForm::SearchClick()
 {
-    // Always by the order's customer name, as a substring, among the user's own orders.
-    const SqlDialect::Condition search =
-        SqlDialect::Contains(QStringLiteral("hb_OrderInfo"), {QStringLiteral("CusName")}, TypeText->text());
+    // By the order's customer name or its number, as a substring, among the user's own orders.
+    const QString column = TypeName->currentText() == QStringLiteral("订单编号") ? QStringLiteral("OrderID") : QStringLiteral("CusName");
+    const SqlDialect::Condition search = SqlDialect::Contains(QStringLiteral("hb_OrderInfo"), {column}, TypeText->text());
     FilterText = QStringLiteral("UserID=? and ") + search.sql;
     FilterParams = QVariantList{CurrentUser.UserID.toLongLong()} + search.params;
     RefreshList();

@@ -175,3 +175,15 @@ TEST_F(ChineseSearchTest, ANameColumnSortsByPinyinFromAnIndex)
     EXPECT_FALSE(plan.Sorts()) << plan.text.toStdString();
     EXPECT_TRUE(plan.UsesIndex("ix_CustomerInfo_User_SortName")) << plan.text.toStdString();
 }
+
+// Orders and payments are found by their numbers, typed in either width and case.
+TEST_F(ChineseSearchTest, FindsOrdersAndPaymentsByTheirNumbers)
+{
+    Sql("insert into hb_OrderInfo(OrderID,CusName,UserID) values('DD-12140','北京科技',7),('DD-20001','上海贸易',7)");
+    Sql("insert into hb_Due(DueNum,CusName,Amount,UserID) values('HK-12140','北京科技',1,7),('HK-9','上海贸易',1,7)");
+    EXPECT_EQ(Found("hb_OrderInfo", "OrderID", "OrderID", "１２１４０"), QStringList{"DD-12140"});
+    EXPECT_EQ(Found("hb_OrderInfo", "OrderID", "OrderID", "dd-2"), QStringList{"DD-20001"});
+    EXPECT_EQ(Found("hb_OrderInfo", "OrderID", "OrderID", "DD"), (QStringList{"DD-12140", "DD-20001"}));
+    EXPECT_EQ(Found("hb_Due", "DueNum", "DueNum", "hk-１２"), QStringList{"HK-12140"});
+    EXPECT_EQ(Found("hb_Due", "DueNum", "DueNum", "9"), QStringList{"HK-9"});
+}

@@ -52,7 +52,7 @@ TEST_F(CustomerListTest, ShowsOnlyTheUsersOwnCustomersOldestFirst)
               (QStringList{"客户编号", "客户名称", "客户简称", "主联系人", "职务", "客户类型", "客户来源", "客户关系",
                            "经营模式", "人员规模", "注册资金", "所属行业", "年营业额", "电话", "传真", "手机", "邮箱",
                            "地址", "添加日期"}));
-    EXPECT_EQ(Items(list.get(), "TypeName"), (QStringList{"客户名称", "客户简称", "客户编号"}));
+    EXPECT_EQ(Items(list.get(), "TypeName"), (QStringList{"客户名称", "客户简称", "客户编号", "电话", "邮箱"}));
     EXPECT_EQ(TextOf(list.get(), "TypeName"), "客户名称");
 }
 
@@ -218,14 +218,14 @@ TEST_F(CustomerListTest, CloseHidesTheScreen)
 }
 }
 
-// Sorted by 客户名称, the user's customers come in name order from their index, without a sort of
-// them all first.
+// Sorted by 客户名称, the user's customers come in the names' pinyin order (not the characters'
+// code order: 上 before 北 before 阿) from their index, without a sort of them all first.
 TEST_F(CustomerListTest, SortedByNameTheCustomersComeFromTheirIndex)
 {
-    for (const char* name : {"丙公司", "甲公司", "乙公司"})
+    for (const char* name : {"上海公司", "北京公司", "阿里公司"})
         AddCustomer(QString("S-%1").arg(name), name, me);
     Show();
-    ASSERT_EQ(Customers(), (QStringList{"丙公司", "甲公司", "乙公司"})) << "the list's own order first";
+    ASSERT_EQ(Customers(), (QStringList{"上海公司", "北京公司", "阿里公司"})) << "the list's own order first";
     int column = -1;
     for (int c = 0; c < Grid()->model()->columnCount(); ++c)
         if (Grid()->model()->headerData(c, Qt::Horizontal).toString() == "客户名称")
@@ -233,11 +233,11 @@ TEST_F(CustomerListTest, SortedByNameTheCustomersComeFromTheirIndex)
     ASSERT_GE(column, 0);
     Grid()->model()->sort(column, Qt::AscendingOrder);
     QStringList sorted = Customers();
-    EXPECT_EQ(sorted, (QStringList{"丙公司", "乙公司", "甲公司"}));
+    EXPECT_EQ(sorted, (QStringList{"阿里公司", "北京公司", "上海公司"}));
     if (testdb::OnServer())
         return;   // the server's planner chooses for itself
     const QSqlQuery shown = list->Model()->query();
     const TQueryPlan plan = TQueryPlan::Of(shown.lastQuery(), shown.boundValues());
-    EXPECT_TRUE(plan.UsesIndex("ix_CustomerInfo_User_Customer")) << plan.text.toStdString();
+    EXPECT_TRUE(plan.UsesIndex("ix_CustomerInfo_User_SortName")) << plan.text.toStdString();
     EXPECT_FALSE(plan.Sorts()) << plan.text.toStdString();
 }
