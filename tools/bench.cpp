@@ -19,6 +19,7 @@
 #include "data/ServerUnit.h"
 #include "data/dmUnit.h"
 #include "customers/CustomerMerge.h"
+#include "data/SearchKeys.h"
 #include "ui/DateInput.h"
 #include "ui/Dialogs.h"
 #include "ui/HostedScreen.h"
@@ -27,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -262,6 +264,20 @@ double Search(TMainForm& main, const QString& action, const QString& text)
     return t.nsecsElapsed() / 1e6;
 }
 
+// A search with the search box's condition set to type first (电话, 订单编号, ...).
+double SearchAs(TMainForm& main, const QString& action, const QString& type, const QString& text)
+{
+    if (Trigger(main, action) < 0)
+        return -1;
+    auto* condition = main.CurrentScreen()->findChild<QComboBox*>(QStringLiteral("TypeName"));
+    if (!condition || condition->findText(type) < 0)
+        return -1;
+    condition->setCurrentIndex(condition->findText(type));
+    const double ms = Search(main, action, text);
+    condition->setCurrentIndex(0);
+    return ms;
+}
+
 struct Result {
     std::vector<double> screen, bare, counted;
     QString state;
@@ -445,6 +461,20 @@ int main(int argc, char** argv)
             for (const auto& [action, title] : lists)
                 steps.append({title + QStringLiteral(" 查找 科技1"),
                               [action](TMainForm& m) { return Search(m, action, QStringLiteral("科技1")); }});
+            // Searches as Chinese users type them (the names' search keys): pinyin initials, full
+            // pinyin, traditional characters with a blank, a telephone's last digits, the numbers.
+            for (const auto& [action, title] : lists)
+                for (const char* typed : {"hzkj", "huazhongkeji1", "華中 科技"})
+                    steps.append({title + QStringLiteral(" 查找 ") + QString::fromUtf8(typed),
+                                  [action, typed](TMainForm& m) { return Search(m, action, QString::fromUtf8(typed)); }});
+            const QList<std::tuple<QString, QString, QString, QString>> typedSearches = {
+                {"CustomerLMenu", "客户管理", "电话", "5678"},   {"CustomerLMenu", "客户管理", "电话", "１２３４５６７"},
+                {"CustomerLMenu", "客户管理", "邮箱", "mail"},   {"CusPersonLMenu", "联系人管理", "电话", "5678"},
+                {"OrderLMenu", "订单管理", "订单编号", "123"},    {"DueLMenu", "回款管理", "编号", "123"},
+                {"DueLMenu", "回款管理", "编号", "1"}};
+            for (const auto& [action, title, type, typed] : typedSearches)
+                steps.append({title + QStringLiteral(" 查找 %1 %2").arg(type, typed),
+                              [action, type, typed](TMainForm& m) { return SearchAs(m, action, type, typed); }});
             for (const auto& [action, title] : details)
                 steps.append({title + QStringLiteral(" (一年)"), [action](TMainForm& m) { return Trigger(m, action); }});
             // Every row the role may see: the widest range, whose count is the largest.
@@ -553,6 +583,17 @@ int main(int argc, char** argv)
     QList<Row> onFile, onServer;
     if (!database.isEmpty()) {
         dm().SetDatabasePath(database);
+        // The names' search keys that the generator left queued are made once before the measuring
+        // (the lists would make them at their first refresh).
+        try {
+            QElapsedTimer keys;
+            keys.start();
+            if (const qlonglong made = SearchKeys::CatchUp(); made > 0)
+                std::fprintf(stderr, "search keys of %lld rows made in %.1f s\n", made, keys.elapsed() / 1000.0);
+        } catch (const DbError& e) {
+            std::fprintf(stderr, "the search keys cannot be made: %s\n", e.what());
+            return 1;
+        }
         onFile = measure(database);
         if (onFile.isEmpty())
             return 1;

@@ -4,6 +4,7 @@
 #include "data/Clock.h"
 #include "app/LoginUnit.h"
 #include "app/ScreenCatalog.h"
+#include "customers/GlobalSearchUnit.h"
 #include "data/Schema.h"
 #include "data/dmUnit.h"
 #include "ui/Dialogs.h"
@@ -15,7 +16,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QStyle>
@@ -225,6 +228,27 @@ void TMainForm::BuildToolBar()
             ui::guarded([this] { OpenEditor(QStringLiteral("TDayWorkForm"), QStringLiteral("add")); }));
     connect(pwd, &QToolButton::clicked, this, ui::guarded([this] { OpenEditor(QStringLiteral("TChangPwdForm"), {}); }));
     connect(quit, &QToolButton::clicked, this, [this] { ExitClick(); });
+
+    // One box for whoever it is: customers and contacts by name, pinyin or telephone (Ctrl+F).
+    auto* search = new QLineEdit(bar);
+    search->setObjectName(QStringLiteral("GlobalSearch"));
+    search->setPlaceholderText(QStringLiteral("查找客户、联系人（名称、拼音、电话）"));
+    search->setClearButtonEnabled(true);
+    search->setMaximumWidth(280);
+    bar->addSeparator();
+    bar->addWidget(search);
+    auto* focusSearch = new QShortcut(QKeySequence::Find, this);
+    connect(focusSearch, &QShortcut::activated, search, [search] {
+        search->setFocus(Qt::ShortcutFocusReason);
+        search->selectAll();
+    });
+    connect(search, &QLineEdit::returnPressed, this, ui::guarded([this, search] {
+                if (search->text().trimmed().isEmpty())
+                    return;
+                if (auto* found = qobject_cast<TGlobalSearchForm*>(
+                        ScreenHost(QStringLiteral("TGlobalSearchForm"), {}, {}, Caption() + QStringLiteral("--【查找】"))))
+                    found->Search(search->text());
+            }));
 }
 
 void TMainForm::BuildStatusBar()

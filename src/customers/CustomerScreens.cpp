@@ -4,6 +4,7 @@
 #include "customers/CusPersonUnit.h"
 #include "customers/CustomerInfoUnit.h"
 #include "customers/CustomerListUnit.h"
+#include "customers/GlobalSearchUnit.h"
 #include "customers/VisitInfoUnit.h"
 #include "customers/VisitListUnit.h"
 
@@ -16,4 +17,5 @@ void RegisterCustomerScreens(TScreenCatalog& catalog)
     catalog.AddEditor("TCusPersonForm", [](QWidget* p) { return new TCusPersonForm(p); });
     catalog.AddHosted("TVisitListForm", [](QWidget* p) { return new TVisitListForm(p); });
     catalog.AddEditor("TVisitInfoForm", [](QWidget* p) { return new TVisitInfoForm(p); });
+    catalog.AddHosted("TGlobalSearchForm", [](QWidget* p) { return new TGlobalSearchForm(p); });
 }

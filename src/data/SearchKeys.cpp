@@ -35,6 +35,7 @@ public:
     icu::Transliterator& SurnamePinyin() { return get(surname, "Han-Latin/Names"); }
     // Readings of single characters, so that each is asked of ICU once per thread.
     QHash<char32_t, QString> readings, surnameReadings, simplifiedCharacters;
+    QHash<QList<uint>, QStringList> runReadings;
 
 private:
     std::unique_ptr<icu::Transliterator> simplified, pinyin, surname;
@@ -134,21 +135,29 @@ using TReadings = QList<QStringList>;
 // syllable per character.
 QStringList RunReadings(const QList<uint>& run)
 {
+    // Names share their words (银行, 重庆): each run is asked of ICU once per thread, up to a bound.
+    QHash<QList<uint>, QStringList>& cache = Icu().runReadings;
+    if (const auto found = cache.constFind(run); found != cache.constEnd())
+        return *found;
+    if (cache.size() > 200000)
+        cache.clear();
+    QStringList& readings = cache[run];
     icu::UnicodeString text;
     for (const uint c : run)
         text.append(UChar32(c));
     Icu().Pinyin().transliterate(text);
     const QStringList syllables = FromIcu(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (syllables.size() != run.size())
-        return {};
+        return readings;
     QStringList plain;
     for (const QString& syllable : syllables) {
         plain << PlainSyllable(syllable);
         for (const QChar r : plain.last())
             if (r.unicode() >= 0x80 || !r.isLetter())
-                return {};
+                return readings;
     }
-    return plain;
+    readings = plain;
+    return readings;
 }
 
 TReadings ReadingsOf(const QString& folded, TNameKind kind)

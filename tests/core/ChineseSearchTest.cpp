@@ -149,6 +149,13 @@ TEST_F(ChineseSearchTest, MakesAKeyInMicroseconds)
     const double perKey = double(timer.nsecsElapsed()) / 1000.0 / (rounds * names.size());
     std::printf("name key: %.1f µs\n", perKey);
     EXPECT_LT(perKey, 200.0);
+    // Names never seen, each character's readings already known (the generator's kind of names).
+    timer.restart();
+    for (int i = 0; i < rounds; ++i)
+        SearchKeys::NameKey(QStringLiteral("广州天河科技%1有限公司").arg(i));
+    const double plain = double(timer.nsecsElapsed()) / 1000.0 / rounds;
+    std::printf("name key without a word of several readings: %.1f µs\n", plain);
+    EXPECT_LT(plain, 100.0);
 }
 
 // A click on a name column's title orders the list by the name's pinyin, read from an index in
