@@ -15,6 +15,8 @@ packages+=(python3-xlrd)
 packages+=(python3-aiosmtpd openssl ca-certificates)
 # Import and export of .xlsx workbooks.
 packages+=(pkg-config libxlsxwriter-dev libzip-dev)
+# Names searched by pinyin and in simplified characters (data/SearchKeys): ICU's transliterators.
+packages+=(libicu-dev)
 # The server edition: its tests run on a private PostgreSQL cluster through Qt's QPSQL driver.
 packages+=(postgresql libqt6sql6-psql libpq-dev)
 # The Debian package (scripts/package.sh): CPack's dependency scan uses file; its test validates the

@@ -590,6 +590,15 @@ int main(int argc, char** argv)
             keys.start();
             if (const qlonglong made = SearchKeys::CatchUp(); made > 0)
                 std::fprintf(stderr, "search keys of %lld rows made in %.1f s\n", made, keys.elapsed() / 1000.0);
+            // The generator writes its rows without the triggers that queue them: every row's keys.
+            if (dm().Run(QStringLiteral("select ID from hb_CustomerInfo where SortName is null limit 1")).next()) {
+                keys.restart();
+                QSqlDatabase db = dm().SysConn();
+                TTransaction transaction;
+                SearchKeys::FillAll(db);
+                transaction.commit();
+                std::fprintf(stderr, "search keys of every row made in %.1f s\n", keys.elapsed() / 1000.0);
+            }
         } catch (const DbError& e) {
             std::fprintf(stderr, "the search keys cannot be made: %s\n", e.what());
             return 1;

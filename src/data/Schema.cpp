@@ -275,8 +275,10 @@ void SearchKeysOnFile(QSqlDatabase& db)
         for (const QString& column : columns)
             if (Value(db, QStringLiteral("select count(*) from pragma_table_info(?) where name=?"), {QLatin1String(table), column}).toInt() == 0)
                 Exec(db, QStringLiteral("alter table %1 add column %2 TEXT").arg(QLatin1String(table), column));
+    // The keys first: the script then builds their trigram indexes in one pass, and queues no row.
+    if (Value(db, QStringLiteral("select count(*) from sqlite_master where name='hb_CustomerInfoKeys'")).toInt() == 0)
+        SearchKeys::FillAll(db);
     RunFileScript(db, QStringLiteral(":/db/07_search_keys.sql"));
-    SearchKeys::FillAll(db);
 }
 
 void SearchKeysOnServer(QSqlDatabase& db)
@@ -284,9 +286,11 @@ void SearchKeysOnServer(QSqlDatabase& db)
     for (const auto& [table, columns] : SearchKeyColumns)
         for (const QString& column : columns)
             Exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 text").arg(QLatin1String(table), column));
+    // The keys first, before their indexes and the triggers that would queue the rows written.
+    if (!Value(db, QStringLiteral("select to_regclass('hb_searchkeyqueue') is not null")).toBool())
+        SearchKeys::FillAll(db);
     for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/23_search_keys.sql"))))
         Exec(db, statement);
-    SearchKeys::FillAll(db);
 }
 
 void SetServerVersion(QSqlDatabase& db, int version)

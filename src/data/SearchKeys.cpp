@@ -57,7 +57,6 @@ TTransliterators& Icu()
     return transliterators;
 }
 
-icu::UnicodeString ToIcu(const QString& text) { return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size())); }
 QString FromIcu(const icu::UnicodeString& text) { return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length()); }
 
 // A syllable as ICU writes it ("lǜ", "zhāng") in plain letters: tones dropped, ü written v as
@@ -392,10 +391,16 @@ void WriteKeys(QSqlDatabase& db, const TKeyedTable& t, const QList<QVariantList>
     QStringList sets;
     for (const QString& target : t.targets)
         sets << target + QStringLiteral("=?");
+    // Prepared once for the batch, each row's values bound in turn.
     QSqlQuery write(db);
-    const QString update = QStringLiteral("update %1 set %2 where %3=?").arg(t.table, sets.join(QLatin1Char(',')), t.key);
-    for (const QVariantList& row : rows)
-        Tdm::Exec(write, update, row);
+    if (!write.prepare(QStringLiteral("update %1 set %2 where %3=?").arg(t.table, sets.join(QLatin1Char(',')), t.key)))
+        throw DbError(write.lastError());
+    for (const QVariantList& row : rows) {
+        for (int i = 0; i < row.size(); ++i)
+            write.bindValue(i, row[i]);
+        if (!write.exec())
+            throw DbError(write.lastError());
+    }
 }
 
 QString SourceColumns(const TKeyedTable& t) { return QString(t.key) + QLatin1Char(',') + t.sources.join(QLatin1Char(',')); }
@@ -501,8 +506,5 @@ void FillAll(QSqlDatabase& db, int batch)
             after = rows.last().last().toLongLong();
         }
     }
-    QSqlQuery clear(db);
-    if (!clear.exec(QStringLiteral("delete from hb_SearchKeyQueue")))
-        throw DbError(clear.lastError());
 }
 }

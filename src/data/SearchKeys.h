@@ -61,7 +61,7 @@ qlonglong CatchUp(int batch = 2000);
 bool CatchUpQuietly();
 // True when table (or the view that shows its rows to everyone) has search keys.
 bool HasKeys(const QString& table);
-// The same on db inside its open transaction, for every row of the four tables whose keys are
-// missing (an upgrade), batch rows per statement round. Raises DbError.
+// The keys of every row of the four tables made and stored on db, inside its open transaction,
+// batch rows at a time (an upgrade, before the keys' indexes and queue exist). Raises DbError.
 void FillAll(QSqlDatabase& db, int batch = 2000);
 }

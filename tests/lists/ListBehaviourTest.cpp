@@ -52,12 +52,15 @@ TEST_F(ListBehaviourTest, TheRolesDataScopeLimitsEveryCondition)
         TDetailListForm* list = Make("TLCustomerForm");
         ConfirmNext(customers, today, today, {{"CusName", "甲"}});
         Show(list);
-        // The scope piece comes right after the date range, before the text filters.
-        EXPECT_EQ(list->Condition.Text().sql, "Date1>=? and Date1<?" + c.scope + " and " + SqlDialect::Like("CusName"));
+        // The scope piece comes right after the date range, before the text filters (the name
+        // matched as typed and by its search key).
+        const SqlDialect::Condition name = SqlDialect::Contains(customers.table, {"CusName"}, "甲");
+        EXPECT_TRUE(name.sql.contains(SqlDialect::Like("CusName")));
+        EXPECT_EQ(list->Condition.Text().sql, "Date1>=? and Date1<?" + c.scope + " and " + name.sql);
         QVariantList params{"2024-05-20", "2024-05-21"};
         if (c.value.isValid())
             params << c.value;
-        params << "%甲%";
+        params << name.params;
         EXPECT_EQ(list->Condition.Text().params, params);
         EXPECT_EQ(Keys(list), c.rows);
     }
