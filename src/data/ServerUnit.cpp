@@ -188,6 +188,7 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/06_imports.sql");   // the import record
     // The users' group role, rights, row-level security and the views beyond a user's scope.
     scripts << QStringLiteral(":/db/postgresql/20_security.sql");
+    scripts << QStringLiteral(":/db/postgresql/21_reminders.sql");   // reminders' states and neglect rules, with their policies
     return scripts;
 }
 
