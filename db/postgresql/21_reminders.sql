@@ -27,19 +27,21 @@ CREATE INDEX IF NOT EXISTS ix_VisitInfo_User_NextDate ON hb_VisitInfo (UserID, N
 -- A user reads and writes only his own reminders' states; everyone reads the neglect rules, those
 -- granted their settings screen write them.
 ALTER TABLE hb_ReminderState ENABLE ROW LEVEL SECURITY;
-DROP POLICY IF EXISTS crm_own ON hb_ReminderState;
-CREATE POLICY crm_own ON hb_ReminderState USING (UserID = (SELECT crm_user_id())) WITH CHECK (UserID = (SELECT crm_user_id()));
-
 ALTER TABLE hb_NeglectRule ENABLE ROW LEVEL SECURITY;
-DROP POLICY IF EXISTS crm_read ON hb_NeglectRule;
-DROP POLICY IF EXISTS crm_add ON hb_NeglectRule;
-DROP POLICY IF EXISTS crm_change ON hb_NeglectRule;
-DROP POLICY IF EXISTS crm_remove ON hb_NeglectRule;
-CREATE POLICY crm_read ON hb_NeglectRule FOR SELECT USING (true);
-CREATE POLICY crm_add ON hb_NeglectRule FOR INSERT WITH CHECK ((SELECT crm_granted('NeglectSettingsMenu')));
-CREATE POLICY crm_change ON hb_NeglectRule FOR UPDATE USING ((SELECT crm_granted('NeglectSettingsMenu')))
-    WITH CHECK ((SELECT crm_granted('NeglectSettingsMenu')));
-CREATE POLICY crm_remove ON hb_NeglectRule FOR DELETE USING ((SELECT crm_granted('NeglectSettingsMenu')));
+DO $$
+BEGIN
+    -- Made once (an upgrade step may run again over a database that has them).
+    IF NOT EXISTS (SELECT 1 FROM pg_policies WHERE schemaname = current_schema() AND tablename = 'hb_reminderstate' AND policyname = 'crm_own') THEN
+        CREATE POLICY crm_own ON hb_ReminderState USING (UserID = (SELECT crm_user_id())) WITH CHECK (UserID = (SELECT crm_user_id()));
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_policies WHERE schemaname = current_schema() AND tablename = 'hb_neglectrule' AND policyname = 'crm_read') THEN
+        CREATE POLICY crm_read ON hb_NeglectRule FOR SELECT USING (true);
+        CREATE POLICY crm_add ON hb_NeglectRule FOR INSERT WITH CHECK ((SELECT crm_granted('NeglectSettingsMenu')));
+        CREATE POLICY crm_change ON hb_NeglectRule FOR UPDATE USING ((SELECT crm_granted('NeglectSettingsMenu')))
+            WITH CHECK ((SELECT crm_granted('NeglectSettingsMenu')));
+        CREATE POLICY crm_remove ON hb_NeglectRule FOR DELETE USING ((SELECT crm_granted('NeglectSettingsMenu')));
+    END IF;
+END $$;
 
 DO $$
 BEGIN
