@@ -147,22 +147,22 @@ QList<TTimelineEvent> CustomerTimeline(qlonglong customerId, const TCurrentUser&
         e.kind = q.value(1).toString();
         const QString a = q.value(2).toString(), t = q.value(3).toString();
         const QVariant amount = q.value(4);
-        if (e.kind == QLatin1String("创建"))
+        if (e.kind == QStringLiteral("创建"))
             e.content = Joined({QStringLiteral("客户建档"), t.isEmpty() ? QString() : QStringLiteral("编号 ") + t,
                                 a.isEmpty() ? QString() : QStringLiteral("录入人 ") + a},
                                QStringLiteral("，"));
-        else if (e.kind == QLatin1String("联系人"))
+        else if (e.kind == QStringLiteral("联系人"))
             e.content = QStringLiteral("新增联系人 ") + Joined({a, t}, QStringLiteral("，"));
-        else if (e.kind == QLatin1String("拜访"))
+        else if (e.kind == QStringLiteral("拜访"))
             e.content = Joined({Joined(a.split(QLatin1Char('|')), QStringLiteral("，")), Joined(t.split(QLatin1Char('|')), QStringLiteral("；"))},
                                QStringLiteral("："));
-        else if (e.kind == QLatin1String("订单"))
+        else if (e.kind == QStringLiteral("订单"))
             e.content = Joined({QStringLiteral("订单 ") + a, t, QStringLiteral("合同额 ") + Amount(amount)}, QStringLiteral("，"));
-        else if (e.kind == QLatin1String("回款"))
+        else if (e.kind == QStringLiteral("回款"))
             e.content = Joined({(amount.toDouble() < 0 ? QStringLiteral("冲账 ") : QStringLiteral("回款 ")) + a, t,
                                 QStringLiteral("金额 ") + Amount(amount)},
                                QStringLiteral("，"));
-        else if (e.kind == QLatin1String("邮件"))
+        else if (e.kind == QStringLiteral("邮件"))
             e.content = Joined({QStringLiteral("发送邮件 ") + a, QStringLiteral("收件人 ") + t}, QStringLiteral("，"));
         else
             e.content = Joined({a, t}, QStringLiteral("："));
