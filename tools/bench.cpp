@@ -14,6 +14,11 @@
 #include "app/CRMApplication.h"
 #include "app/LoginUnit.h"
 #include "app/MainUnit.h"
+#include "app/ReminderUnit.h"
+#include "app/WarnUnit.h"
+#include "customers/CustomerTimeline.h"
+#include "data/CurrentUser.h"
+#include "data/SunUnit.h"
 #include "app/ScreenCatalog.h"
 #include "data/DbError.h"
 #include "data/ServerUnit.h"
@@ -35,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -436,6 +442,44 @@ int main(int argc, char** argv)
                               QCoreApplication::processEvents();
                               return t.nsecsElapsed() / 1e6;
                           }});
+            // The desk's 久未跟进客户 alone (its first page; the count follows), the reminders' check
+            // that runs every 30 seconds, and the 时间线 of the scope's newest customer.
+            steps.append({QStringLiteral("桌面 久未跟进客户"), [](TMainForm& m) {
+                              auto* desk = qobject_cast<TWarnForm*>(m.HostedScreen(QStringLiteral("TWarnForm")));
+                              if (!desk)
+                                  return -1.0;
+                              traced.clear();
+                              QElapsedTimer t;
+                              t.start();
+                              desk->LoadNeglected();
+                              return t.nsecsElapsed() / 1e6;
+                          }});
+            steps.append({QStringLiteral("提醒检查 (每 30 秒)"), [](TMainForm& m) {
+                              auto* service = m.findChild<TReminderService*>(QStringLiteral("ReminderService"));
+                              if (!service)
+                                  return -1.0;
+                              traced.clear();
+                              QElapsedTimer t;
+                              t.start();
+                              service->Check();
+                              return t.nsecsElapsed() / 1e6;
+                          },
+                          -1});
+            steps.append({QStringLiteral("客户时间线"), [](TMainForm&) {
+                              const TSqlCondition scope = DataScopeCondition(CurrentUser);
+                              QSqlQuery newest = dm().Run(QStringLiteral("select max(ID) from hb_CustomerInfo") +
+                                                              (scope.isEmpty() ? QString() : QStringLiteral(" where ") + scope.sql),
+                                                          scope.params);
+                              if (!newest.next() || newest.value(0).isNull())
+                                  return -1.0;
+                              const qlonglong id = newest.value(0).toLongLong();
+                              traced.clear();
+                              QElapsedTimer t;
+                              t.start();
+                              CustomerTimeline(id, CurrentUser);
+                              return t.nsecsElapsed() / 1e6;
+                          },
+                          -1});
             for (const auto& [action, title] : lists)
                 steps.append({title, [action](TMainForm& m) { return Trigger(m, action); }});
             for (const auto& [action, title] : lists)
