@@ -6,12 +6,16 @@
 #include "app/MainUnit.h"
 #include "app/ReminderUnit.h"
 #include "app/WarnUnit.h"
+#include "data/ServerUnit.h"
 #include "data/dmUnit.h"
 #include "plans/Reminders.h"
 #include "ui/EditorDialog.h"
 #include "ui/GridView.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QDir>
 #include <QGroupBox>
 #include <QMenu>
@@ -260,5 +264,49 @@ TEST_F(ReminderTest, TheMainWindowShowsWhatFellDueMeanwhileAtLogin)
     EXPECT_EQ(Texts(service->Form()->Items()), QStringList{"09:00|日程|早会|"});
     // The window's look.
     service->Form()->grab().save(QDir::temp().filePath("ReminderForm.png"));
+}
+
+// On the server each user logs in as himself: with a connection of his own he reads and changes
+// only his own reminders' states and cannot write one for another user.
+TEST_F(ReminderTest, OnTheServerAUsersStatesAreHisAlone)
+{
+    if (!testdb::OnServer())
+        GTEST_SKIP() << "the server's policies";
+    const QString login = QStringLiteral("rem_%1").arg(QCoreApplication::applicationPid());
+    const int mine = AddUser(login, "提醒用户", "", 1, 1);
+    const QString ownerUri = testdb::ServerUri(serverDatabase);
+    QString userUri = ownerUri;
+    userUri.replace(QRegularExpression(QStringLiteral("://[^@/]*@")), QStringLiteral("://"));
+    {
+        QSqlDatabase owner = Tdm::OpenServer(ownerUri, QStringLiteral("ReminderOwner"));
+        server::SyncUserRole(owner, login, login, QStringLiteral("pw-reminder"));
+        owner.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ReminderOwner"));
+    Sql("insert into hb_ReminderState(ItemKind,ItemID,UserID,DoneTime) values('DayWork',1,?,'2026-03-15 10:00:00'),"
+        "('DayWork',2,?,'2026-03-15 10:00:00')",
+        {mine, other});
+    {
+        QSqlDatabase user = Tdm::OpenServer(userUri, QStringLiteral("ReminderUser"), login, QStringLiteral("pw-reminder"));
+        QSqlQuery q(user);
+        ASSERT_TRUE(q.exec("select ItemID from hb_ReminderState order by ItemID")) << q.lastError().text().toStdString();
+        QStringList seen;
+        while (q.next())
+            seen << q.value(0).toString();
+        EXPECT_EQ(seen, QStringList{"1"});
+        ASSERT_TRUE(q.exec("update hb_ReminderState set LaterTime='2026-03-16 08:00:00'"));
+        EXPECT_EQ(q.numRowsAffected(), 1);
+        EXPECT_FALSE(q.exec(QStringLiteral("insert into hb_ReminderState(ItemKind,ItemID,UserID) values('Visit',3,%1)").arg(other)))
+            << "a state for another user";
+        EXPECT_TRUE(q.exec(QStringLiteral("insert into hb_ReminderState(ItemKind,ItemID,UserID) values('Visit',3,%1)").arg(mine)))
+            << q.lastError().text().toStdString();
+        // The neglect rules: read by everyone, written by those granted their screen.
+        EXPECT_TRUE(q.exec("select count(*) from hb_NeglectRule"));
+        EXPECT_FALSE(q.exec("insert into hb_NeglectRule(CusType,Days) values('代理商',5)"));
+        user.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ReminderUser"));
+    EXPECT_EQ(Values("select ItemKind || ItemID from hb_ReminderState where LaterTime is not null"), QStringList{"DayWork1"});
+    Sql(QStringLiteral("drop role if exists \"%1\"").arg(login));
 }
 }
