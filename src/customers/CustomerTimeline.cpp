@@ -26,12 +26,15 @@ struct TBranch {
 
 QString Text(const QString& column) { return SqlDialect::Concat({column}); }
 
-// The user's scope on a table with owner and department (as the lists apply it).
+// The user's scope on a table with owner and department (as the lists apply it), checked on the
+// rows the customer's index found: the owner's index would read all of the user's rows.
 QString Scoped(const QString& sql, QVariantList& params, const TCurrentUser& user, const QString& prefix)
 {
-    const TSqlCondition scope = DataScopeAnd(user, prefix);
+    const TSqlCondition scope = DataScopeCondition(user, prefix);
+    if (scope.isEmpty())
+        return sql;
     params += scope.params;
-    return sql + scope.sql;
+    return sql + QStringLiteral(" and ") + SqlDialect::Unindexed(scope.sql.section(QLatin1Char('='), 0, 0)) + QStringLiteral("=?");
 }
 
 QString Amount(const QVariant& value)
@@ -49,7 +52,7 @@ QString Joined(const QStringList& parts, const QString& separator)
 }
 }
 
-QList<TTimelineEvent> CustomerTimeline(qlonglong customerId, const TCurrentUser& user, int limit)
+TTimelineStatement TimelineStatement(qlonglong customerId, const TCurrentUser& user, int limit)
 {
     QString customerName, shortName;
     {
@@ -111,23 +114,28 @@ QList<TTimelineEvent> CustomerTimeline(qlonglong customerId, const TCurrentUser&
     }
     branches << b;
 
-    // Schedule items whose title names the customer (its full or short name).
+    // Schedule items whose title names the customer: by its names of three characters or more,
+    // which the titles' trigram index finds (a shorter name would match too much to name it, and
+    // only a scan could find it); a name inside another is enough alone.
     QStringList names;
-    for (const QString& name : {customerName, shortName})
-        if (!name.isEmpty() && !names.contains(name))
+    for (const QString& name : {shortName, customerName})
+        if (name.size() >= 3 && !names.contains(name))
             names << name;
-    if (!names.isEmpty()) {
+    if (names.size() == 2 && names[1].contains(names[0]))
+        names.removeLast();
+    for (qsizetype i = 0; i < names.size(); ++i) {
         b = {};
-        QStringList conditions;
-        for (const QString& name : names) {
-            const SqlDialect::Condition c = SqlDialect::Contains(QStringLiteral("hb_DayWork"), {QStringLiteral("Title")}, name);
-            conditions << c.sql;
-            b.params += c.params;
+        const SqlDialect::Condition c = SqlDialect::Contains(QStringLiteral("hb_DayWork"), {QStringLiteral("Title")}, names[i]);
+        b.params = c.params;
+        b.sql = QStringLiteral("select %1,'日程',%2,%3,%4,6 from hb_DayWork where %5")
+                    .arg(SqlDialect::Concat({"PlantDate", "' '", "PlantTime"}), Text("Title"), Text("Memo1"), noAmount, c.sql);
+        if (i > 0) {   // an item that names both is shown once
+            b.sql += QStringLiteral(" and not ") + SqlDialect::Like(QStringLiteral("Title"));
+            b.params << SqlDialect::LikeContains(names[0]);
         }
-        b.sql = QStringLiteral("select %1,'日程',%2,%3,%4,6 from hb_DayWork where (%5)")
-                    .arg(SqlDialect::Concat({"PlantDate", "' '", "PlantTime"}), Text("Title"), Text("Memo1"), noAmount,
-                         conditions.join(QStringLiteral(" or ")));
-        b.sql = Scoped(b.sql, b.params, user, QString());
+        const TSqlCondition scope = DataScopeAnd(user);
+        b.sql += scope.sql;
+        b.params += scope.params;
         branches << b;
     }
 
@@ -137,10 +145,16 @@ QList<TTimelineEvent> CustomerTimeline(qlonglong customerId, const TCurrentUser&
         parts << branch.sql;
         params += branch.params;
     }
-    const QString sql = QStringLiteral("select EventTime,Kind,Text1,Text2,Amount from (") + parts.join(QStringLiteral(" union all ")) +
-                        QStringLiteral(") t order by EventTime desc,Seq desc") + SqlDialect::Limit(limit);
+    return {QStringLiteral("select EventTime,Kind,Text1,Text2,Amount from (") + parts.join(QStringLiteral(" union all ")) +
+                QStringLiteral(") t order by EventTime desc,Seq desc") + SqlDialect::Limit(limit),
+            params};
+}
+
+QList<TTimelineEvent> CustomerTimeline(qlonglong customerId, const TCurrentUser& user, int limit)
+{
+    const TTimelineStatement statement = TimelineStatement(customerId, user, limit);
     QList<TTimelineEvent> events;
-    QSqlQuery q = dm().Run(sql, params);
+    QSqlQuery q = dm().Run(statement.sql, statement.params);
     while (q.next()) {
         TTimelineEvent e;
         e.time = q.value(0).toString().trimmed();

@@ -4,6 +4,7 @@
 // scope, read by one statement and bounded to the newest TimelineLimit events.
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <QWidget>
 
 struct TCurrentUser;
@@ -20,6 +21,13 @@ struct TTimelineEvent {
 
 constexpr int TimelineLimit = 500;
 
+// The one statement of the customer's events (time text, kind, two texts, amount, order of kinds)
+// with its values. Raises DbError.
+struct TTimelineStatement {
+    QString sql;
+    QVariantList params;
+};
+TTimelineStatement TimelineStatement(qlonglong customerId, const TCurrentUser& user, int limit = TimelineLimit);
 // The customer's events that user may see, newest first, at most limit. Raises DbError.
 QList<TTimelineEvent> CustomerTimeline(qlonglong customerId, const TCurrentUser& user, int limit = TimelineLimit);
 

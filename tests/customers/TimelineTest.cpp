@@ -7,6 +7,7 @@
 #include "data/CurrentUser.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 namespace {
@@ -15,7 +16,7 @@ protected:
     // A customer of mine with an event of each kind, some recorded by the other salesperson.
     int AddStory()
     {
-        const int id = AddCustomer("S1", "全景科技有限公司", me, "2025-12-01", "全景");
+        const int id = AddCustomer("S1", "全景科技有限公司", me, "2025-12-01", "全景科技");
         const int elsewhere = AddCustomer("S2", "别家", me, "2025-12-02");
         AddContact(id, "全景", "王经理", me, "2025-12-05");
         Sql("update hb_CustomerPerson set eMail='Wang@quanjing.cn' where PersonName='王经理'");
@@ -36,7 +37,7 @@ protected:
             "('me@x.cn','other@b.cn','无关','正文','2026-02-04','08:15:00',1,?,'张三')",
             {me, me});
         Sql("insert into hb_DayWork(Title,Memo1,PlantDate,PlantTime,UserID) values"
-            "('回访全景科技有限公司','带样品','2026-02-10','14:00:00',?),('与全景签约','','2026-02-11','09:00:00',?),"
+            "('回访全景科技有限公司','带样品','2026-02-10','14:00:00',?),('与全景科技签约','','2026-02-11','09:00:00',?),"
             "('整理文件','全景','2026-02-12','09:00:00',?)",
             {me, other, me});
         return id;
@@ -106,5 +107,31 @@ TEST_F(TimelineTest, TheOverviewHasATimelineTab)
     dlg.RecordID = id;
     dlg.Open();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// Each kind's rows are found by the customer's index (the user's scope checked on them), never by
+// the user's own rows: a salesperson has thousands of those.
+TEST_F(TimelineTest, TheStatementFindsEachKindByAnIndex)
+{
+    const int id = AddStory();
+    for (const char* table : {"hb_CustomerPerson", "hb_VisitInfo", "hb_Due"}) {
+        FillForPlans(table, {});
+        if (testdb::OnServer()) {   // many rows of the user's, of many customers
+            Sql(QString("update %1 set UserID=?, CusID=1000 + %2 %3 3000 where UserID>=1000").arg(table, table == QString("hb_Due") ? "id" : "ID", "%"),
+                {me});
+            Sql(QString("analyze %1").arg(table));
+        }
+    }
+    const TTimelineStatement s = TimelineStatement(id, CurrentUser);
+    const TQueryPlan plan = TQueryPlan::Of(s.sql, s.params);
+    if (testdb::OnServer()) {
+        EXPECT_FALSE(plan.ReadsAWholeTable()) << plan.text.toStdString();
+    } else {
+        // The union's own rows (t) and the trigram index's search are read through; no table is.
+        static const QRegularExpression tableScan(QStringLiteral("^SCAN (?!t$)(?!\\S+ VIRTUAL TABLE)"), QRegularExpression::MultilineOption);
+        EXPECT_FALSE(tableScan.match(plan.text).hasMatch()) << plan.text.toStdString();
+    }
+    for (const char* index : {"ix_CustomerPerson_CusID", "ix_VisitInfo_CusID", "ix_Due_CusID"})
+        EXPECT_TRUE(plan.UsesIndex(index)) << index << "\n" << plan.text.toStdString();
 }
 }
