@@ -50,18 +50,29 @@ QVariantList DueParams(const QDateTime& now)
 
 QString TReminder::Key() const { return QStringLiteral("%1:%2@%3").arg(kind).arg(id).arg(ui::DateTimeText(due)); }
 
+QList<TReminderStatement> DueStatements(const QDateTime& now)
+{
+    const qlonglong user = CurrentUser.UserID.toLongLong();
+    return {{"select d.ID,d.PlantDate,d.PlantTime,d.Title,d.Memo1,s.LaterTime from hb_DayWork d left join hb_ReminderState s "
+             "on s.UserID=? and s.ItemKind=? and s.ItemID=d.ID where d.UserID=?" +
+                 DueCondition("d.PlantDate", "d.PlantTime"),
+             QVariantList{user, DayWorkKind, user} + DueParams(now)},
+            // A follow-up is no longer due once the customer was visited again on or after its date.
+            {"select v.ID,v.NextDate,v.NextTime,v.GTMB,v.VisType,v.CusName,v.CusID,s.LaterTime from hb_VisitInfo v "
+             "left join hb_ReminderState s on s.UserID=? and s.ItemKind=? and s.ItemID=v.ID where v.UserID=?" +
+                 DueCondition("v.NextDate", "v.NextTime") +
+                 " and not exists (select 1 from hb_VisitInfo w where w.CusID=v.CusID and w.VisDate>=v.NextDate and w.ID<>v.ID)",
+             QVariantList{user, VisitKind, user} + DueParams(now)}};
+}
+
 QList<TReminder> DueReminders(const QDateTime& now)
 {
     QList<TReminder> items;
     if (CurrentUser.UserID.isEmpty())
         return items;
-    const qlonglong user = CurrentUser.UserID.toLongLong();
+    const QList<TReminderStatement> statements = DueStatements(now);
     {
-        QSqlQuery q = dm().Run(
-            "select d.ID,d.PlantDate,d.PlantTime,d.Title,d.Memo1,s.LaterTime from hb_DayWork d left join hb_ReminderState s "
-            "on s.UserID=? and s.ItemKind=? and s.ItemID=d.ID where d.UserID=?" +
-                DueCondition("d.PlantDate", "d.PlantTime"),
-            QVariantList{user, DayWorkKind, user} + DueParams(now));
+        QSqlQuery q = dm().Run(statements[0].sql, statements[0].params);
         while (q.next()) {
             TReminder r;
             r.kind = DayWorkKind;
@@ -76,13 +87,7 @@ QList<TReminder> DueReminders(const QDateTime& now)
         }
     }
     {
-        // A follow-up is no longer due once the customer was visited again on or after its date.
-        QSqlQuery q = dm().Run(
-            "select v.ID,v.NextDate,v.NextTime,v.GTMB,v.VisType,v.CusName,v.CusID,s.LaterTime from hb_VisitInfo v "
-            "left join hb_ReminderState s on s.UserID=? and s.ItemKind=? and s.ItemID=v.ID where v.UserID=?" +
-                DueCondition("v.NextDate", "v.NextTime") +
-                " and not exists (select 1 from hb_VisitInfo w where w.CusID=v.CusID and w.VisDate>=v.NextDate and w.ID<>v.ID)",
-            QVariantList{user, VisitKind, user} + DueParams(now));
+        QSqlQuery q = dm().Run(statements[1].sql, statements[1].params);
         while (q.next()) {
             TReminder r;
             r.kind = VisitKind;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QVariantList>
 
 namespace plans {
 
@@ -30,6 +31,12 @@ constexpr int ReminderLookBackDays = 7;
 // How long 稍后提醒 puts an item off unless another time is chosen.
 constexpr int ReminderLaterMinutes = 10;
 
+// The two statements DueReminders runs (the schedule's, the visits'), with their values.
+struct TReminderStatement {
+    QString sql;
+    QVariantList params;
+};
+QList<TReminderStatement> DueStatements(const QDateTime& now);
 // The logged-in user's items due at now, not done and not put off beyond now, oldest first.
 // Raises DbError.
 QList<TReminder> DueReminders(const QDateTime& now);

@@ -35,6 +35,7 @@ protected:
         desk.show();
         auto* grid = Child<QTableView>(&desk, "NeglectGrid");
         title = qobject_cast<QGroupBox*>(grid->parentWidget())->title();
+        desk.grab().save(QDir::temp().filePath("WarnForm.png"));   // the desk's look
         QStringList rows;
         const QStringList names = Column(grid, StoredNames({"Customer"}).first());
         const QStringList last = Column(grid, StoredNames({"LastVisit"}).first());

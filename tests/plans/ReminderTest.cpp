@@ -309,4 +309,24 @@ TEST_F(ReminderTest, OnTheServerAUsersStatesAreHisAlone)
     EXPECT_EQ(Values("select ItemKind || ItemID from hb_ReminderState where LaterTime is not null"), QStringList{"DayWork1"});
     Sql(QStringLiteral("drop role if exists \"%1\"").arg(login));
 }
+
+// The check that runs every 30 seconds reads the user's items of the week by his date index and
+// each one's state by its own key: no table read whole.
+TEST_F(ReminderTest, TheCheckIsAnIndexSearch)
+{
+    FillForPlans("hb_DayWork", {"PlantDate"});
+    FillForPlans("hb_VisitInfo", {"VisDate", "NextDate"});
+    At(10, 0, 0);
+    const QList<plans::TReminderStatement> statements = plans::DueStatements(Clock::now());
+    ASSERT_EQ(statements.size(), 2);
+    const QStringList indexes{"ix_DayWork_User_Date_Time", "ix_VisitInfo_User_NextDate"};
+    for (int i = 0; i < 2; ++i) {
+        const TQueryPlan plan = TQueryPlan::Of(statements[i].sql, statements[i].params);
+        EXPECT_FALSE(plan.ReadsAWholeTable()) << plan.text.toStdString();
+        EXPECT_TRUE(plan.UsesIndex("ux_ReminderState_Item")) << plan.text.toStdString();
+        // The server weighs the user's few rows of the test by their statistics.
+        if (!testdb::OnServer())
+            EXPECT_TRUE(plan.UsesIndex(indexes[i])) << plan.text.toStdString();
+    }
+}
 }
