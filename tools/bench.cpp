@@ -1,5 +1,5 @@
 // Measures the program's screens on a large database through the same code the program runs.
-//   crm-bench [--runs N] [--user LOGIN]... [--password PWD] [--no-exports] [DATABASE] [--server URI]
+//   crm-bench [--runs N] [--user LOGIN]... [--password PWD] [--no-exports] [--only TEXT]... [DATABASE] [--server URI]
 // For each user (default: the administrator "admin" and the salesperson "sales1" of crm-gendata):
 // the login with the desk, each list screen until its first rows and its count are there, two
 // searches on each (one character and three), each detail list confirmed with a one-year range
@@ -322,6 +322,7 @@ int main(int argc, char** argv)
     QString password = QStringLiteral("admin");
     QString database, server;
     bool exports = true;
+    QStringList only;   // --only TEXT: just the steps whose names hold one of these texts (and the login)
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
@@ -331,13 +332,15 @@ int main(int argc, char** argv)
             server = args[++i];
         else if (args[i] == QLatin1String("--no-exports"))
             exports = false;
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+            only << args[++i];
         else if (args[i] == QLatin1String("--password") && i + 1 < args.size())
             password = args[++i];
         else
             database = args[i];
     }
     if ((database.isEmpty() && server.isEmpty()) || (!database.isEmpty() && !QFile::exists(database))) {
-        std::fprintf(stderr, "usage: crm-bench [--runs N] [--user LOGIN]... [--password PWD] [--no-exports] [DATABASE] [--server URI]\n");
+        std::fprintf(stderr, "usage: crm-bench [--runs N] [--user LOGIN]... [--password PWD] [--no-exports] [--only TEXT]... [DATABASE] [--server URI]\n");
         return 2;
     }
     if (users.isEmpty())
@@ -560,6 +563,8 @@ int main(int argc, char** argv)
                           -1});   // the scope's customers are read to the end
 
             for (const Step& step : steps) {
+                if (!only.isEmpty() && std::none_of(only.cbegin(), only.cend(), [&](const QString& t) { return step.name.contains(t); }))
+                    continue;
                 Result result;
                 bool skipped = false;
                 for (int r = 0; r < runs && !skipped; ++r) {
