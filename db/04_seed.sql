@@ -230,3 +230,9 @@ INSERT INTO hb_SysArea (ID, AreaName, TopID, xh) VALUES
     (15, '市辖区', 14, 1),
     (16, '朝阳区', 15, 1),
     (17, '海淀区', 15, 2);
+
+-- The neglected customers' settings, under 系统管理; granted to the roles that keep the dictionary
+-- (its days are set per 客户类型).
+INSERT INTO hb_SysMenu (ID, MenuCode, MenuName, TopID) VALUES (49, 'NeglectSettingsMenu', '久未跟进设置', 7);
+INSERT INTO hb_SysPower (RoleName, MenuName)
+    SELECT DISTINCT RoleName, 'NeglectSettingsMenu' FROM hb_SysPower WHERE MenuName = 'DatumMenu';

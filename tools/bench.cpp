@@ -1,5 +1,5 @@
 // Measures the program's screens on a large database through the same code the program runs.
-//   crm-bench [--runs N] [--user LOGIN]... [--password PWD] [--no-exports] [DATABASE] [--server URI]
+//   crm-bench [--runs N] [--user LOGIN]... [--password PWD] [--no-exports] [--only TEXT]... [DATABASE] [--server URI]
 // For each user (default: the administrator "admin" and the salesperson "sales1" of crm-gendata):
 // the login with the desk, each list screen until its first rows and its count are there, two
 // searches on each (one character and three), each detail list confirmed with a one-year range
@@ -14,6 +14,11 @@
 #include "app/CRMApplication.h"
 #include "app/LoginUnit.h"
 #include "app/MainUnit.h"
+#include "app/ReminderUnit.h"
+#include "app/WarnUnit.h"
+#include "customers/CustomerTimeline.h"
+#include "data/CurrentUser.h"
+#include "data/SunUnit.h"
 #include "app/ScreenCatalog.h"
 #include "data/DbError.h"
 #include "data/ServerUnit.h"
@@ -37,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -332,6 +338,7 @@ int main(int argc, char** argv)
     QString password = QStringLiteral("admin");
     QString database, server;
     bool exports = true;
+    QStringList only;   // --only TEXT: just the steps whose names hold one of these texts (and the login)
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
@@ -341,13 +348,15 @@ int main(int argc, char** argv)
             server = args[++i];
         else if (args[i] == QLatin1String("--no-exports"))
             exports = false;
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+            only << args[++i];
         else if (args[i] == QLatin1String("--password") && i + 1 < args.size())
             password = args[++i];
         else
             database = args[i];
     }
     if ((database.isEmpty() && server.isEmpty()) || (!database.isEmpty() && !QFile::exists(database))) {
-        std::fprintf(stderr, "usage: crm-bench [--runs N] [--user LOGIN]... [--password PWD] [--no-exports] [DATABASE] [--server URI]\n");
+        std::fprintf(stderr, "usage: crm-bench [--runs N] [--user LOGIN]... [--password PWD] [--no-exports] [--only TEXT]... [DATABASE] [--server URI]\n");
         return 2;
     }
     if (users.isEmpty())
@@ -452,6 +461,44 @@ int main(int argc, char** argv)
                               QCoreApplication::processEvents();
                               return t.nsecsElapsed() / 1e6;
                           }});
+            // The desk's 久未跟进客户 alone (its first page; the count follows), the reminders' check
+            // that runs every 30 seconds, and the 时间线 of the scope's newest customer.
+            steps.append({QStringLiteral("桌面 久未跟进客户"), [](TMainForm& m) {
+                              auto* desk = qobject_cast<TWarnForm*>(m.HostedScreen(QStringLiteral("TWarnForm")));
+                              if (!desk)
+                                  return -1.0;
+                              traced.clear();
+                              QElapsedTimer t;
+                              t.start();
+                              desk->LoadNeglected();
+                              return t.nsecsElapsed() / 1e6;
+                          }});
+            steps.append({QStringLiteral("提醒检查 (每 30 秒)"), [](TMainForm& m) {
+                              auto* service = m.findChild<TReminderService*>(QStringLiteral("ReminderService"));
+                              if (!service)
+                                  return -1.0;
+                              traced.clear();
+                              QElapsedTimer t;
+                              t.start();
+                              service->Check();
+                              return t.nsecsElapsed() / 1e6;
+                          },
+                          -1});
+            steps.append({QStringLiteral("客户时间线"), [](TMainForm&) {
+                              const TSqlCondition scope = DataScopeCondition(CurrentUser);
+                              QSqlQuery newest = dm().Run(QStringLiteral("select max(ID) from hb_CustomerInfo") +
+                                                              (scope.isEmpty() ? QString() : QStringLiteral(" where ") + scope.sql),
+                                                          scope.params);
+                              if (!newest.next() || newest.value(0).isNull())
+                                  return -1.0;
+                              const qlonglong id = newest.value(0).toLongLong();
+                              traced.clear();
+                              QElapsedTimer t;
+                              t.start();
+                              CustomerTimeline(id, CurrentUser);
+                              return t.nsecsElapsed() / 1e6;
+                          },
+                          -1});
             for (const auto& [action, title] : lists)
                 steps.append({title, [action](TMainForm& m) { return Trigger(m, action); }});
             for (const auto& [action, title] : lists)
@@ -546,6 +593,8 @@ int main(int argc, char** argv)
                           -1});   // the scope's customers are read to the end
 
             for (const Step& step : steps) {
+                if (!only.isEmpty() && std::none_of(only.cbegin(), only.cend(), [&](const QString& t) { return step.name.contains(t); }))
+                    continue;
                 Result result;
                 bool skipped = false;
                 for (int r = 0; r < runs && !skipped; ++r) {

@@ -3,6 +3,7 @@
 #include "app/BackupUnit.h"
 #include "data/Clock.h"
 #include "app/LoginUnit.h"
+#include "app/ReminderUnit.h"
 #include "app/ScreenCatalog.h"
 #include "customers/GlobalSearchUnit.h"
 #include "data/Schema.h"
@@ -110,6 +111,7 @@ const MenuItem Menu[] = {
     {"N29", "-", Kind::Separator},
     {"DatumMenu", "数据字典", Kind::Hosted, "TSysDatumForm", "EditMode", "add"},
     {"AreaMenu", "地区管理", Kind::Hosted, "TSysAreaForm", "EditMode", "add"},
+    {"NeglectSettingsMenu", "久未跟进设置", Kind::Modal, "TNeglectSettingsForm"},
     {"MoveWorkMenu", "移交工作", Kind::Hosted, "TChangeWorkForm", "", "", TITLE("工作移交")},
     {"BackupMenu", "备份数据库", Kind::Command, "", "", "", "", &BackupMenuClick},
     {"RestoreMenu", "恢复数据库", Kind::Command, "", "", "", "", &RestoreMenuClick},
@@ -374,6 +376,8 @@ void TMainForm::FormShow()
     ApplyDatabaseKind(MenuAction(QStringLiteral("BackupMenu")), MenuAction(QStringLiteral("RestoreMenu")), dm().SysConn());
     if (CurrentUser.isAdministrator())
         ShowUpgradeRenames();
+    // What fell due since the last session shows now, what falls due later when it does.
+    StartReminders(this);
 }
 
 void TMainForm::ShowUpgradeRenames()

@@ -1,5 +1,11 @@
 #include "app/WarnUnit.h"
 
+#include "app/ReminderUnit.h"
+#include "customers/SeeCustomerUnit.h"
+#include "plans/Neglect.h"
+#include "plans/Reminders.h"
+#include "ui/GridView.h"
+
 #include "data/BackgroundCount.h"
 #include "data/Clock.h"
 #include "data/CurrentUser.h"
@@ -15,8 +21,33 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+
+namespace {
+// 日程提醒's rows that were marked done: struck through and grey (the state is the hidden column
+// after the key).
+class TDoneRowDelegate : public QStyledItemDelegate {
+public:
+    TDoneRowDelegate(int doneColumn, QObject* parent) : QStyledItemDelegate(parent), doneColumn(doneColumn) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!index.sibling(index.row(), doneColumn).data(Qt::EditRole).isNull()) {
+            option->font.setStrikeOut(true);
+            option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
+        }
+    }
+
+private:
+    int doneColumn;
+};
+constexpr int DayDoneColumn = 5;
+}
 
 TWarnForm::TWarnForm(QWidget* parent) : THostedScreen(parent)
 {
@@ -33,12 +64,21 @@ TWarnForm::TWarnForm(QWidget* parent) : THostedScreen(parent)
     right->addWidget(AddPanel(Day, "日程提醒", "DayGrid", "DayQuery", {"主题", "内容", "日期时间", "时间"}, 1));
     right->addWidget(AddPanel(BirthDay, "客户生日提醒", "BirthDayGrid", "BirthDayQuery", {"客户名称", "联系人", "性别", "生日"}, 0));
     right->addWidget(AddPanel(Goods, "产品到期提醒", "GoodsGrid", "GoodsQuery", {"客户名称", "产品名称", "数量", "到期日期"}, 1));
+    left->addWidget(AddPanel(Neglect, "久未跟进客户", "NeglectGrid", "NeglectQuery", {"客户名称", "客户类型", "添加日期", "最后拜访"}, 0));
     qApp->installEventFilter(this);
+
+    Day.grid->setItemDelegate(new TDoneRowDelegate(DayDoneColumn, Day.grid));
+    ui::AddGridMenuEntry(Day.grid, QStringLiteral("DayOpen"), QStringLiteral("打开"), ui::guarded([this] { OpenDayItem(); }));
+    ui::AddGridMenuEntry(Day.grid, QStringLiteral("DayDone"), QStringLiteral("完成"), ui::guarded([this] { DoneDayItem(); }));
+    connect(Day.grid, &QTableView::doubleClicked, this, ui::guarded([this] { OpenDayItem(); }));
+    ui::OnEnter(Day.grid, [this] { ui::RunGuarded([this] { OpenDayItem(); }); });
+    connect(Neglect.grid, &QTableView::doubleClicked, this, ui::guarded([this] { OpenNeglected(); }));
+    ui::OnEnter(Neglect.grid, [this] { ui::RunGuarded([this] { OpenNeglected(); }); });
 }
 
 TWarnForm::~TWarnForm()
 {
-    for (TDeskPanel* panel : {&Money, &sale, &Day, &BirthDay, &Goods})
+    for (TDeskPanel* panel : {&Money, &sale, &Day, &BirthDay, &Goods, &Neglect})
         if (panel->counting)
             panel->counting->Drop();
 }
@@ -88,6 +128,7 @@ void TWarnForm::FormShow()
     LoadExpiringGoods();
     LoadBirthdays();
     LoadSaleTop();
+    LoadNeglected();
     CountPanels(uncounted, loading);
     uncounted.clear();
     loading.invalidate();
@@ -183,8 +224,73 @@ void TWarnForm::LoadDayWork()
 {
     // Hundreds of items a day are read a page at a time, as the other long panels.
     const QVariantList params{CurrentUser.UserID.toLongLong(), ui::DateText(Clock::today())};
-    LoadPaged(Day, "select Title,Memo1,PlantDate,PlantTime,ID from hb_DayWork where UserID=? and PlantDate=? order by PlantTime,ID", params,
-              "select count(*) from hb_DayWork where UserID=? and PlantDate=?", params);
+    // With the state of each item's reminder (the user's own: his items only).
+    LoadPaged(Day,
+              "select d.Title,d.Memo1,d.PlantDate,d.PlantTime,d.ID,s.DoneTime from hb_DayWork d left join hb_ReminderState s "
+              "on s.UserID=d.UserID and s.ItemKind='" + plans::DayWorkKind + "' and s.ItemID=d.ID "
+              "where d.UserID=? and d.PlantDate=? order by d.PlantTime,d.ID",
+              params, "select count(*) from hb_DayWork where UserID=? and PlantDate=?", params);
+    Day.grid->setColumnHidden(DayDoneColumn, true);
+}
+
+qlonglong TWarnForm::SelectedKey(const TDeskPanel& panel)
+{
+    const QModelIndex current = panel.grid->currentIndex();
+    if (!current.isValid())
+        return 0;
+    return panel.query->index(current.row(), int(panel.titles.size())).data(Qt::EditRole).toLongLong();
+}
+
+void TWarnForm::OpenDayItem()
+{
+    if (const qlonglong id = SelectedKey(Day))
+        OpenReminderRecord(plans::DayWorkKind, id, this);   // its closing reloads the panel (eventFilter)
+}
+
+void TWarnForm::DoneDayItem()
+{
+    const qlonglong id = SelectedKey(Day);
+    if (!id)
+        return;
+    plans::TReminder item;
+    item.kind = plans::DayWorkKind;
+    item.id = id;
+    try {
+        plans::MarkReminderDone(item, Clock::now());
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法保存提醒的状态"), e);
+        return;
+    }
+    const int row = Day.grid->currentIndex().row();
+    LoadDayWork();
+    if (row < Day.query->rowCount())
+        Day.grid->setCurrentIndex(Day.query->index(row, 0));
+}
+
+void TWarnForm::LoadNeglected()
+{
+    // Read a page at a time, oldest customers first, and counted beside: an administrator's scope
+    // is the whole company.
+    QMap<QString, int> days;
+    try {
+        days = plans::NeglectDays();
+    } catch (const std::exception& e) {
+        Neglect.query->clear();
+        ui::ShowException(e);
+        return;
+    }
+    const plans::TNeglectStatement s = plans::NeglectStatement(CurrentUser, Clock::today(), days);
+    LoadPaged(Neglect, s.sql, s.params, s.countSql, s.countParams);
+}
+
+void TWarnForm::OpenNeglected()
+{
+    const qlonglong id = SelectedKey(Neglect);
+    if (!id)
+        return;
+    TSeeCustomerForm overview(this);
+    overview.RecordID = int(id);
+    overview.Open();
 }
 
 void TWarnForm::LoadExpiringGoods()

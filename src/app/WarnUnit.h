@@ -26,6 +26,14 @@ public:
     void LoadExpiringGoods();   // 产品到期提醒: the user's delivered products expiring within a week either side
     void LoadBirthdays();       // 客户生日提醒: the user's contacts whose birthday is from yesterday to a week ahead
     void LoadSaleTop();         // 本月销售精英排行榜(前10名): this month's top ten salespeople, company-wide
+    void LoadNeglected();       // 久未跟进客户: the scope's customers without a visit for longer than their type's days
+
+    // 日程提醒's selected item: its editor (打开, a double-click, Enter), or marked done (完成), which
+    // the reminders then leave out; a done item stays listed, struck through.
+    void OpenDayItem();
+    void DoneDayItem();
+    // 久未跟进客户's selected customer in the customer overview.
+    void OpenNeglected();
 
 protected:
     void FormShow() override;
@@ -60,7 +68,9 @@ private:
     static constexpr int FewOrderRows = 10000;
     bool FewOrders() const;
 
-    TDeskPanel Money, sale, Day, BirthDay, Goods;
+    TDeskPanel Money, sale, Day, BirthDay, Goods, Neglect;
+    // The key of a paged panel's selected row (its column after the titled ones); 0 for none.
+    static qlonglong SelectedKey(const TDeskPanel& panel);
     QElapsedTimer loading;   // while the desk loads all its panels
     QList<TDeskPanel*> uncounted;   // its paged panels, whose counts start when all are loaded
 };

@@ -1,5 +1,7 @@
 #include "customers/SeeCustomerUnit.h"
 
+#include "customers/CustomerTimeline.h"
+
 #include "data/CustomerFields.h"
 #include "data/SqlDialect.h"
 #include "data/dmUnit.h"
@@ -54,6 +56,7 @@ TSeeCustomerForm::TSeeCustomerForm(QWidget* parent)
     bsSkinDBGrid1 = MakeGrid(MakePage(bsSkinPageControl1, "bsSkinTabSheet2", "联系人信息"), "bsSkinDBGrid1", PersonQuery);
     bsSkinDBGrid2 = MakeGrid(MakePage(bsSkinPageControl1, "bsSkinTabSheet3", "拜访记录"), "bsSkinDBGrid2", VisitQuery);
     bsSkinDBGrid3 = MakeGrid(MakePage(bsSkinPageControl1, "bsSkinTabSheet4", "订单情况"), "bsSkinDBGrid3", OrderQuery);
+    new TTimelineTab(bsSkinPageControl1);   // the customer's story, newest first
     bsSkinPageControl1->setCurrentIndex(0);
 
     // A way out besides Esc.
@@ -72,6 +75,8 @@ void TSeeCustomerForm::FormShow()
     LoadContacts();
     LoadVisits();
     LoadOrders();
+    if (auto* timeline = findChild<TTimelineTab*>())
+        timeline->Load(RecordID);
 }
 
 void TSeeCustomerForm::ShowRecord()

@@ -291,6 +291,33 @@ void SearchKeysOnServer(QSqlDatabase& db)
         SearchKeys::FillAll(db);
     for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/23_search_keys.sql"))))
         Exec(db, statement);
+// --- Step 7: reminders' states, neglected customers' rules, the visits' follow-ups by date -----------
+
+// The menu item of the neglect settings under 系统管理, granted to the roles that keep the
+// dictionary; nothing when it is there already.
+void NeglectSettingsMenu(QSqlDatabase& db)
+{
+    Exec(db, QStringLiteral("insert into hb_SysMenu (ID, MenuCode, MenuName, TopID) "
+                            "select (select coalesce(max(ID), 0) + 1 from hb_SysMenu), 'NeglectSettingsMenu', ?, "
+                            "coalesce((select min(ID) from hb_SysMenu where MenuCode='N22'), 0) "
+                            "where not exists (select 1 from hb_SysMenu where MenuCode='NeglectSettingsMenu')"),
+         {QStringLiteral("久未跟进设置")});
+    Exec(db, QStringLiteral("insert into hb_SysPower (RoleName, MenuName) select distinct p.RoleName, 'NeglectSettingsMenu' "
+                            "from hb_SysPower p where p.MenuName='DatumMenu' and not exists (select 1 from hb_SysPower q "
+                            "where q.RoleName=p.RoleName and q.MenuName='NeglectSettingsMenu')"));
+}
+
+void RemindersOnFile(QSqlDatabase& db)
+{
+    RunFileScript(db, QStringLiteral(":/db/07_reminders.sql"));
+    NeglectSettingsMenu(db);
+}
+
+void RemindersOnServer(QSqlDatabase& db)
+{
+    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/21_reminders.sql"))))
+        Exec(db, statement);
+    NeglectSettingsMenu(db);
 }
 
 void SetServerVersion(QSqlDatabase& db, int version)
@@ -344,6 +371,7 @@ const QList<TStep>& Steps()
         {2, QStringLiteral("客户编号、订单编号、回款编号和登录名称唯一"), [](QSqlDatabase& db) { UniqueNumbers(db, false); },
          [](QSqlDatabase& db) { UniqueNumbers(db, true); }},
         {6, QStringLiteral("客户、联系人、订单和回款的拼音检索与排序"), SearchKeysOnFile, SearchKeysOnServer},
+        {7, QStringLiteral("日程和回访提醒、久未跟进客户"), RemindersOnFile, RemindersOnServer},
     };
     return steps;
 }

@@ -189,6 +189,7 @@ QStringList Scripts(bool seed)
     // The users' group role, rights, row-level security and the views beyond a user's scope.
     scripts << QStringLiteral(":/db/postgresql/20_security.sql");
     scripts << QStringLiteral(":/db/postgresql/23_search_keys.sql");   // the names' search keys
+    scripts << QStringLiteral(":/db/postgresql/21_reminders.sql");   // reminders' states and neglect rules, with their policies
     return scripts;
 }
 

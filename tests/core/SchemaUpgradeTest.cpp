@@ -187,13 +187,20 @@ TEST_F(SchemaUpgradeTest, AFileOfEveryEarlierVersionReachesTheCurrentOne)
 {
     if (testdb::OnServer())
         GTEST_SKIP() << "the file's upgrade";
-    for (int version = 0; version < Schema::Current(); ++version) {
+    // Version 0 and the version of every step but the last.
+    QList<int> versions{0};
+    for (const Schema::TStep& s : Schema::Steps())
+        if (s.version < Schema::Current())
+            versions << s.version;
+    for (qsizetype i = 0; i < versions.size(); ++i) {
+        const int version = versions[i];
+        const int next = i + 1 < versions.size() ? versions[i + 1] : Schema::Current();
         SCOPED_TRACE("version " + std::to_string(version));
         const QString path = MakeVersion0(QStringLiteral("v%1.mdb").arg(version));
         if (version > 0) {
             // A file of that version: the steps up to it, the next one failing.
-            Schema::AfterStepForTests = [version](int step) {
-                if (step == version + 1)
+            Schema::AfterStepForTests = [next](int step) {
+                if (step == next)
                     throw std::runtime_error("stop");
             };
             EXPECT_FALSE(Schema::UpgradeFile(path, BackupFolder()).problem.isEmpty());

@@ -34,7 +34,7 @@ TEST_F(DeskTest, PanelTitlesCountTheirRowsAndANewItemForTodayShowsAtOnce)
     auto* desk = qobject_cast<TWarnForm*>(form.CurrentScreen());
     ASSERT_NE(desk, nullptr);
     EXPECT_EQ(Titles(desk), (QStringList{"最新回款（0）", "本月销售精英排行榜(前10名)（0）", "日程提醒（1）", "客户生日提醒（0）",
-                                         "产品到期提醒（0）"}));
+                                         "产品到期提醒（0）", "久未跟进客户（0）"}));
 
     // 新增日程 from the tool bar, two items saved (one of them today) before 关闭.
     OnModal([&](QDialog* dialog) {

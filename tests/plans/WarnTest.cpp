@@ -220,7 +220,7 @@ TEST_F(WarnTest, EveryPanelsQueryIsAnIndexSearch)
     FillForPlans("hb_CustomerPerson", {"Birthday"});
     Show();
     const QList<TQueryModel*> panels = desk->findChildren<TQueryModel*>();
-    ASSERT_EQ(panels.size(), 5);
+    ASSERT_EQ(panels.size(), 6);
     for (TQueryModel* panel : panels) {
         const QString sql = panel->query().lastQuery();
         const TQueryPlan plan = TQueryPlan::Of(sql, panel->query().boundValues());
