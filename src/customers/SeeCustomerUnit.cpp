@@ -1,5 +1,7 @@
 #include "customers/SeeCustomerUnit.h"
 
+#include "customers/AttachmentBlock.h"
+
 #include "data/CustomerFields.h"
 #include "data/SqlDialect.h"
 #include "data/dmUnit.h"
@@ -54,6 +56,10 @@ TSeeCustomerForm::TSeeCustomerForm(QWidget* parent)
     bsSkinDBGrid1 = MakeGrid(MakePage(bsSkinPageControl1, "bsSkinTabSheet2", "联系人信息"), "bsSkinDBGrid1", PersonQuery);
     bsSkinDBGrid2 = MakeGrid(MakePage(bsSkinPageControl1, "bsSkinTabSheet3", "拜访记录"), "bsSkinDBGrid2", VisitQuery);
     bsSkinDBGrid3 = MakeGrid(MakePage(bsSkinPageControl1, "bsSkinTabSheet4", "订单情况"), "bsSkinDBGrid3", OrderQuery);
+    // The customer's documents (its orders' and visits' included).
+    QWidget* attachmentPage = MakePage(bsSkinPageControl1, "AttachmentSheet", "附件");
+    Attachments = new TAttachmentBlock(attachmentPage);
+    (new QVBoxLayout(attachmentPage))->addWidget(Attachments);
     bsSkinPageControl1->setCurrentIndex(0);
 
     // A way out besides Esc.
@@ -72,6 +78,7 @@ void TSeeCustomerForm::FormShow()
     LoadContacts();
     LoadVisits();
     LoadOrders();
+    Attachments->SetOwner({RecordID});
 }
 
 void TSeeCustomerForm::ShowRecord()

@@ -188,6 +188,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/06_imports.sql");   // the import record
     // The users' group role, rights, row-level security and the views beyond a user's scope.
     scripts << QStringLiteral(":/db/postgresql/20_security.sql");
+    // Documents, with their rights and policy (after the rights of the tables made before).
+    scripts << QStringLiteral(":/db/postgresql/21_attachments.sql");
     return scripts;
 }
 
