@@ -36,12 +36,10 @@ BEGIN
     END IF;
     RETURN NULL;
 END $$;
-DROP TRIGGER IF EXISTS hb_VisitInfo_AttachmentCustomer ON hb_VisitInfo;
-CREATE TRIGGER hb_VisitInfo_AttachmentCustomer AFTER UPDATE OF CusID ON hb_VisitInfo
+CREATE OR REPLACE TRIGGER hb_VisitInfo_AttachmentCustomer AFTER UPDATE OF CusID ON hb_VisitInfo
     FOR EACH ROW WHEN (NEW.CusID IS NOT NULL AND NEW.CusID IS DISTINCT FROM OLD.CusID)
     EXECUTE FUNCTION crm_attachment_customer();
-DROP TRIGGER IF EXISTS hb_OrderInfo_AttachmentCustomer ON hb_OrderInfo;
-CREATE TRIGGER hb_OrderInfo_AttachmentCustomer AFTER UPDATE OF CusId ON hb_OrderInfo
+CREATE OR REPLACE TRIGGER hb_OrderInfo_AttachmentCustomer AFTER UPDATE OF CusId ON hb_OrderInfo
     FOR EACH ROW WHEN (NEW.CusId IS NOT NULL AND NEW.CusId IS DISTINCT FROM OLD.CusId)
     EXECUTE FUNCTION crm_attachment_customer();
 
@@ -50,13 +48,15 @@ CREATE TRIGGER hb_OrderInfo_AttachmentCustomer AFTER UPDATE OF CusId ON hb_Order
 -- columns as for the customers' other rows, the adder of a document on an order or visit whose
 -- customer lies outside his scope. The scope functions run once per statement.
 ALTER TABLE hb_Attachment ENABLE ROW LEVEL SECURITY;
-DROP POLICY IF EXISTS crm_scope ON hb_Attachment;
 DO $$
 DECLARE
     visible text := '(SELECT crm_scope()) = 0 OR ((SELECT crm_scope()) = 1 AND DeptID = (SELECT crm_dept_id()))'
                     ' OR ((SELECT crm_scope()) = 2 AND UserID = (SELECT crm_user_id()))'
                     ' OR EXISTS (SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = hb_Attachment.CusID)';
 BEGIN
+    IF EXISTS (SELECT 1 FROM pg_policies WHERE schemaname = current_schema() AND tablename = 'hb_attachment' AND policyname = 'crm_scope') THEN
+        DROP POLICY crm_scope ON hb_Attachment;
+    END IF;
     EXECUTE format('CREATE POLICY crm_scope ON hb_Attachment USING (%s) WITH CHECK (%s)', visible, visible);
     EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON hb_Attachment TO %I', crm_group());
     EXECUTE format('ALTER FUNCTION crm_attachment_customer() SET search_path = %I, pg_temp', current_schema());

@@ -127,6 +127,31 @@ protected:
         }
     }
 
+    // Opens the overview of customerId; the time it took in ms, and its grid's rows. The program
+    // has shown its windows before (the list the overview is opened from): one overview of another
+    // customer is opened first, so that what Qt does once per program is not counted.
+    qint64 TimedOverview(int customerId, int* rows)
+    {
+        {
+            OnModal([](QDialog* dlg) { dlg->reject(); });
+            TSeeCustomerForm warm;
+            warm.EditMode = "see";
+            warm.RecordID = AddCustomer("W" + QString::number(customerId), "先看的客户", CurrentUser.UserID.toInt());
+            warm.Open();
+        }
+        OnModal([rows](QDialog* dlg) {
+            *rows = Child<QTableView>(dlg, "AttachmentGrid")->model()->rowCount();
+            dlg->reject();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        TSeeCustomerForm form;
+        form.EditMode = "see";
+        form.RecordID = customerId;
+        form.Open();
+        return timer.elapsed();
+    }
+
     QTemporaryDir files;
     int customer = 0;
 };
@@ -451,21 +476,8 @@ TEST_F(AttachmentTest, ACustomerWithTwoHundredDocumentsOpensItsOverviewAtOnce)
     EXPECT_FALSE(plan.ReadsAWholeTable()) << plan.text.toStdString();
     EXPECT_FALSE(plan.Sorts()) << plan.text.toStdString();
 
-    qint64 elapsed = -1;
     int rows = 0;
-    OnModal([&](QDialog* dlg) {
-        rows = Child<QTableView>(dlg, "AttachmentGrid")->model()->rowCount();
-        dlg->reject();
-    });
-    QElapsedTimer timer;
-    timer.start();
-    {
-        TSeeCustomerForm form;
-        form.EditMode = "see";
-        form.RecordID = customer;
-        form.Open();
-        elapsed = timer.elapsed();
-    }
+    const qint64 elapsed = TimedOverview(customer, &rows);
     EXPECT_EQ(rows, 200);
     EXPECT_LT(elapsed, 100) << "ms to open the overview";
 }
@@ -624,8 +636,33 @@ TEST_F(AttachmentTest, OnTheServerDocumentsFollowTheirCustomersScope)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("AsLi"));
+
+    // The program logged in as him: his customer with 200 documents opens at once, the list
+    // found through the customer's index under the policy.
+    const QByteArray bytes = Bytes(64 * 1024, 61);
+    for (int i = 0; i < 199; ++i)
+        Sql("insert into hb_Attachment(CusID,FileName,FileSize,UserID,UserName,AddTime,Data) values(?,?,?,?,'张三','2026-03-01 08:00:00',?)",
+            {his, QStringLiteral("文档%1.pdf").arg(i), bytes.size(), me, bytes});
+    Sql("insert into hb_Attachment(CusID,FileName,FileSize,UserID,DeptID,Data) select 10000 + i % 100, 'f', 1, "
+        "1000 + i % 40, 100 + i % 5, '\\x00'::bytea from generate_series(1, 5000) i");
+    Sql("analyze hb_Attachment");
+    const QString ownerUri = testdb::ServerUri(serverDatabase);
+    dm().SetServer(userUri);
+    dm().SignIn(server::RoleName(login), QStringLiteral("li-secret"));
+    LoginAs(li);
+    const TStatement page = attachments::List({his}).Page(0, 256);
+    const TQueryPlan plan = TQueryPlan::Of(page.sql, page.params);
+    EXPECT_TRUE(plan.UsesIndex("ix_Attachment_CusID")) << plan.text.toStdString();
+    EXPECT_FALSE(plan.ScansFromEndToEnd()) << plan.text.toStdString();
+    EXPECT_EQ(Values("select row_security_active('hb_attachment')"), QStringList{"true"}) << "planned under the policy";
+    int rows = 0;
+    const qint64 elapsed = TimedOverview(his, &rows);
+    EXPECT_EQ(rows, 200);
+    EXPECT_LT(elapsed, 100) << "ms to open the overview as a salesperson";
+    dm().SetServer(ownerUri);
+    Sql("delete from hb_Attachment where CusID>=10000 or FileName like '文档%'");
     Sql(QStringLiteral("drop role if exists %1").arg(server::RoleName(login)));
-    EXPECT_EQ(Documents(), 4);
+    EXPECT_EQ(Documents(), 3) << "the forged one is not stored";
 }
 }
 
