@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -77,10 +78,20 @@ TAttachmentBlock::TAttachmentBlock(QWidget* parent, const QString& caption)
     buttons->addWidget(hint, 1);
     for (QPushButton* button : {add, open, save, remove})
         buttons->addWidget(button);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (!caption.isEmpty())
-        layout->addWidget(ui::Caption(this, caption));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* layout = outer;
+    if (!caption.isEmpty()) {
+        // Among an editor's inputs: framed under its caption, a few rows high, so that the
+        // editor's own inputs keep their room.
+        auto* frame = new QGroupBox(caption, this);
+        frame->setObjectName(QStringLiteral("AttachmentFrame"));
+        outer->addWidget(frame);
+        layout = new QVBoxLayout(frame);
+        grid->setMinimumHeight(80);
+        grid->setMaximumHeight(EditorGridHeight);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    }
     layout->addWidget(grid, 1);
     layout->addLayout(buttons);
 

@@ -16,8 +16,11 @@ class TQueryModel;
 class TAttachmentBlock : public QWidget {
     Q_OBJECT
 public:
-    // caption, when given, stands above the grid (in an editor among other inputs).
+    // caption, when given, frames the block (in an editor among other inputs), whose grid then
+    // is at most EditorGridHeight high; an editor grows by EditorHeight for it.
     explicit TAttachmentBlock(QWidget* parent = nullptr, const QString& caption = {});
+    static constexpr int EditorGridHeight = 130;
+    static constexpr int EditorHeight = 210;
 
     // Shows owner's documents and offers the buttons.
     void SetOwner(const attachments::TOwner& owner);

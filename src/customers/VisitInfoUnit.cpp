@@ -84,7 +84,7 @@ TVisitInfoForm::TVisitInfoForm(QWidget* parent) : TEditorDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    Attachments = new TAttachmentBlock(this, "附件：");
+    Attachments = new TAttachmentBlock(this, "附件");
     layout->addWidget(Attachments);
     auto* buttons = ui::ButtonRow({bsSkinButton1, bsSkinButton2});
     layout->addLayout(buttons);

@@ -188,8 +188,9 @@ TOrderForm::TOrderForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addWidget(OrderInfo, 1);
-    Attachments = new TAttachmentBlock(this, QStringLiteral("附件："));
+    Attachments = new TAttachmentBlock(this, QStringLiteral("附件"));
     layout->addWidget(Attachments);
+    resize(width(), height() + TAttachmentBlock::EditorHeight);
     layout->addLayout(buttons);
 
     OrderInfo->installEventFilter(this);
