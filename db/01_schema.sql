@@ -348,3 +348,39 @@ CREATE TABLE hb_UpgradeRename (
     NewValue    TEXT,
     Shown       INTEGER                   -- 1 once shown
 ) STRICT;
+
+-- Documents ----------------------------------------------------------------------------------------
+
+-- Documents kept with a customer, one of its orders or one of its visits (the order's or visit's
+-- key beside the customer's; the customer is always stored, so that its documents follow it).
+-- Here, not in a script of its own, because a restore makes its tables from this script alone.
+-- The document's bytes come last, so that reading the other columns never walks its pages.
+CREATE TABLE hb_Attachment (
+    ID          INTEGER PRIMARY KEY AUTOINCREMENT,
+    CusID       INTEGER NOT NULL,
+    OrderKey    INTEGER,                  -- hb_OrderInfo.ID of an order's document
+    VisitKey    INTEGER,                  -- hb_VisitInfo.ID of a visit's document
+    FileName    TEXT NOT NULL,            -- as the file was named, extension and all
+    FileSize    INTEGER NOT NULL,         -- bytes
+    FileType    TEXT,                     -- MIME type, from the name and content
+    UserID      INTEGER,                  -- who added it
+    UserName    TEXT,
+    DeptID      INTEGER,
+    DeptName    TEXT,
+    AddTime     TEXT,                     -- yyyy-MM-dd HH:mm:ss
+    Data        BLOB NOT NULL
+) STRICT;
+CREATE INDEX ix_Attachment_CusID    ON hb_Attachment (CusID, ID);
+CREATE INDEX ix_Attachment_OrderKey ON hb_Attachment (OrderKey, ID);
+CREATE INDEX ix_Attachment_VisitKey ON hb_Attachment (VisitKey, ID);
+-- A visit or order given to another customer takes its documents along.
+CREATE TRIGGER hb_VisitInfo_AttachmentCustomer AFTER UPDATE OF CusID ON hb_VisitInfo
+WHEN new.CusID IS NOT NULL AND new.CusID IS NOT old.CusID
+BEGIN
+    UPDATE hb_Attachment SET CusID = new.CusID WHERE VisitKey = new.ID;
+END;
+CREATE TRIGGER hb_OrderInfo_AttachmentCustomer AFTER UPDATE OF CusId ON hb_OrderInfo
+WHEN new.CusId IS NOT NULL AND new.CusId IS NOT old.CusId
+BEGIN
+    UPDATE hb_Attachment SET CusID = new.CusId WHERE OrderKey = new.ID;
+END;

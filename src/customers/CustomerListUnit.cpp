@@ -6,6 +6,7 @@
 #include "data/SunUnit.h"
 #include "data/DbError.h"
 #include "data/dmUnit.h"
+#include "customers/AttachmentStore.h"
 #include "customers/CustomerInfoUnit.h"
 #include "customers/CustomerMerge.h"
 #include "customers/ImportUnit.h"
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 namespace {
+const QString AttachmentsFirst = QStringLiteral("请先删除此客户的附件，再删除此客户！");
 TListConfig CustomerListConfig()
 {
     TListConfig c;
@@ -130,21 +132,30 @@ void TCustomerListForm::DeleteCustomer()
         ui::ShowMessage("请先删除联系人，再删除此客户！");
         return;
     }
+    // Documents are kept as contacts are: deleted one by one first, never with the customer.
+    if (attachments::CountForCustomer(id) > 0) {
+        ui::ShowMessage(AttachmentsFirst);
+        return;
+    }
     if (!ui::AskQuestion("是否删除当前记录？", "提示"))
         return;
     bool hasContacts = false;
+    bool hasAttachments = false;
     ui::RunGuarded([&] {
         // Held first, so that no contact is added for it between the check and the delete.
         TTransaction transaction;
         dm().HoldRows("hb_CustomerInfo", "ID", id, DbError::SentenceOf(DbError::Kind::Gone), true);
         hasContacts = GetSqlCount(SqlDialect::CountCustomerRows("hb_CustomerPerson", "CusID"), {id}) > 0;
-        if (!hasContacts) {
+        hasAttachments = !hasContacts && attachments::CountForCustomer(id) > 0;
+        if (!hasContacts && !hasAttachments) {
             dm().DeleteRow("hb_CustomerInfo", id);
             transaction.commit();
         }
     });
     if (hasContacts)
         ui::ShowMessage("请先删除联系人，再删除此客户！");
+    if (hasAttachments)
+        ui::ShowMessage(AttachmentsFirst);
     RefreshList();
 }
 

@@ -242,6 +242,9 @@ TMergeCounts TCustomerMerge::Run()
         counts.*t.count = dm().Change(QStringLiteral("update %1 set %2=?, CusName=? where %2=?")
                                           .arg(QLatin1String(t.table), QLatin1String(t.keyColumn)),
                                       {keptId, name, duplicateId});
+    // The duplicate's documents, its orders' and visits' among them (which those rows' triggers
+    // have moved already).
+    dm().Change(QStringLiteral("update hb_Attachment set CusID=? where CusID=?"), {keptId, duplicateId});
     // On the server the moves reach only the rows of the user's scope: a duplicate that other
     // users' rows still name is not deleted from under them.
     for (const TReferringTable& t : ReferringTables) {

@@ -1,6 +1,7 @@
 #include "customers/SeeCustomerUnit.h"
 
 #include "customers/CustomerTimeline.h"
+#include "customers/AttachmentBlock.h"
 
 #include "data/CustomerFields.h"
 #include "data/SqlDialect.h"
@@ -57,6 +58,10 @@ TSeeCustomerForm::TSeeCustomerForm(QWidget* parent)
     bsSkinDBGrid2 = MakeGrid(MakePage(bsSkinPageControl1, "bsSkinTabSheet3", "拜访记录"), "bsSkinDBGrid2", VisitQuery);
     bsSkinDBGrid3 = MakeGrid(MakePage(bsSkinPageControl1, "bsSkinTabSheet4", "订单情况"), "bsSkinDBGrid3", OrderQuery);
     new TTimelineTab(bsSkinPageControl1);   // the customer's story, newest first
+    // The customer's documents (its orders' and visits' included).
+    QWidget* attachmentPage = MakePage(bsSkinPageControl1, "AttachmentSheet", "附件");
+    Attachments = new TAttachmentBlock(attachmentPage);
+    (new QVBoxLayout(attachmentPage))->addWidget(Attachments);
     bsSkinPageControl1->setCurrentIndex(0);
 
     // A way out besides Esc.
@@ -77,6 +82,7 @@ void TSeeCustomerForm::FormShow()
     LoadOrders();
     if (auto* timeline = findChild<TTimelineTab*>())
         timeline->Load(RecordID);
+    Attachments->SetOwner({RecordID});
 }
 
 void TSeeCustomerForm::ShowRecord()

@@ -3,6 +3,7 @@
 #include "ui/EditorDialog.h"
 
 class QTabWidget;
+class TAttachmentBlock;
 class QTableView;
 class TQueryModel;
 
@@ -32,4 +33,5 @@ private:
     TQueryModel* PersonQuery;
     TQueryModel* VisitQuery;
     TQueryModel* OrderQuery;
+    TAttachmentBlock* Attachments;   // the tab 附件
 };

@@ -1,5 +1,7 @@
 #include "customers/VisitInfoUnit.h"
 
+#include "customers/AttachmentBlock.h"
+
 #include "data/Clock.h"
 #include "data/CurrentUser.h"
 #include "data/DbError.h"
@@ -82,6 +84,8 @@ TVisitInfoForm::TVisitInfoForm(QWidget* parent) : TEditorDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    Attachments = new TAttachmentBlock(this, "附件");
+    layout->addWidget(Attachments);
     auto* buttons = ui::ButtonRow({bsSkinButton1, bsSkinButton2});
     layout->addLayout(buttons);
 
@@ -96,6 +100,10 @@ void TVisitInfoForm::FormShow()
     FillDatumCombo(VisState, "A001");
     if (EditMode == QStringLiteral("edit"))
         ShowRecord();
+    if (EditMode == QStringLiteral("edit"))
+        Attachments->SetOwner({CustomerID.toLongLong(), 0, RecordID});
+    else
+        Attachments->SetUnavailable("拜访记录保存后，修改该记录时可添加附件。");
 }
 
 void TVisitInfoForm::ShowRecord()

@@ -9,6 +9,7 @@ class QPlainTextEdit;
 class QPushButton;
 class TTimeEdit;
 class QToolButton;
+class TAttachmentBlock;
 
 // The visit editor (caption "拜访情况"): records visits of a customer one after another, or changes
 // the visit the list had selected; every save stamps the customer with the visit's state and date.
@@ -46,4 +47,5 @@ private:
     QToolButton* bsSkinSpeedButton1;
     QPushButton* bsSkinButton1;
     QPushButton* bsSkinButton2;
+    TAttachmentBlock* Attachments;   // the stored visit's documents
 };

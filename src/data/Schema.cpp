@@ -318,6 +318,33 @@ void RemindersOnServer(QSqlDatabase& db)
     for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/21_reminders.sql"))))
         Exec(db, statement);
     NeglectSettingsMenu(db);
+// --- Step 8: documents of customers, orders and visits ---------------------------------------------
+
+// The file's table, indexes and triggers as db/01_schema.sql makes them.
+void AttachmentsOnFile(QSqlDatabase& db)
+{
+    ExecNative(db, QStringLiteral(
+        "CREATE TABLE hb_Attachment (ID INTEGER PRIMARY KEY AUTOINCREMENT, CusID INTEGER NOT NULL, OrderKey INTEGER, "
+        "VisitKey INTEGER, FileName TEXT NOT NULL, FileSize INTEGER NOT NULL, FileType TEXT, UserID INTEGER, UserName TEXT, "
+        "DeptID INTEGER, DeptName TEXT, AddTime TEXT, Data BLOB NOT NULL) STRICT;"
+        "CREATE INDEX ix_Attachment_CusID ON hb_Attachment (CusID, ID);"
+        "CREATE INDEX ix_Attachment_OrderKey ON hb_Attachment (OrderKey, ID);"
+        "CREATE INDEX ix_Attachment_VisitKey ON hb_Attachment (VisitKey, ID);"
+        "CREATE TRIGGER hb_VisitInfo_AttachmentCustomer AFTER UPDATE OF CusID ON hb_VisitInfo "
+        "WHEN new.CusID IS NOT NULL AND new.CusID IS NOT old.CusID "
+        "BEGIN UPDATE hb_Attachment SET CusID = new.CusID WHERE VisitKey = new.ID; END;"
+        "CREATE TRIGGER hb_OrderInfo_AttachmentCustomer AFTER UPDATE OF CusId ON hb_OrderInfo "
+        "WHEN new.CusId IS NOT NULL AND new.CusId IS NOT old.CusId "
+        "BEGIN UPDATE hb_Attachment SET CusID = new.CusId WHERE OrderKey = new.ID; END;"),
+        QStringLiteral("hb_Attachment"));
+}
+
+// The server's script as the set-up runs it (each of its statements can run twice).
+void AttachmentsOnServer(QSqlDatabase& db)
+{
+    const QString script = QStringLiteral(":/db/postgresql/21_attachments.sql");
+    for (const QString& statement : server::SplitStatements(ReadResource(script)))
+        Exec(db, statement);
 }
 
 void SetServerVersion(QSqlDatabase& db, int version)
@@ -372,6 +399,7 @@ const QList<TStep>& Steps()
          [](QSqlDatabase& db) { UniqueNumbers(db, true); }},
         {6, QStringLiteral("客户、联系人、订单和回款的拼音检索与排序"), SearchKeysOnFile, SearchKeysOnServer},
         {7, QStringLiteral("日程和回访提醒、久未跟进客户"), RemindersOnFile, RemindersOnServer},
+        {8, QStringLiteral("客户、订单和拜访的附件"), AttachmentsOnFile, AttachmentsOnServer},
     };
     return steps;
 }

@@ -190,6 +190,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/20_security.sql");
     scripts << QStringLiteral(":/db/postgresql/23_search_keys.sql");   // the names' search keys
     scripts << QStringLiteral(":/db/postgresql/21_reminders.sql");   // reminders' states and neglect rules, with their policies
+    // Documents, with their rights and policy (after the rights of the tables made before).
+    scripts << QStringLiteral(":/db/postgresql/21_attachments.sql");
     return scripts;
 }
 

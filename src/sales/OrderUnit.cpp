@@ -1,5 +1,7 @@
 #include "sales/OrderUnit.h"
 
+#include "customers/AttachmentBlock.h"
+
 #include "data/Clock.h"
 #include "data/CurrentUser.h"
 #include "data/DbError.h"
@@ -186,6 +188,9 @@ TOrderForm::TOrderForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addWidget(OrderInfo, 1);
+    Attachments = new TAttachmentBlock(this, QStringLiteral("附件"));
+    layout->addWidget(Attachments);
+    resize(width(), height() + TAttachmentBlock::EditorHeight);
     layout->addLayout(buttons);
 
     OrderInfo->installEventFilter(this);
@@ -243,6 +248,10 @@ void TOrderForm::FormShow()
         OrderInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
         ShowRecord();
     }
+    if (EditMode == QLatin1String("see"))
+        Attachments->SetOwner({CusId.toLongLong(), RecordID, 0});
+    else
+        Attachments->SetUnavailable(QStringLiteral("订单保存后，查看该订单时可添加附件。"));
 }
 
 // Delete empties the current cell, so that a chosen product or reminder date can be taken back.

@@ -8,6 +8,7 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
+class TAttachmentBlock;
 
 // The order editor (caption "订单信息"): a header and up to ten product lines. In "add" mode it
 // stores one order after another for the same customer; in "see" mode it shows the stored order
@@ -82,4 +83,5 @@ private:
     QPushButton* btnClose;
     bool filling = false;   // the program writes cells; no product lookup meanwhile
     QString lastComplaint;  // the fault named last, so that one commit does not name it twice
+    TAttachmentBlock* Attachments;   // the stored order's documents
 };
