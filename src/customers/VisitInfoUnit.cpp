@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -96,6 +97,20 @@ void TVisitInfoForm::FormShow()
     FillDatumCombo(VisState, "A001");
     if (EditMode == QStringLiteral("edit"))
         ShowRecord();
+    shownNotes = Notes();
+}
+
+QString TVisitInfoForm::Notes() const { return GTMB->toPlainText() + QChar(0) + GTNR->toPlainText(); }
+
+void TVisitInfoForm::keyPressEvent(QKeyEvent* event)
+{
+    // Esc after notes were typed asks first, as the other editors do.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && EditMode != QLatin1String("see") &&
+        Notes() != shownNotes && !ui::AskQuestion(QStringLiteral("是否放弃所做的修改？"))) {
+        event->accept();
+        return;
+    }
+    TEditorDialog::keyPressEvent(event);
 }
 
 void TVisitInfoForm::ShowRecord()
@@ -165,8 +180,9 @@ QVariantList TVisitInfoForm::StoredValues() const
 
 void TVisitInfoForm::StampCustomer()
 {
-    // The customer carries the state and date of the visit saved last; a failure here is silent.
-    ExecSql(SqlDialect::StampVisit(),
+    // The customer carries the state and date of the visit saved last, in the visit's transaction:
+    // a failure fails the save.
+    dm().Run(SqlDialect::StampVisit(),
             {VisState->currentText(), ui::DateText(VisDate->date()),
              CustomerID.isEmpty() ? QVariant() : QVariant(CustomerID.toLongLong())});
 }
@@ -199,6 +215,7 @@ void TVisitInfoForm::ClearRecord()
     VisPerson->clear();
     GTMB->clear();
     GTNR->clear();
+    shownNotes = Notes();
 }
 
 void TVisitInfoForm::EditRecord()

@@ -256,6 +256,20 @@ void UniqueNumbers(QSqlDatabase& db, bool server)
     }
 }
 
+// --- Step 3: the guards' count of every row on the server ---------------------------------------
+
+void GuardsOnFile(QSqlDatabase& db)
+{
+    // The file has no data scopes: its guards count with a plain statement.
+    Q_UNUSED(db);
+}
+
+void GuardsOnServer(QSqlDatabase& db)
+{
+    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/21_guards.sql"))))
+        Exec(db, statement);
+}
+
 void SetServerVersion(QSqlDatabase& db, int version)
 {
     Exec(db, QStringLiteral("update hb_SchemaVersion set Version=?"), {version});
@@ -306,6 +320,7 @@ const QList<TStep>& Steps()
         {1, QStringLiteral("每个表按类型严格存储"), StrictTablesOnFile, VersionTableOnServer},
         {2, QStringLiteral("客户编号、订单编号、回款编号和登录名称唯一"), [](QSqlDatabase& db) { UniqueNumbers(db, false); },
          [](QSqlDatabase& db) { UniqueNumbers(db, true); }},
+        {3, QStringLiteral("删除前的检查看到所有用户的记录"), GuardsOnFile, GuardsOnServer},
     };
     return steps;
 }

@@ -188,6 +188,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/06_imports.sql");   // the import record
     // The users' group role, rights, row-level security and the views beyond a user's scope.
     scripts << QStringLiteral(":/db/postgresql/20_security.sql");
+    // The counts of the guards that must see every row.
+    scripts << QStringLiteral(":/db/postgresql/21_guards.sql");
     return scripts;
 }
 
