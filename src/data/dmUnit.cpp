@@ -374,7 +374,14 @@ QSqlDatabase Tdm::SysConn()
     if (db.isOpen() && openTransactions == 0 && !OpenFileIsCurrent(connectionName, databasePath)) {
         // The file was replaced under the connection (a restore, another window's restore): a
         // connection that stayed on the old file would read and write a file no longer the
-        // database. Closed and opened again on the file now at the path.
+        // database. Closed and opened again on the file now at the path. Its write-ahead log,
+        // still at the path beside the new file, is first emptied into the old file: a log left
+        // with its pages would be read into the new file by the next connection.
+        {
+            QSqlQuery checkpoint(db);
+            checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        db = QSqlDatabase();
         Close();
         return SysConn();
     }

@@ -176,11 +176,18 @@ TEST_F(SecondRoundTest, TheServerDroppingDuringASaveEndsInItsSentenceAndTheTrans
     const qlonglong backend = pid.value(0).toLongLong();
     // While the save unwinds, no new connection can be made: a destructor that connected again
     // would throw during the unwinding and end the program.
+    // Connections are refused from elsewhere: a database cannot refuse them from inside.
+    QSqlDatabase maintenance = Tdm::OpenServer(testdb::ServerUri("postgres"), "Maintenance");
+    auto allowConnections = [&](bool allow) {
+        QSqlQuery q(maintenance);
+        EXPECT_TRUE(q.exec(QString("alter database \"%1\" allow_connections %2").arg(serverDatabase, allow ? "true" : "false")))
+            << q.lastError().text().toStdString();
+    };
     bool reported = false;
     try {
         TTransaction transaction;
         dm().Run("insert into hb_ProductInfo(ProductCode,ProductName,SalePrice) values('L1','断开前',1)");
-        OtherRun(QString("alter database \"%1\" allow_connections false").arg(serverDatabase));
+        allowConnections(false);
         OtherRun("select pg_terminate_backend(?)", {backend});
         dm().Run("insert into hb_ProductInfo(ProductCode,ProductName,SalePrice) values('L2','断开后',1)");
         transaction.commit();
@@ -190,7 +197,10 @@ TEST_F(SecondRoundTest, TheServerDroppingDuringASaveEndsInItsSentenceAndTheTrans
     }
     EXPECT_TRUE(reported);
     EXPECT_FALSE(dm().InTransaction());
-    OtherRun(QString("alter database \"%1\" allow_connections true").arg(serverDatabase));
+    allowConnections(true);
+    maintenance.close();
+    maintenance = QSqlDatabase();
+    QSqlDatabase::removeDatabase("Maintenance");
     // The next statement connects again, and nothing of the broken save is stored.
     QSqlQuery count = dm().Run("select count(*) from hb_ProductInfo where ProductCode in ('L1','L2')");
     ASSERT_TRUE(count.next());
