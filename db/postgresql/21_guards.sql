@@ -3,7 +3,7 @@
 -- "does this user still own records?", "is the record there at all, or handed to someone else?")
 -- would hear "none" where rows of others exist. This count runs as the owner and answers for the
 -- few pairs of table and column such guards ask about, and only to a user of the program.
-CREATE FUNCTION crm_guard_count(p_tbl text, p_col text, p_value text) RETURNS bigint
+CREATE OR REPLACE FUNCTION crm_guard_count(p_tbl text, p_col text, p_value text) RETURNS bigint
 LANGUAGE plpgsql STABLE SECURITY DEFINER
 AS $$
 DECLARE
@@ -29,7 +29,7 @@ END $$;
 -- A renamed customer's name follows into every row that keeps a copy of it (contacts, visits,
 -- orders, payments), also those of other users, in the transaction of the rename: the copies take
 -- the name the customer holds, whatever the caller passes.
-CREATE FUNCTION crm_copy_customer_name(p_customer bigint) RETURNS void
+CREATE OR REPLACE FUNCTION crm_copy_customer_name(p_customer bigint) RETURNS void
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER
 AS $$
 DECLARE
@@ -50,7 +50,7 @@ END $$;
 
 -- A payment's order, whoever owns it, held against other payments and changes until the commit:
 -- its total and what was paid so far (no row when there is no such order).
-CREATE FUNCTION crm_hold_order(p_order text) RETURNS TABLE (total double precision, paid double precision)
+CREATE OR REPLACE FUNCTION crm_hold_order(p_order text) RETURNS TABLE (total double precision, paid double precision)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER
 AS $$
 BEGIN
