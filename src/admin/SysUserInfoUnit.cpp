@@ -200,11 +200,10 @@ void TSysUserInfoForm::btnCloseClick() { reject(); }
 bool TSysUserInfoForm::CheckAccount()
 {
     const qlonglong self = EditMode == QLatin1String("edit") ? RecordID : -1;
-    // Compared as the login compares it (the column ignores case).
-    if (GetSqlCount(QStringLiteral("select count(1) from hb_SysUser where ") + SqlDialect::SameName(QStringLiteral("LogName")) +
-                        QStringLiteral(" and State='在职' and ID<>?"),
-                    {LogName->text(), self}) > 0) {
-        ui::ShowMessage(QStringLiteral("此登录名称已被其他用户使用！"));
+    // Whether the login name is taken is decided inside the save's transaction (NameTaken).
+    if (self < 0 && Pwd->text().isEmpty()) {
+        ui::ShowMessage(QStringLiteral("密码不能为空！"));
+        Pwd->setFocus(Qt::OtherFocusReason);
         return false;
     }
     if (self > 0 && QString::number(self) == CurrentUser.UserID) {
@@ -219,6 +218,30 @@ bool TSysUserInfoForm::CheckAccount()
         }
     }
     return true;
+}
+
+namespace {
+const QString NameTakenText = QStringLiteral("此登录名称已被其他用户使用！");
+
+// Inside the save's transaction: another serving user with this login name (compared as the login
+// compares it, without regard to case) refuses the save with the check's sentence.
+void RefuseTakenName(const QString& login, qlonglong self)
+{
+    if (GetSqlCount(QStringLiteral("select count(1) from hb_SysUser where ") + SqlDialect::SameName(QStringLiteral("LogName")) +
+                        QStringLiteral(" and State='在职' and ID<>?"),
+                    {login, self}) > 0)
+        throw DbError(DbError::Kind::Duplicate, NameTakenText, QStringLiteral("hb_SysUser LogName=%1").arg(login));
+}
+
+// A refusal of the unique index (another administrator stored the name meanwhile) gets the
+// check's sentence; anything else the standard one.
+void ShowSaveFailure(const QString& action, const DbError& e)
+{
+    if (e.IsDuplicateKey())
+        ui::ShowMessage(NameTakenText);
+    else
+        ui::ShowFailure(action, e);
+}
 }
 
 QStringList TSysUserInfoForm::StoredColumns() const
@@ -246,11 +269,12 @@ void TSysUserInfoForm::SaveRecord()
     values << HashLoginPassword(Pwd->text());
     try {
         TTransaction transaction;
+        RefuseTakenName(LogName->text(), -1);
         dm().InsertRow(QStringLiteral("hb_SysUser"), columns, values);
         SyncRole(LogName->text(), LogName->text(), Pwd->text());
         transaction.commit();
     } catch (const DbError& e) {
-        ui::ShowFailure(QStringLiteral("无法保存记录"), e);
+        ShowSaveFailure(QStringLiteral("无法保存记录"), e);
         return;
     }
     ui::ShowMessage(QStringLiteral("记录保存成功！"));
@@ -275,13 +299,16 @@ void TSysUserInfoForm::EditRecord()
         values << HashLoginPassword(Pwd->text());
     }
     const QString previous = Loaded.value(QStringLiteral("LogName")).toString();
-    if (ui::Stored(
-            [&] {
-                TTransaction transaction;
-                dm().UpdateLoaded(QStringLiteral("hb_SysUser"), columns, values, Loaded);
-                SyncRole(previous, LogName->text(), Pwd->text());
-                transaction.commit();
-            },
-            QStringLiteral("记录修改成功！"), QStringLiteral("无法修改记录")))
-        accept();
+    try {
+        TTransaction transaction;
+        RefuseTakenName(LogName->text(), RecordID);
+        dm().UpdateLoaded(QStringLiteral("hb_SysUser"), columns, values, Loaded);
+        SyncRole(previous, LogName->text(), Pwd->text());
+        transaction.commit();
+    } catch (const DbError& e) {
+        ShowSaveFailure(QStringLiteral("无法修改记录"), e);
+        return;
+    }
+    ui::ShowMessage(QStringLiteral("记录修改成功！"));
+    accept();
 }

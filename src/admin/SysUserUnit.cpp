@@ -7,6 +7,7 @@
 #include "data/DbError.h"
 #include "data/ServerUnit.h"
 #include "data/SqlDialect.h"
+#include "data/SunUnit.h"
 #include "data/dmUnit.h"
 #include "ui/Dialogs.h"
 #include "ui/FormParts.h"
@@ -72,8 +73,8 @@ QString OwnedWork(qlonglong id)
     };
     QStringList parts;
     for (const Kind& kind : kinds) {
-        QSqlQuery q = dm().Run(QStringLiteral("select count(*) from %1 where UserID=?").arg(QLatin1String(kind.table)), {id});
-        const qlonglong n = q.next() ? q.value(0).toLongLong() : 0;
+        // Every row counts, also those beyond the administrator's own data scope.
+        const qlonglong n = CountEveryRow(QString::fromLatin1(kind.table), QStringLiteral("UserID"), id);
         if (n > 0)
             parts << QString::fromUtf8(kind.counted).arg(n);
     }

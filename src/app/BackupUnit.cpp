@@ -1,5 +1,7 @@
 #include "app/BackupUnit.h"
 
+#include "data/BackgroundCount.h"
+
 #include "data/Clock.h"
 #include "data/DataFolder.h"
 #include "data/DbError.h"
@@ -384,6 +386,40 @@ void WriteCopy(const QString& source, const QString& target, const QString& show
 // backup at source: every known table and column, nothing else, in one transaction; each table's
 // rows counted again in the new file. Raises DbError naming what is wrong (a failed write names the
 // file shown).
+// The largest key a restored table may have reached: room for a million more rows.
+constexpr qlonglong LargestRestoredKey = std::numeric_limits<qlonglong>::max() - 1000000;
+
+// The most bytes one value of a column may hold in a restored database: a mail's text up to
+// 4 MB, anything else up to 1 MB. No screen of the program writes more; a backup that holds more
+// was not written by it, and such a value would stall every list that shows it.
+qint64 LargestValue(const QString& table, const QString& column)
+{
+    if (table.compare(QLatin1String("hb_MailBody"), Qt::CaseInsensitive) == 0 &&
+        column.compare(QLatin1String("MailBody"), Qt::CaseInsensitive) == 0)
+        return 4 * 1024 * 1024;
+    return 1024 * 1024;
+}
+
+// Refuses a backup holding a value beyond its column's size (LargestValue), naming the first.
+void RefuseOversizedValues(TSqlite& conn, const QList<TProgramTable>& program)
+{
+    for (const TProgramTable& table : program) {
+        QStringList lengths;
+        for (const QString& column : table.columns)
+            lengths << QStringLiteral("max(length(cast(%1 as blob)))").arg(Quoted(column));
+        TStatement longest(conn, QStringLiteral("select %1 from backup.%2").arg(lengths.join(QLatin1Char(',')), Quoted(table.name)));
+        if (!longest.Next())
+            continue;
+        for (int i = 0; i < table.columns.size(); ++i) {
+            const qint64 bytes = longest.Int(i);
+            if (bytes > LargestValue(table.name, table.columns[i]))
+                throw DbError(QStringLiteral("备份文件中数据表 %1 的 %2 列有一个值长达 %3 字节，超出了本系统的限制，不能恢复。")
+                                  .arg(table.name, table.columns[i])
+                                  .arg(bytes));
+        }
+    }
+}
+
 void BuildFromBackup(const QString& source, const QString& target, const QString& shown, TJobState& state)
 {
     const QList<TProgramTable>& program = ProgramTables();
@@ -405,6 +441,7 @@ void BuildFromBackup(const QString& source, const QString& target, const QString
         counts << count.Int(0);
         total += count.Int(0);
     }
+    RefuseOversizedValues(conn, program);
     state.total = std::max<qint64>(1, total);
     state.stage = 1;
 
@@ -459,6 +496,11 @@ void BuildFromBackup(const QString& source, const QString& target, const QString
                 continue;
             value = seq.Int(0);
         }
+        // A table whose keys are used up (or nearly) would refuse every new row after the restore.
+        if (value > LargestRestoredKey)
+            throw DbError(QStringLiteral("备份文件中数据表 %1 的编号已经用尽（%2），恢复后无法再添加记录，不能恢复。")
+                              .arg(table.name)
+                              .arg(value));
         TStatement raise(conn, QStringLiteral("update main.sqlite_sequence set seq=?2 where name=?1 and seq<?2"), {table.name, value});
         raise.Next();
         TStatement add(conn, QStringLiteral("insert into main.sqlite_sequence(name,seq) select ?1,?2 "
@@ -635,13 +677,19 @@ void Restore(const QString& path, QWidget* window, bool check)
         throw DbError(QStringLiteral("无法恢复：") + e.message());
     }
 
-    dm().Close();
-    try {
-        TakeOver(live);
-        KeepCurrentFile(live, BeforeRestorePath());
-        temp.RenameTo(live);
-    } catch (const DbError& e) {
-        throw DbError(QStringLiteral("无法恢复：") + e.message());
+    // Every connection of the program to the file is closed before it is replaced: the main one
+    // and the counting worker's (held off the file until the new one is in place). Any other opens
+    // the new file at its next statement (Tdm::SysConn compares the file's identity).
+    {
+        TBackgroundCount::THold counts;
+        dm().Close();
+        try {
+            TakeOver(live);
+            KeepCurrentFile(live, BeforeRestorePath());
+            temp.RenameTo(live);
+        } catch (const DbError& e) {
+            throw DbError(QStringLiteral("无法恢复：") + e.message());
+        }
     }
     QFile::setPermissions(BeforeRestorePath(), QFile::ReadOwner | QFile::WriteOwner);
     dm().Run(QStringLiteral("select count(*) from hb_SysUser"));   // the restored file opens

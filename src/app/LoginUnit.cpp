@@ -11,6 +11,7 @@
 #include "ui/Dialogs.h"
 
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,24 @@ void RehashLegacyPassword(const QVariant& userId, const QString& typed, const QS
                 {HashLoginPassword(typed), userId, stored});
     } catch (const std::exception&) {
     }
+}
+}
+
+namespace {
+// A database file that cannot be opened for writing: the file itself or its folder read-only
+// (the folder must take the write-ahead log beside the file, whose open fails as "unable to
+// open"). Named as such instead of the engine's generic refusal.
+DbError FileFailure(const DbError& e)
+{
+    if (dm().IsServer() || e.kind() == DbError::Kind::ReadOnly)
+        return e;
+    const QFileInfo file(dm().DatabasePath());
+    const QFileInfo folder(file.absolutePath());
+    const bool cannotOpen = e.Detail().contains(QLatin1String("unable to open"), Qt::CaseInsensitive) ||
+                            e.Detail().contains(QLatin1String("readonly"), Qt::CaseInsensitive);
+    if (file.exists() && (!folder.isWritable() || !file.isWritable() || (cannotOpen && file.isReadable())))
+        return DbError(DbError::Kind::ReadOnly, e.Detail());
+    return e;
 }
 }
 
@@ -175,9 +194,14 @@ void TLoginForm::CheckLogin()
     }
     if (dm().IsServer() && !ServerVersionFits())
         return;
-    QSqlQuery xxQuery = dm().Run(UserColumns.arg(QStringLiteral(",a.Pwd")) + SqlDialect::SameName(QStringLiteral("a.LogName")) +
-                                     QStringLiteral(" order by a.ID"),
-                                 {txtName->text()});
+    QSqlQuery xxQuery;
+    try {
+        xxQuery = dm().Run(UserColumns.arg(QStringLiteral(",a.Pwd")) + SqlDialect::SameName(QStringLiteral("a.LogName")) +
+                               QStringLiteral(" order by a.ID"),
+                           {txtName->text()});
+    } catch (const DbError& e) {
+        throw FileFailure(e);
+    }
     if (!xxQuery.next()) {
         ui::ShowMessage(QStringLiteral("此用户不存在！"));
         return;

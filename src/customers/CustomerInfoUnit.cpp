@@ -5,6 +5,8 @@
 #include "data/CurrentUser.h"
 #include "data/DbError.h"
 #include "data/SunUnit.h"
+#include "data/CustomerCopies.h"
+#include "data/SqlDialect.h"
 #include "data/dmUnit.h"
 #include "ui/FormParts.h"
 #include "ui/Dialogs.h"
@@ -405,32 +407,51 @@ QVariantList TCustomerInfoForm::StoredValues() const
 void TCustomerInfoForm::SaveRecord()
 {
     try {
-        if (StoreNewCustomer(StoredValues(), !in.TextOf(QStringLiteral("CusPerson")).isEmpty()) == StoreOutcome::CodeExists) {
+        if (addedId != 0) {
+            // Saved once already in this dialog: the correction goes to the row it added.
+            WriteBack();
+            Loaded = dm().LoadRow(CustomerFields().Table(), addedId);
+            ui::ShowMessage("记录保存成功！");
+            return;
+        }
+        qlonglong newId = 0;
+        if (StoreNewCustomer(StoredValues(), !in.TextOf(QStringLiteral("CusPerson")).isEmpty(), &newId) ==
+            StoreOutcome::CodeExists) {
             ui::ShowMessage("此客户编号已存在！");
             return;
         }
+        addedId = newId;
+        Loaded = dm().LoadRow(CustomerFields().Table(), addedId);
     } catch (const DbError& e) {
+        if (e.IsDuplicateKey()) {
+            ui::ShowMessage("此客户编号已存在！");
+            return;
+        }
         ui::ShowFailure("无法保存记录", e);
         return;
     }
     ui::ShowMessage("记录保存成功！");
 }
 
-TCustomerInfoForm::StoreOutcome TCustomerInfoForm::StoreNewCustomer(const QVariantList& values, bool withContact)
+TCustomerInfoForm::StoreOutcome TCustomerInfoForm::StoreNewCustomer(const QVariantList& values, bool withContact,
+                                                                    qlonglong* newId)
 {
-    // A code the table already holds is refused: the first contact is found by the new row's key,
-    // and a second 保存 of the same inputs must not store the customer twice.
+    // A code the table already holds is refused, decided inside the write: on the file the
+    // transaction holds the write lock, on the server the unique index refuses a code another user
+    // stores meanwhile (the check reads every user's codes).
     const QVariant code = values.value(StoredColumns().indexOf(QStringLiteral("CusCode")));
-    if (GetSqlCount("select count(1) from hb_CustomerInfo where CusCode=?", {code}) > 0)
-        return StoreOutcome::CodeExists;
     try {
         TTransaction transaction;
-        const qlonglong newId = dm().InsertRow(CustomerFields().Table(), StoredColumns(), values);
+        if (GetSqlCount(QStringLiteral("select count(1) from %1 where CusCode=?").arg(SqlDialect::Everyone(CustomerFields().Table())),
+                        {code}) > 0)
+            return StoreOutcome::CodeExists;
+        const qlonglong id = dm().InsertRow(CustomerFields().Table(), StoredColumns(), values);
         if (withContact)
-            AddFirstContact(newId);
+            AddFirstContact(id);
         transaction.commit();
+        if (newId)
+            *newId = id;
     } catch (const DbError& e) {
-        // Another user may have saved the same code since the check above.
         if (e.IsDuplicateKey())
             return StoreOutcome::CodeExists;
         throw;
@@ -440,17 +461,48 @@ TCustomerInfoForm::StoreOutcome TCustomerInfoForm::StoreNewCustomer(const QVaria
 
 void TCustomerInfoForm::AddFirstContact(qlonglong customerId)
 {
-    // Copied from the row just inserted; a failure here is silent and keeps the customer.
-    ExecSql("insert into hb_CustomerPerson(PersonName,CusDept,CusID,CusName,MovePhone,Phone,eMail,UserID,UserName,"
-            "DeptID,DeptName,Date1)"
-            " select CusPerson,CusDept,ID,Customer,CusMovePhone,CusPhone,CusMail,UserID,UserName,DeptID,DeptName,Date1"
-            " from hb_CustomerInfo where ID=?",
-            {customerId});
+    // Copied from the row just inserted, in the customer's transaction: a failure fails the save.
+    dm().Run("insert into hb_CustomerPerson(PersonName,CusDept,CusID,CusName,MovePhone,Phone,eMail,UserID,UserName,"
+             "DeptID,DeptName,Date1)"
+             " select CusPerson,CusDept,ID,Customer,CusMovePhone,CusPhone,CusMail,UserID,UserName,DeptID,DeptName,Date1"
+             " from hb_CustomerInfo where ID=?",
+             {customerId});
+}
+
+void TCustomerInfoForm::WriteBack()
+{
+    // Every stored column but the date the customer was added.
+    QStringList columns;
+    QVariantList values;
+    const QList<TStoredColumn> stored = StoredFields();
+    const QVariantList all = StoredValues();
+    for (int i = 0; i < stored.size(); ++i) {
+        if (stored[i].field->stamped && stored[i].field->type != TFieldType::Owner)
+            continue;
+        columns << stored[i].column;
+        values << all.value(i);
+    }
+    const int nameAt = static_cast<int>(columns.indexOf(QStringLiteral("Customer")));
+    const bool renamed = nameAt >= 0 && values.value(nameAt).toString() != Loaded.value(QStringLiteral("Customer")).toString();
+    TTransaction transaction;
+    dm().UpdateLoaded(CustomerFields().Table(), columns, values, Loaded);
+    if (renamed)
+        CopyCustomerName(Loaded.value(QStringLiteral("ID")).toLongLong());
+    transaction.commit();
 }
 
 void TCustomerInfoForm::EditRecord()
 {
-    if (ui::Stored([this] { dm().UpdateLoaded(CustomerFields().Table(), StoredColumns(), StoredValues(), Loaded); },
-                   "记录修改成功！", "无法修改记录"))
-        accept();
+    try {
+        WriteBack();
+    } catch (const DbError& e) {
+        if (e.IsDuplicateKey()) {
+            ui::ShowMessage("此客户编号已存在！");
+            return;
+        }
+        ui::ShowFailure("无法修改记录", e);
+        return;
+    }
+    ui::ShowMessage("记录修改成功！");
+    accept();
 }

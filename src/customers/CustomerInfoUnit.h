@@ -101,7 +101,8 @@ public:
     // contact's first contact row, as one unit: what 保存 does after reading the inputs. It needs
     // no window, so any thread with a connection of its own can run it. Any other failure is
     // raised as DbError, with nothing stored.
-    static StoreOutcome StoreNewCustomer(const QVariantList& values, bool withContact);
+    // newId, when given, gets the new row's key.
+    static StoreOutcome StoreNewCustomer(const QVariantList& values, bool withContact, qlonglong* newId = nullptr);
     // The columns a save writes: the editor's fields in the catalogue's order, and the stamped
     // ones (the owner with UserID, DeptID and DeptName; today's date).
     static QStringList StoredColumns();
@@ -116,6 +117,12 @@ private:
     static void AddFirstContact(qlonglong customerId);
     // The values of the stored columns, in the order of StoredColumns().
     QVariantList StoredValues() const;
+    // Writes the inputs back to the loaded row (Loaded): only the columns an edit changes (the
+    // date the customer was added stays), with the name's copies following a rename, in one
+    // transaction. Raises DbError.
+    void WriteBack();
+    // The row this add dialog stored already: a second 保存 after a correction changes that row.
+    qlonglong addedId = 0;
 
     TCustomerInputs in;
     QPushButton* btnSave;

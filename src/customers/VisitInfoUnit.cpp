@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -104,6 +105,20 @@ void TVisitInfoForm::FormShow()
         Attachments->SetOwner({CustomerID.toLongLong(), 0, RecordID});
     else
         Attachments->SetUnavailable("拜访记录保存后，修改该记录时可添加附件。");
+    shownNotes = Notes();
+}
+
+QString TVisitInfoForm::Notes() const { return GTMB->toPlainText() + QChar(0) + GTNR->toPlainText(); }
+
+void TVisitInfoForm::keyPressEvent(QKeyEvent* event)
+{
+    // Esc after notes were typed asks first, as the other editors do.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && EditMode != QLatin1String("see") &&
+        Notes() != shownNotes && !ui::AskQuestion(QStringLiteral("是否放弃所做的修改？"))) {
+        event->accept();
+        return;
+    }
+    TEditorDialog::keyPressEvent(event);
 }
 
 void TVisitInfoForm::ShowRecord()
@@ -173,8 +188,9 @@ QVariantList TVisitInfoForm::StoredValues() const
 
 void TVisitInfoForm::StampCustomer()
 {
-    // The customer carries the state and date of the visit saved last; a failure here is silent.
-    ExecSql(SqlDialect::StampVisit(),
+    // The customer carries the state and date of the visit saved last, in the visit's transaction:
+    // a failure fails the save.
+    dm().Run(SqlDialect::StampVisit(),
             {VisState->currentText(), ui::DateText(VisDate->date()),
              CustomerID.isEmpty() ? QVariant() : QVariant(CustomerID.toLongLong())});
 }
@@ -207,6 +223,7 @@ void TVisitInfoForm::ClearRecord()
     VisPerson->clear();
     GTMB->clear();
     GTNR->clear();
+    shownNotes = Notes();
 }
 
 void TVisitInfoForm::EditRecord()

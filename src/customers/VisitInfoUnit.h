@@ -28,6 +28,7 @@ public:
 
 protected:
     void FormShow() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowRecord();
@@ -38,6 +39,9 @@ private:
     QVariantList StoredValues() const;
     static QStringList StoredColumns();
     void StampCustomer();
+    // The two notes as they are now, and as they were last shown (loaded or cleared).
+    QString Notes() const;
+    QString shownNotes;
 
     QLineEdit *VisCode, *CusName, *VisPerson;
     QComboBox *VisType, *VisState;

@@ -56,6 +56,28 @@ public:
         wake.notify_one();
     }
 
+    // Keeps the worker off the database until Release: interrupts the count running and waits
+    // until its connection is closed.
+    void Hold()
+    {
+        std::unique_lock lock(mutex);
+        ++holds;
+        InterruptRunning();
+        idle.wait(lock, [this] { return !busy; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(mutex);
+        if (holds > 0)
+            --holds;
+        wake.notify_one();
+    }
+    bool Connected()
+    {
+        std::lock_guard lock(mutex);
+        return connected;
+    }
+
     // Interrupts the count's statement when it is the one running.
     void Interrupt(const TBackgroundCount* count)
     {
@@ -67,6 +89,10 @@ public:
 private:
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable idle;   // busy turned false
+    int holds = 0;                  // THold objects alive
+    bool busy = false;              // a request taken from the queue is being counted
+    bool connected = false;         // the worker's module has a connection open
     std::deque<TCountRequest> queue;
     std::thread thread;
     bool stopping = false;
@@ -106,12 +132,24 @@ private:
             TCountRequest request;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return stopping || !queue.empty(); });
+                wake.wait(lock, [this] { return stopping || (!queue.empty() && holds == 0); });
                 if (stopping)
                     break;
                 request = std::move(queue.front());
                 queue.pop_front();
+                busy = true;
             }
+            // Whatever happens below, the worker is idle again (and, on the file, closed) after.
+            struct Idle {
+                TCountWorker& worker;
+                ~Idle()
+                {
+                    std::lock_guard lock(worker.mutex);
+                    worker.busy = false;
+                    worker.connected = dm().IsServer();   // the server's is kept, the file's closed
+                    worker.idle.notify_all();
+                }
+            } idleAfter{*this};
             {
                 std::lock_guard lock(request.count->mutex);
                 if (request.count->dropped)
@@ -147,6 +185,10 @@ private:
             }
         } finishing{*this, db};
         const QSqlDatabase connection = db.SysConn();
+        {
+            std::lock_guard lock(mutex);
+            connected = true;
+        }
         if (db.IsServer())   // a count reads its range whole: the server's parallel workers help there
             QSqlQuery(connection).exec(QStringLiteral("reset max_parallel_workers_per_gather"));
         Watch(request.count.get(), connection);
@@ -196,6 +238,12 @@ private:
             Qt::QueuedConnection);
     }
 };
+
+TBackgroundCount::THold::THold() { TCountWorker::Instance().Hold(); }
+
+TBackgroundCount::THold::~THold() { TCountWorker::Instance().Release(); }
+
+bool TBackgroundCount::WorkerConnected() { return TCountWorker::Instance().Connected(); }
 
 bool TBackgroundCount::Wait(int milliseconds)
 {

@@ -43,6 +43,19 @@ public:
     static std::shared_ptr<TBackgroundCount> Start(const QString& sql, const QVariantList& params, QObject* context,
                                                    std::function<void(const TBackgroundCount&)> arrived);
 
+    // While a THold lives the worker stays off the database: a count running is interrupted and
+    // the worker's connection closed before the constructor returns, and counts asked meanwhile
+    // wait for its end (a restore replaces the file under every connection of the program).
+    class THold {
+    public:
+        THold();
+        ~THold();
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+    };
+    // True while the worker has a connection open (for tests).
+    static bool WorkerConnected();
+
 private:
     friend class TCountWorker;
     mutable std::mutex mutex;

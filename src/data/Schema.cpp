@@ -344,6 +344,17 @@ void AttachmentsOnServer(QSqlDatabase& db)
 {
     const QString script = QStringLiteral(":/db/postgresql/21_attachments.sql");
     for (const QString& statement : server::SplitStatements(ReadResource(script)))
+// --- Step 3: the guards' count of every row on the server ---------------------------------------
+
+void GuardsOnFile(QSqlDatabase& db)
+{
+    // The file has no data scopes: its guards count with a plain statement.
+    Q_UNUSED(db);
+}
+
+void GuardsOnServer(QSqlDatabase& db)
+{
+    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/21_guards.sql"))))
         Exec(db, statement);
 }
 
@@ -400,6 +411,7 @@ const QList<TStep>& Steps()
         {6, QStringLiteral("客户、联系人、订单和回款的拼音检索与排序"), SearchKeysOnFile, SearchKeysOnServer},
         {7, QStringLiteral("日程和回访提醒、久未跟进客户"), RemindersOnFile, RemindersOnServer},
         {8, QStringLiteral("客户、订单和拜访的附件"), AttachmentsOnFile, AttachmentsOnServer},
+        {3, QStringLiteral("删除前的检查看到所有用户的记录"), GuardsOnFile, GuardsOnServer},
     };
     return steps;
 }

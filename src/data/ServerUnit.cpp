@@ -192,6 +192,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/21_reminders.sql");   // reminders' states and neglect rules, with their policies
     // Documents, with their rights and policy (after the rights of the tables made before).
     scripts << QStringLiteral(":/db/postgresql/21_attachments.sql");
+    // The counts of the guards that must see every row.
+    scripts << QStringLiteral(":/db/postgresql/21_guards.sql");
     return scripts;
 }
 

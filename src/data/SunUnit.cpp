@@ -2,6 +2,7 @@
 
 #include "data/CurrentUser.h"
 #include "data/DbError.h"
+#include "data/SqlDialect.h"
 #include "files/Gbk.h"
 #include "data/dmUnit.h"
 #include "files/Texts.h"
@@ -88,10 +89,10 @@ QString GetSqlValue(const QString& sql, const QVariantList& params)
 
 int GetSqlCount(const QString& sql, const QVariantList& params)
 {
+    QSqlQuery& q = runShared(sql, params);
+    double number = 0;
+    bool ok = false;
     try {
-        QSqlQuery& q = runShared(sql, params);
-        double number = 0;
-        bool ok = false;
         if (q.next()) {
             const QVariant v = q.value(0);
             if (!v.isNull()) {
@@ -104,16 +105,32 @@ int GetSqlCount(const QString& sql, const QVariantList& params)
                 }
             }
         }
+        // A row that could not be fetched (the connection dropped while reading) is an error,
+        // not an answer.
+        if (q.lastError().isValid())
+            throw DbError(q.lastError());
+    } catch (...) {
         closeShared();
-        if (!ok || !std::isfinite(number))
-            return 0;
-        const double rounded = std::nearbyint(number);   // halves to the even neighbour
-        if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())
-            return 0;
-        return static_cast<int>(rounded);
-    } catch (const DbError&) {
-        return 0;
+        throw;
     }
+    closeShared();
+    if (!ok || !std::isfinite(number))
+        return 0;
+    const double rounded = std::nearbyint(number);   // halves to the even neighbour
+    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(rounded);
+}
+
+qlonglong CountEveryRow(const QString& table, const QString& column, const QVariant& value)
+{
+    QSqlQuery q = dm().Run(SqlDialect::IsServer()
+                               ? QStringLiteral("select crm_guard_count(?,?,cast(? as text))")
+                               : QStringLiteral("select count(*) from %1 where %2=?").arg(table, column),
+                           SqlDialect::IsServer() ? QVariantList{table, column, value.toString()} : QVariantList{value});
+    if (!q.next())
+        throw DbError(q.lastError().isValid() ? DbError(q.lastError()) : DbError(QStringLiteral("无法统计 %1 的记录").arg(table)));
+    return q.value(0).toLongLong();
 }
 
 QStringList GetSqlColumn(const QString& sql, const QVariantList& params)

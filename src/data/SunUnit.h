@@ -15,8 +15,15 @@ bool ExecSql(const QString& sql, const QVariantList& params = {});
 QString GetSqlValue(const QString& sql, const QVariantList& params = {});
 
 // First column of the first row as a 32-bit integer (fractions rounded half to even);
-// 0 on error, no row, Null, text that is not a number or a value out of range.
+// 0 for no row, Null, text that is not a number or a value out of range. Raises DbError when the
+// statement fails: a guard that asks "are there any?" must not hear "none" from an error.
 int GetSqlCount(const QString& sql, const QVariantList& params = {});
+
+// How many rows of table hold value in column, whoever owns them: on the server, where the user's
+// own statements see only his data scope, through a function of the database owner's that counts
+// every row (a guard before a delete must see the rows of others too); on the file the plain
+// count. Only the pairs such guards ask about are allowed there. Raises DbError.
+qlonglong CountEveryRow(const QString& table, const QString& column, const QVariant& value);
 
 // The first column of every row of sql as text (nulls as empty texts). Raises DbError.
 QStringList GetSqlColumn(const QString& sql, const QVariantList& params = {});

@@ -5,6 +5,7 @@
 #include "data/PagedQuery.h"
 #include "data/Select.h"
 #include "data/SqlDialect.h"
+#include "data/SunUnit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,12 @@
 #include <QUrl>
 
 #include <atomic>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include <sys/stat.h>
 
 #include <libpq-fe.h>
 
@@ -293,6 +300,49 @@ void Tdm::Close()
 
 namespace {
 bool Connected(const QString& name);
+
+// The identity (device and inode) of the database file each open file connection opened, by the
+// connection's name: every module's connection has a name of its own.
+struct TFileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
+std::mutex openFilesMutex;
+std::map<QString, TFileIdentity> openFiles;
+
+std::optional<TFileIdentity> IdentityOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return TFileIdentity{info.st_dev, info.st_ino};
+}
+
+void RememberOpenFile(const QString& connection, const QString& path)
+{
+    const std::optional<TFileIdentity> identity = IdentityOf(path);
+    std::lock_guard lock(openFilesMutex);
+    if (identity)
+        openFiles[connection] = *identity;
+    else
+        openFiles.erase(connection);
+}
+
+// True while the file at path is the one the connection opened (or nothing is known of it).
+bool OpenFileIsCurrent(const QString& connection, const QString& path)
+{
+    std::optional<TFileIdentity> opened;
+    {
+        std::lock_guard lock(openFilesMutex);
+        if (const auto found = openFiles.find(connection); found != openFiles.end())
+            opened = found->second;
+    }
+    if (!opened)
+        return true;
+    const std::optional<TFileIdentity> now = IdentityOf(path);
+    return now && *now == *opened;
+}
 }
 
 QSqlDatabase Tdm::SysConn()
@@ -321,11 +371,26 @@ QSqlDatabase Tdm::SysConn()
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(waitMilliseconds));
     }
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (db.isOpen() && openTransactions == 0 && !OpenFileIsCurrent(connectionName, databasePath)) {
+        // The file was replaced under the connection (a restore, another window's restore): a
+        // connection that stayed on the old file would read and write a file no longer the
+        // database. Closed and opened again on the file now at the path. Its write-ahead log,
+        // still at the path beside the new file, is first emptied into the old file: a log left
+        // with its pages would be read into the new file by the next connection.
+        {
+            QSqlQuery checkpoint(db);
+            checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        db = QSqlDatabase();
+        Close();
+        return SysConn();
+    }
     if (!db.isOpen()) {
         QUrl url = QUrl::fromLocalFile(databasePath);
         db.setDatabaseName(QStringLiteral("file:%1?mode=rw").arg(QString::fromUtf8(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority))));
         if (!db.open())
             throw DbError(db.lastError());
+        RememberOpenFile(connectionName, databasePath);
         LimitWaits(db);
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -425,14 +490,38 @@ void Tdm::Exec(QSqlQuery& query, const QString& sql, const QVariantList& params)
         throw DbError(query.lastError());
 }
 
+namespace {
+// True when error refused an insert into table because its keys are used up: on the server the
+// key's sequence reached its maximum; on the file an AUTOINCREMENT key past the largest integer,
+// which SQLite refuses as SQLITE_FULL and so reads as a full disk.
+bool KeysExhausted(Tdm& module, const QString& table, const DbError& error)
+{
+    if (module.IsServer())
+        return error.Detail().contains(QLatin1String("reached maximum value of sequence"));
+    if (error.kind() != DbError::Kind::DiskFull)
+        return false;
+    QSqlQuery q(module.SysConn());
+    q.prepare(QStringLiteral("select seq from sqlite_sequence where name=?"));
+    q.addBindValue(table);
+    return q.exec() && q.next() && q.value(0).toLongLong() == std::numeric_limits<qlonglong>::max();
+}
+}
+
 qlonglong Tdm::InsertRow(const QString& table, const QStringList& columns, const QVariantList& values,
                          const QString& key)
 {
     const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','));
-    QSqlQuery q = Run(QStringLiteral("insert into %1(%2) values(%3)").arg(table, columns.join(QLatin1Char(',')), marks) +
-                          SqlDialect::Returning(key),
-                      values);
-    return NewKey(q);
+    try {
+        QSqlQuery q = Run(QStringLiteral("insert into %1(%2) values(%3)").arg(table, columns.join(QLatin1Char(',')), marks) +
+                              SqlDialect::Returning(key),
+                          values);
+        return NewKey(q);
+    } catch (const DbError& e) {
+        if (KeysExhausted(*this, table, e))
+            throw DbError(DbError::Kind::Other, QStringLiteral("%1 的编号已经用尽，无法再添加记录，请与系统管理员联系。").arg(table),
+                          e.Detail());
+        throw;
+    }
 }
 
 qlonglong Tdm::NewKey(QSqlQuery& query)
@@ -461,6 +550,42 @@ QSqlRecord Tdm::LoadRow(const QString& table, const QVariant& id, const QString&
     return q.record();
 }
 
+namespace {
+// True when an editor's value is what was loaded: numbers compared as numbers (the engines give
+// integers, the inputs doubles or texts), dates and times as their stored texts.
+bool SameAsLoaded(const QVariant& typed, const QVariant& loaded)
+{
+    const QVariant a = SqlDialect::Bindable(typed);
+    const QVariant b = SqlDialect::Bindable(loaded);
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    const auto numeric = [](const QVariant& v) {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (numeric(a) || numeric(b)) {
+        bool okA = false;
+        bool okB = false;
+        const double x = a.toDouble(&okA);
+        const double y = b.toDouble(&okB);
+        if (okA && okB)
+            return x == y;
+    }
+    return a.toString() == b.toString();
+}
+
+const QString OwnerColumn = QStringLiteral("UserID");
+}
+
 void Tdm::UpdateLoaded(const QString& table, const QStringList& columns, QVariantList values, const QSqlRecord& loaded,
                        const QString& key)
 {
@@ -468,25 +593,61 @@ void Tdm::UpdateLoaded(const QString& table, const QStringList& columns, QVarian
     if (keyIndex < 0)
         throw DbError(QStringLiteral("修改 %1 时没有读入的记录").arg(table));
     const QVariant id = loaded.value(keyIndex);
+    // Only what the editor shows is compared (a visit stamping the customer's state beside an open
+    // customer editor is no conflict), and only what it changed is written. The owner is compared
+    // always: a record handed to someone else meanwhile is not taken back.
     QStringList sets;
-    for (const QString& column : columns)
-        sets << column + QStringLiteral("=?");
+    QVariantList setValues;
     QStringList same{key + QStringLiteral("=?")};
-    values << id;
-    for (int i = 0; i < loaded.count(); ++i) {
-        if (i == keyIndex)
-            continue;
-        same << SqlDialect::SameValue(loaded.fieldName(i));
-        values << SqlDialect::Bindable(loaded.value(i));
+    QVariantList sameValues{id};
+    QStringList compared;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString& column = columns.at(i);
+        const int at = loaded.indexOf(column);
+        if (at < 0 || !SameAsLoaded(values.value(i), loaded.value(at))) {
+            sets << column + QStringLiteral("=?");
+            setValues << values.value(i);
+        }
+        if (at >= 0 && at != keyIndex && !compared.contains(column, Qt::CaseInsensitive)) {
+            compared << column;
+            same << SqlDialect::SameValue(loaded.fieldName(at));
+            sameValues << SqlDialect::Bindable(loaded.value(at));
+        }
     }
-    const int changed = Change(QStringLiteral("update %1 set %2 where %3")
-                                   .arg(table, sets.join(QLatin1Char(',')), same.join(QStringLiteral(" and "))),
-                               values);
-    if (changed > 0)
+    const int ownerIndex = loaded.indexOf(OwnerColumn);
+    if (ownerIndex >= 0 && !compared.contains(OwnerColumn, Qt::CaseInsensitive)) {
+        same << SqlDialect::SameValue(loaded.fieldName(ownerIndex));
+        sameValues << SqlDialect::Bindable(loaded.value(ownerIndex));
+    }
+    const QString where = same.join(QStringLiteral(" and "));
+    if (sets.isEmpty()) {
+        // Nothing changed: nothing to write, but the row must still be there as loaded.
+        QSqlQuery q = Run(QStringLiteral("select count(*) from %1 where %2").arg(table, where), sameValues);
+        if (q.next() && q.value(0).toLongLong() > 0)
+            return;
+    } else if (Change(QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QLatin1Char(',')), where),
+                      setValues + sameValues) > 0) {
         return;
-    QSqlQuery q = Run(QStringLiteral("select count(*) from %1 where %2=?").arg(table, key), {id});
-    const bool exists = q.next() && q.value(0).toLongLong() > 0;
-    throw DbError(exists ? DbError::Kind::Changed : DbError::Kind::Gone, QStringLiteral("%1 %2=%3").arg(table, key, id.toString()));
+    }
+    const QString detail = QStringLiteral("%1 %2=%3").arg(table, key, id.toString());
+    const DbError handedOver(DbError::Kind::Changed, QStringLiteral("此记录已移交给他人！"), detail);
+    QSqlQuery now = Run(QStringLiteral("select %1 from %2 where %3=?").arg(ownerIndex >= 0 ? OwnerColumn : key, table, key), {id});
+    if (now.next()) {
+        if (ownerIndex >= 0 && !SameAsLoaded(now.value(0), loaded.value(ownerIndex)))
+            throw handedOver;
+        throw DbError(DbError::Kind::Changed, detail);
+    }
+    // Not among the rows the user sees: on the server a row handed to someone beyond his scope.
+    if (IsServer() && ownerIndex >= 0) {
+        qlonglong elsewhere = 0;
+        try {
+            elsewhere = CountEveryRow(table, key, id);
+        } catch (const DbError&) {
+        }
+        if (elsewhere > 0)
+            throw handedOver;
+    }
+    throw DbError(DbError::Kind::Gone, detail);
 }
 
 void Tdm::DeleteRow(const QString& table, const QVariant& id, const QString& key)
@@ -504,6 +665,10 @@ void Tdm::HoldRows(const QString& table, const QString& column, const QVariant& 
 
 TTransaction::TTransaction()
 {
+    // One transaction at a time on a connection, on both engines alike: the server would take a
+    // second BEGIN for a warning and let the inner commit store the outer transaction's half.
+    if (dm().openTransactions > 0)
+        throw DbError(QStringLiteral("程序错误：一个事务中不能再开始另一个事务，这次操作没有保存。"));
     QSqlDatabase db = dm().SysConn();
     if (dm().IsServer()) {
         if (!db.transaction())
@@ -519,11 +684,22 @@ TTransaction::TTransaction()
     ++dm().openTransactions;
 }
 
+// Only rolls back, on the connection the transaction ran on: it never connects again (that may
+// fail, and a destructor that throws while an error is unwinding ends the program). A connection
+// that dropped has nothing to roll back; the next statement opens a new one.
 TTransaction::~TTransaction()
 {
-    if (open) {
-        --dm().openTransactions;
-        dm().SysConn().rollback();
+    if (!open)
+        return;
+    Tdm& module = dm();
+    --module.openTransactions;
+    try {
+        if (QSqlDatabase::contains(module.connectionName)) {
+            QSqlDatabase db = QSqlDatabase::database(module.connectionName, false);
+            if (db.isOpen() && !db.rollback() && module.IsServer())
+                module.dropped = module.dropped || !Connected(module.connectionName);
+        }
+    } catch (...) {
     }
 }
 

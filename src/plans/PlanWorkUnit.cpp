@@ -153,8 +153,15 @@ void TPlanWorkForm::ShowRecord()
 
 void TPlanWorkForm::SaveClick()
 {
-    if (CheckRequired({{PlanCode->text(), "编号不能为空！"}, {PlanTitle->text(), "期号不能为空！"}}))
-        SaveByMode();
+    if (!CheckRequired({{PlanCode->text(), "编号不能为空！"}, {PlanTitle->text(), "期号不能为空！"}}))
+        return;
+    // A plan ends on or after the day it starts.
+    if (StartDate->date().isValid() && EndDate->date().isValid() && EndDate->date() < StartDate->date()) {
+        ui::ShowMessage("结束日期不能早于开始日期！");
+        EndDate->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    SaveByMode();
 }
 
 void TPlanWorkForm::CloseClick() { reject(); }

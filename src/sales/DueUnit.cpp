@@ -5,7 +5,9 @@
 #include "data/DbError.h"
 #include "data/SqlDialect.h"
 #include "data/SunUnit.h"
+#include "data/CustomerCopies.h"
 #include "data/dmUnit.h"
+#include "files/Money.h"
 #include "ui/FormParts.h"
 #include "ui/DateInput.h"
 #include "ui/InputRules.h"
@@ -22,7 +24,28 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+// Selects a line edit's whole text when it gets the focus, by a click too (the click's own caret
+// placement comes first, the selection after it).
+class TSelectOnFocus : public QObject {
+public:
+    explicit TSelectOnFocus(QLineEdit* edit) : QObject(edit), edit(edit) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == edit && event->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, edit, [e = edit] { e->selectAll(); });
+        return false;
+    }
+
+private:
+    QLineEdit* edit;
+};
+}
 
 namespace {
 QToolButton* pickButton(QWidget* parent, const char* name)
@@ -65,6 +88,8 @@ TDueForm::TDueForm(QWidget* parent)
     MethordName->setInsertPolicy(QComboBox::NoInsert);
     Amount->setObjectName(QStringLiteral("Amount"));
     ui::MarkNumber(Amount, QStringLiteral("回款金额"));
+    // The amount filled in from the order is taken whole by what is typed over it.
+    Amount->installEventFilter(new TSelectOnFocus(Amount));
     DueUser->setObjectName(QStringLiteral("DueUser"));
     DueUser->setEditable(false);
     DueDate->setObjectName(QStringLiteral("DueDate"));
@@ -172,11 +197,7 @@ void TDueForm::btnSaveClick()
         return;
     if (EditMode != QLatin1String("add"))
         return;
-    if (GetSqlCount(QStringLiteral("select count(1) from %1 where DueNum=?").arg(SqlDialect::Everyone(QStringLiteral("hb_Due"))),
-                    {DueNum->text()}) > 0) {
-        ui::ShowMessage(QStringLiteral("此单据编号已存在，无法添加记录！"));
-        return;
-    }
+    // Whether the number is taken is decided inside the save's transaction (StorePayment).
     SaveRecord();
 }
 
@@ -189,34 +210,84 @@ void TDueForm::SaveRecord()
         ui::ShowMessage(QStringLiteral("回款金额不是有效的数字！"));
         return;
     }
-    const bool saved = ui::Stored(
-        [&] {
-            StorePayment({DueNum->text(), OrderID->text(),
-                          numericCustomer ? QVariant(customerId) : QVariant(QMetaType::fromType<qlonglong>()),
-                          CusName->text(), MethordName->currentText(), *amount, DueUser->currentText(),
-                          Remarks->toPlainText(), ui::DateText(DueDate->date())},
-                         OrderID->text(), *amount);
-        },
-        QStringLiteral("记录已保存！"), QStringLiteral("无法保存记录"));
-    if (saved)
-        ClearRecord();
+    bool stored = false;
+    try {
+        stored = StorePayment({DueNum->text(), OrderID->text(),
+                               numericCustomer ? QVariant(customerId) : QVariant(QMetaType::fromType<qlonglong>()),
+                               CusName->text(), MethordName->currentText(), *amount, DueUser->currentText(),
+                               Remarks->toPlainText(), ui::DateText(DueDate->date())},
+                              OrderID->text(), *amount,
+                              [](double paid, double open) { return ui::AskQuestion(OverpaidQuestion(paid, open)); });
+    } catch (const DbError& e) {
+        // Another user stored the same number since: the sentence of the check.
+        if (e.IsDuplicateKey()) {
+            ui::ShowMessage(QStringLiteral("此单据编号已存在，无法添加记录！"));
+            return;
+        }
+        ui::ShowFailure(QStringLiteral("无法保存记录"), e);
+        return;
+    }
+    if (!stored) {   // declined: the amount stays to be corrected
+        Amount->setFocus(Qt::OtherFocusReason);
+        Amount->selectAll();
+        return;
+    }
+    ui::ShowMessage(QStringLiteral("记录已保存！"));
+    ClearRecord();
 }
 
-void TDueForm::StorePayment(const QVariantList& payment, const QString& orderId, double amount)
+QString TDueForm::OverpaidQuestion(double amount, double open)
 {
-    // The payment and the raise of its order's paid amount are stored together. The raise comes
-    // first: it holds the order until the commit, and a payment for an order (or a customer) that
-    // another user deleted meanwhile is refused instead of pointing at nothing.
+    return QStringLiteral("回款金额%1大于未付金额%2，是否继续？").arg(ui::NumberText(amount), ui::NumberText(open));
+}
+
+bool TDueForm::StorePayment(const QVariantList& payment, const QString& orderId, double amount,
+                            const std::function<bool(double amount, double open)>& overpaid)
+{
+    // The payment and the raise of its order's paid amount are stored together. The order is held
+    // first: its open amount is read and decided on while no other payment can change it, and a
+    // payment for an order (or a customer) that another user deleted meanwhile is refused instead
+    // of pointing at nothing.
+    amount = money::Rounded(amount);
+    // The writer and the day of writing, after the payment's own values.
+    QVariantList stored = payment + QVariantList{CurrentUser.UserID.toLongLong(), CurrentUser.UserName,
+                                                 CurrentUser.DeptID.toLongLong(), CurrentUser.DeptName,
+                                                 ui::DateText(Clock::today())};
+    stored[5] = amount;
+    const QString numberTaken = QStringLiteral("此单据编号已存在，无法添加记录！");
+    try {
+        return StoreHeldPayment(stored, orderId, amount, overpaid);
+    } catch (const DbError& e) {
+        // Another user stored the same number meanwhile: the unique index says what the check says.
+        if (e.IsDuplicateKey() && e.Sentence() != numberTaken)
+            throw DbError(DbError::Kind::Duplicate, numberTaken, e.Detail());
+        throw;
+    }
+}
+
+bool TDueForm::StoreHeldPayment(const QVariantList& stored, const QString& orderId, double amount,
+                                const std::function<bool(double amount, double open)>& overpaid)
+{
+    const QVariantList& payment = stored;
     const auto orderGone = [&] {
         return DbError(DbError::Kind::Gone, QStringLiteral("此订单已被其他用户删除，回款没有保存！"),
                        QStringLiteral("hb_OrderInfo OrderID=%1").arg(orderId));
     };
     const QString customerGone = QStringLiteral("此客户已被其他用户删除，回款没有保存！");
-    // The writer and the day of writing, after the payment's own values.
-    const QVariantList stored = payment + QVariantList{CurrentUser.UserID.toLongLong(), CurrentUser.UserName,
-                                                       CurrentUser.DeptID.toLongLong(), CurrentUser.DeptName,
-                                                       ui::DateText(Clock::today())};
     TTransaction transaction;
+    // A number any user's payment bears already (a reversal row shares its payment's number).
+    if (GetSqlCount(QStringLiteral("select count(1) from %1 where DueNum=?").arg(SqlDialect::Everyone(QStringLiteral("hb_Due"))),
+                    {payment.value(0)}) > 0)
+        throw DbError(DbError::Kind::Duplicate, QStringLiteral("此单据编号已存在，无法添加记录！"),
+                      QStringLiteral("hb_Due DueNum=%1").arg(payment.value(0).toString()));
+    if (!orderId.isEmpty()) {
+        const std::optional<TOrderMoney> order = HoldOrder(orderId);
+        if (!order)
+            throw orderGone();
+        const qint64 open = money::Fen(order->total) - money::Fen(order->paid);
+        if (money::Fen(amount) > open && overpaid && !overpaid(amount, money::Yuan(open)))
+            return false;
+    }
     if (const QString onServer = SqlDialect::AddPayment(); !onServer.isEmpty()) {
         // The order and customer may be another user's, beyond what the user's own statements reach.
         QSqlQuery result = dm().Run(onServer, stored);
@@ -226,7 +297,7 @@ void TDueForm::StorePayment(const QVariantList& payment, const QString& orderId,
         if (outcome == 2)
             throw DbError(DbError::Kind::Gone, customerGone, QStringLiteral("hb_CustomerInfo ID=%1").arg(payment.value(2).toString()));
         transaction.commit();
-        return;
+        return true;
     }
     if (!orderId.isEmpty() &&
         dm().Change(QStringLiteral("update hb_OrderInfo set yfMoney=coalesce(yfMoney,0)+? where OrderID=?"), {amount, orderId}) == 0)
@@ -237,6 +308,7 @@ void TDueForm::StorePayment(const QVariantList& payment, const QString& orderId,
                             "DueDate,UserID,UserName,DeptID,DeptName,Date1,IsDel) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)"),
              stored);
     transaction.commit();
+    return true;
 }
 
 void TDueForm::ClearRecord()

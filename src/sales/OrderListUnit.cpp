@@ -116,14 +116,15 @@ void TOrderListForm::DeleteOrder()
         // be stored for it between the check below and the delete.
         TTransaction transaction;
         dm().HoldRows(QStringLiteral("hb_OrderInfo"), QStringLiteral("ID"), id, DbError::SentenceOf(DbError::Kind::Gone), true);
-        // Every payment row counts, reversed ones and reversal rows too.
-        paid = GetSqlCount(QStringLiteral("select count(1) from hb_Due where OrderID=?"), {orderId}) > 0;
+        // Every payment row counts, reversed ones and reversal rows too, whoever recorded them.
+        paid = CountEveryRow(QStringLiteral("hb_Due"), QStringLiteral("OrderID"), orderId) > 0;
         if (!paid) {
-            dm().DeleteRow(QStringLiteral("hb_OrderInfo"), id);
             // Lines belong to the order number; they stay while another header still bears it.
+            // They go first: on the server a line is seen only while its order is.
             dm().Run(QStringLiteral("delete from hb_OrderDetail where OrderID=? and not exists "
-                                    "(select 1 from hb_OrderInfo where OrderID=?)"),
-                     {orderId, orderId});
+                                    "(select 1 from hb_OrderInfo where OrderID=? and ID<>?)"),
+                     {orderId, orderId, id});
+            dm().DeleteRow(QStringLiteral("hb_OrderInfo"), id);
             transaction.commit();
         }
     } catch (const DbError& e) {

@@ -6,7 +6,9 @@
 #include "data/CurrentUser.h"
 #include "data/DbError.h"
 #include "data/SunUnit.h"
+#include "data/SqlDialect.h"
 #include "data/dmUnit.h"
+#include "files/Money.h"
 #include "ui/FormParts.h"
 #include "ui/Dialogs.h"
 #include "ui/DateInput.h"
@@ -71,8 +73,7 @@ public:
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
             box->setCurrentIndex(box->findText(text));
         } else if (auto* date = qobject_cast<TDateInput*>(editor)) {
-            const auto parsed = ui::ParseUserDate(text);
-            date->SetDate(parsed ? *parsed : QDate());
+            date->SetDate(TDateValidator::DateOf(text));
         } else {
             QStyledItemDelegate::setEditorData(editor, index);
         }
@@ -337,7 +338,7 @@ bool TOrderForm::ComputeLine(int row, bool withTotal)
         return false;
     }
     filling = true;
-    SetCellText(row, ColAmount, ui::NumberText(*price * *qty));
+    SetCellText(row, ColAmount, ui::NumberText(money::Rounded(*price * *qty)));   // to the fen
     filling = false;
     if (withTotal)
         ComputeTotal();
@@ -366,7 +367,7 @@ bool TOrderForm::RecomputeLines()
 
 bool TOrderForm::ComputeTotal()
 {
-    double total = 0;
+    qint64 total = 0;   // in fen: the lines' amounts add up without a binary fraction's drift
     for (int row = 1; row <= LineCount; ++row) {
         const QString text = CellText(row, ColAmount);
         if (text.isEmpty())
@@ -376,9 +377,9 @@ bool TOrderForm::ComputeTotal()
             Complain(QStringLiteral("第%1行的合计金额不是有效的数字！").arg(row), text);
             return false;
         }
-        total += *amount;
+        total += money::Fen(*amount);
     }
-    htMoney->setText(ui::NumberText(total));
+    htMoney->setText(ui::NumberText(money::Yuan(total)));
     return true;
 }
 
@@ -403,10 +404,7 @@ void TOrderForm::btnSaveClick()
     }
     if (EditMode != QLatin1String("add"))
         return;
-    if (GetSqlCount(QStringLiteral("select count(1) from hb_OrderInfo where OrderID=?"), {OrderID->text()}) > 0) {
-        ui::ShowMessage(QStringLiteral("此编号已存在！"));
-        return;
-    }
+    // Whether the number is taken is decided inside the save's transaction (StoreNewOrder).
     SaveRecord();
 }
 
@@ -424,7 +422,7 @@ bool TOrderForm::CheckLines()
             return false;
         }
         const QString warn = CellText(row, ColWarnDate);
-        if (!warn.isEmpty() && !ui::ParseUserDate(warn)) {
+        if (!warn.isEmpty() && !TDateValidator::DateOf(warn).isValid()) {
             ui::ShowMessage(QStringLiteral("第%1行的提醒日期不是有效的日期！").arg(row));
             return false;
         }
@@ -448,7 +446,8 @@ void TOrderForm::SaveRecord()
     for (int row = 1; row <= LineCount; ++row) {
         if (CellText(row, ColProduct).isEmpty())
             continue;
-        const auto warn = ui::ParseUserDate(CellText(row, ColWarnDate));
+        const QDate warnDate = TDateValidator::DateOf(CellText(row, ColWarnDate));
+        const std::optional<QDate> warn = warnDate.isValid() ? std::optional<QDate>(warnDate) : std::nullopt;
         lines.append({CellText(row, ColProduct), CellText(row, ColColors), CellText(row, ColModel),
                       *ui::ParseNumber(CellText(row, ColPrice)), *ui::ParseNumber(CellText(row, ColQty)),
                       CellText(row, ColUnits), *ui::ParseNumber(CellText(row, ColAmount)),
@@ -493,6 +492,12 @@ TOrderForm::StoreOutcome TOrderForm::StoreNewOrder(const QVariantList& header, c
     try {
         // The header and all its lines are stored together or not at all.
         TTransaction transaction;
+        // A number any user's order bears already is refused, decided inside the write: on the
+        // file the transaction holds the write lock, on the server the unique index refuses a
+        // number stored meanwhile.
+        if (GetSqlCount(QStringLiteral("select count(1) from %1 where OrderID=?").arg(SqlDialect::Everyone(QStringLiteral("hb_OrderInfo"))),
+                        {number}) > 0)
+            return StoreOutcome::NumberExists;
         // The customer chosen is held until the commit: an order never points at a customer
         // another user deleted meanwhile.
         if (const QVariant customer = header.value(1); !customer.isNull())
@@ -501,12 +506,17 @@ TOrderForm::StoreOutcome TOrderForm::StoreNewOrder(const QVariantList& header, c
         // The header first: on the server a line may only be written for an order the user sees.
         QStringList columns = HeaderColumns();
         QVariantList values = header;
+        values[7] = money::Rounded(values.value(7).toDouble());   // the total and what was paid, to the fen
+        values[8] = money::Rounded(values.value(8).toDouble());
         columns.insert(9, QStringLiteral("MoneyState"));   // a new order has received nothing yet
         values.insert(9, 0);
         dm().InsertRow(QStringLiteral("hb_OrderInfo"), columns, values);
-        for (const QVariantList& line : lines)
+        for (QVariantList line : lines) {
+            if (line.size() > 6 && !line.value(6).isNull())
+                line[6] = money::Rounded(line.value(6).toDouble());   // the line's amount, to the fen
             dm().InsertRow(QStringLiteral("hb_OrderDetail"), QStringList{QStringLiteral("OrderID")} + LineColumns(),
                            QVariantList{number} + line);
+        }
         transaction.commit();
     } catch (const DbError& e) {
         // Another user may have saved the same number since the check: nothing of this order is kept.

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -81,6 +82,19 @@ QValidator::State TDateValidator::validate(QString& input, int&) const
         return DateOf(text).isValid() ? Acceptable : Invalid;
     }
     const QStringList parts = text.split(QLatin1Char('-'));
+    if (parts.size() == 2 && (parts[0].size() == 1 || parts[0].size() == 2)) {
+        // A month and a day: this year's date ("12-14").
+        if (!MonthPossible(parts[0], true))
+            return Invalid;
+        const QString& day = parts[1];
+        if (day.size() > 2 || !Digits(day))
+            return Invalid;
+        if (day.isEmpty() || day == QLatin1String("0"))
+            return Intermediate;
+        if (DateOf(text).isValid())
+            return Acceptable;
+        return day.size() == 1 ? Intermediate : Invalid;
+    }
     if (parts.size() > 3 || parts[0].size() != 4 || !Digits(parts[0]))
         return Invalid;
     if (!MonthPossible(parts[1], parts.size() == 3))
@@ -98,7 +112,17 @@ QValidator::State TDateValidator::validate(QString& input, int&) const
     return day.size() == 1 ? Intermediate : Invalid;
 }
 
-QDate TDateValidator::DateOf(const QString& input) { return ui::ParseUserDate(Unified(input)).value_or(QDate()); }
+QDate TDateValidator::DateOf(const QString& input)
+{
+    const QString text = Unified(input);
+    // A month and a day typed alone are a date of this year (the program's clock).
+    static const QRegularExpression monthDay(QStringLiteral("^(\\d{1,2})-(\\d{1,2})$"));
+    if (const QRegularExpressionMatch m = monthDay.match(text); m.hasMatch()) {
+        const QDate date(Clock::today().year(), m.captured(1).toInt(), m.captured(2).toInt());
+        return date.isValid() ? date : QDate();
+    }
+    return ui::ParseUserDate(text).value_or(QDate());
+}
 
 TDateInput::TDateInput(QWidget* parent, const QString& name) : QLineEdit(parent)
 {

@@ -1303,3 +1303,46 @@ TEST_F(BackupTest, RestoreOntoAFullDiskSaysSoAndKeepsTheDatabase)
     dm().Close();
     EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"PemroxCRM.mdb"});
 }
+
+TEST_F(BackupTest, ASaveAfterTheFileWasReplacedUnderTheOpenConnectionGoesToTheFileNowAtItsPath)
+{
+    AddCustomer("替换之前");
+    BackupDatabase(File("replacement.mdb"));
+    // The connection is open and has read; another window then puts another file in its place.
+    ASSERT_EQ(Customers("替换之前"), 1);
+    ASSERT_EQ(::rename(QFile::encodeName(File("replacement.mdb")).constData(), QFile::encodeName(DatabasePath()).constData()), 0)
+        << std::strerror(errno);
+    {
+        TTransaction transaction;
+        dm().Run("insert into hb_CustomerInfo(CusCode,Customer,UserID) values('R-1','替换之后',1)");
+        transaction.commit();
+    }
+    dm().Close();
+    EXPECT_EQ(ValueIn(DatabasePath(), "select count(*) from hb_CustomerInfo where Customer='替换之后'").toInt(), 1)
+        << "the save is in the database file, not in the one replaced";
+}
+
+TEST_F(BackupTest, BackupsWhoseKeysAreUsedUpOrThatHoldOversizedValuesAreRefused)
+{
+    AddCustomer("备份里的");
+    BackupDatabase(File("keys.mdb"));
+    ExecIn(File("keys.mdb"), {"update sqlite_sequence set seq=9223372036854775807 where name='hb_CustomerInfo'"});
+    BackupDatabase(File("huge.mdb"));
+    ExecIn(File("huge.mdb"), {"update hb_CustomerInfo set CusMemo=hex(zeroblob(600000))"});   // 1.2 MB of text
+    struct {
+        const char* file;
+        const char* named;
+    } cases[] = {{"keys.mdb", "编号已经用尽"}, {"huge.mdb", "CusMemo"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            RestoreDatabase(File(c.file));
+            ADD_FAILURE() << "restored";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith("无法恢复：")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.named))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(BeforeRestorePath())) << "the database stays";
+    }
+    EXPECT_EQ(Customers("备份里的"), 1);
+}

@@ -60,10 +60,11 @@ TEST_F(GatewayTest, GetSqlCountConvertsOrFallsBackToZero)
         {"select 4294967296", 0},                                // outside 32 bits
         {"select -2147483648", -2147483647 - 1},
         {"select ID from hb_SysDept where DeptName='销售部'", 1},
-        {"select from nowhere", 0},                              // error
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetSqlCount(QString::fromUtf8(c.sql)), c.expected) << c.sql;
+    // An error is no count: a guard asking "are there any?" must not hear "none".
+    EXPECT_THROW(GetSqlCount("select from nowhere"), DbError);
 }
 
 TEST_F(GatewayTest, ExecSqlReportsFailureAndBindsTextLiterally)

@@ -215,7 +215,7 @@ TEST_F(EditorConflictTest, ASalespersonCannotTakeBackACustomerTransferredMeanwhi
     const EditorCase c = Cases().front();
     EditWhile(
         c, id, [&] { OtherRun("update hb_CustomerInfo set UserID=?,UserName='李四' where ID=?", {receiver, id}); },
-        [&](QDialog*) { EXPECT_EQ(messages, QStringList{"此记录已被其他用户修改，请重新打开后再保存！"}); });
+        [&](QDialog*) { EXPECT_EQ(messages, QStringList{"此记录已移交给他人！"}); });
     EXPECT_EQ(OtherValue("select UserID from hb_CustomerInfo where ID=?", {id}).toInt(), receiver);
 }
 

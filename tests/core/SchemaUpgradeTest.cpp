@@ -332,6 +332,10 @@ protected:
         Sql("drop table hb_UpgradeRename");
         Sql("drop index ux_Due_DueNum");
         Sql("drop index ux_SysUser_LogName");
+        // Nor the counts of the guards that see every row.
+        Sql("drop function crm_guard_count(text,text,text)");
+        Sql("drop function crm_copy_customer_name(bigint)");
+        Sql("drop function crm_hold_order(text)");
         Sql("insert into hb_Due(DueNum,OrderID,Amount,IsDel) values ('H-1','',30,0),('H-1','',40,0)");
         AddUser("wang", "王一", "secret");
         AddUser("WANG", "王二", "secret");
@@ -371,6 +375,9 @@ TEST_F(ServerUpgradeTest, AnOldServerIsRefusedAtLoginUntilTheAdministratorUpgrad
     EXPECT_EQ(Values("select LogName from hb_SysUser where UseName like '王%' order by ID"), (QStringList{"wang", "WANG-2"}));
     EXPECT_EQ(Values("select Caption || ' ' || OldValue || ' ' || NewValue from hb_UpgradeRename order by ID"),
               (QStringList{"回款编号 H-1 H-1-2", "登录名称 WANG WANG-2"}));
+    EXPECT_EQ(Values("select count(*) from pg_proc where proname in ('crm_guard_count','crm_copy_customer_name','crm_hold_order') "
+                     "and prosecdef and proconfig is not null"),
+              QStringList{"3"});
     QSqlQuery again(dm().SysConn());
     EXPECT_FALSE(again.exec("insert into hb_Due(DueNum,OrderID,Amount,IsDel) values ('H-1','',1,0)"));
     EXPECT_TRUE(LogsIn("admin", "admin")) << errors.join('\n').toStdString();

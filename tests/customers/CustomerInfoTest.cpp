@@ -161,7 +161,8 @@ TEST_F(CustomerInfoTest, CodeAlreadyStoredIsRefusedAndSecondSaveStoresNothing)
     EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where CusCode='DUP'"), stored);
     EXPECT_EQ(Count("select count(*) from hb_CustomerPerson"), 0);
 
-    // 保存 pressed twice on the same inputs stores the customer and its contact once.
+    // 保存 pressed twice on the same inputs stores the customer and its contact once: the second
+    // save changes the row the first one added.
     messages.clear();
     OpenAdd([&](QDialog* dlg) {
         SetText(dlg, "CusCode", "NEW1");
@@ -170,7 +171,7 @@ TEST_F(CustomerInfoTest, CodeAlreadyStoredIsRefusedAndSecondSaveStoresNothing)
         Save(dlg);
         Save(dlg);
     });
-    EXPECT_EQ(messages, (QStringList{"记录保存成功！", "此客户编号已存在！"}));
+    EXPECT_EQ(messages, (QStringList{"记录保存成功！", "记录保存成功！"}));
     EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where CusCode='NEW1'"), 1);
     EXPECT_EQ(Count("select count(*) from hb_CustomerPerson where PersonName='钱'"), 1);
 }
@@ -232,7 +233,7 @@ TEST_F(CustomerInfoTest, TypingAProvinceNameRefillsTheCities)
     });
 }
 
-TEST_F(CustomerInfoTest, EditShowsTheSelectedCustomerKeepsItsCodeAndRestampsIt)
+TEST_F(CustomerInfoTest, EditShowsTheSelectedCustomerKeepsItsCodeAndAddDateAndRestampsItsOwner)
 {
     const int id = AddCustomer("E1", "旧名称", other, "2020-05-05", "旧简称");
     Sql("update hb_CustomerInfo set CusCountry='广东省',CusArea='广州市',CusChildArea='天河区',CusType='代理商',"
@@ -262,11 +263,11 @@ TEST_F(CustomerInfoTest, EditShowsTheSelectedCustomerKeepsItsCodeAndRestampsIt)
     EXPECT_EQ(q.value("Customer").toString(), "新名称");
     EXPECT_EQ(q.value("CusCode").toString(), "E1");
     EXPECT_EQ(q.value("CusArea").toString(), "广州市");
-    EXPECT_EQ(q.value("Date1").toString(), "2026-03-15");
+    EXPECT_EQ(q.value("Date1").toString(), "2020-05-05") << "the date it was added stays";
     EXPECT_EQ(q.value("UserID").toInt(), me) << "the owner columns name the user who saved last";
     EXPECT_EQ(Count("select count(*) from hb_CustomerInfo"), 1);
-    EXPECT_EQ(Value("select CusName from hb_CustomerPerson where ID=?", {contact}).toString(), "旧名称")
-        << "contacts keep the name they were given";
+    EXPECT_EQ(Value("select CusName from hb_CustomerPerson where ID=?", {contact}).toString(), "新名称")
+        << "the contact's copy of the name follows the rename";
 }
 
 // The labels of the editor and the overview in reading order, each with the name of its input:

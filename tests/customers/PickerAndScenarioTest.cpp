@@ -151,7 +151,7 @@ TEST_F(SaveFailureTest, RefusedCustomerUpdateReportsAndStaysOpen)
     EXPECT_EQ(Value("select Customer from hb_CustomerInfo where ID=?", {id}).toString(), "旧名");
 }
 
-TEST_F(SaveFailureTest, RefusedFirstContactIsSilentAndKeepsTheCustomer)
+TEST_F(SaveFailureTest, RefusedFirstContactFailsTheWholeSave)
 {
     Refuse("insert", "hb_CustomerPerson");
     OnModal([&](QDialog* dlg) {
@@ -162,9 +162,10 @@ TEST_F(SaveFailureTest, RefusedFirstContactIsSilentAndKeepsTheCustomer)
     });
     TCustomerInfoForm add;
     add.Open();
-    EXPECT_EQ(messages, QStringList{"记录保存成功！"});
-    EXPECT_TRUE(errors.isEmpty());
-    EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where CusCode='F3'"), 1);
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("无法保存记录：")) << errors[0].toStdString();
+    EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where CusCode='F3'"), 0);
 }
 
 TEST_F(SaveFailureTest, RefusedContactInsertKeepsTheInputs)
@@ -185,7 +186,7 @@ TEST_F(SaveFailureTest, RefusedContactInsertKeepsTheInputs)
     EXPECT_TRUE(errors[0].startsWith("无法保存记录：")) << errors[0].toStdString();
 }
 
-TEST_F(SaveFailureTest, VisitStampFailureIsSilentButAFailedVisitStampsNothing)
+TEST_F(SaveFailureTest, AFailedVisitStampsNothingAndAFailedStampFailsTheVisit)
 {
     const int cus = AddCustomer("C1", "某公司", me);
     auto saveVisit = [&](const QString& code) {
@@ -211,9 +212,11 @@ TEST_F(SaveFailureTest, VisitStampFailureIsSilentButAFailedVisitStampsNothing)
     Refuse("update", "hb_CustomerInfo");
     messages.clear();
     saveVisit("V2");
-    EXPECT_EQ(messages, QStringList{"记录保存成功！"});
-    EXPECT_EQ(Count("select count(*) from hb_VisitInfo where VisCode='V2'"), 1);
-    EXPECT_TRUE(errors.isEmpty());
+    // The stamp is part of the visit's save: reported, and nothing of it kept.
+    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("无法保存记录：")) << errors[0].toStdString();
+    EXPECT_EQ(Count("select count(*) from hb_VisitInfo where VisCode='V2'"), 0);
 }
 
 // One user's round through the main window's commands and the screens alone.

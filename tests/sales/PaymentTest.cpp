@@ -172,7 +172,9 @@ TEST_F(PaymentTest, AnOverpaymentIsAcceptedAndThePickerThenShowsANegativeOutstan
         Set(form, "Amount", "1200");
         Set(form, "DueNum", "D-1");
         ChoosePayer(form, "系统管理员");
+        Answer({true});   // asked first, since it is more than is open
         Save(form);
+        EXPECT_EQ(questions.value(0), "提示|回款金额1200大于未付金额700，是否继续？");
         EXPECT_EQ(LastMessage(), "记录已保存！");
 
         QString shown;

@@ -21,6 +21,7 @@
 #include "customers/getCustomerUnit.h"
 #include "sales/DueListUnit.h"
 #include "sales/DueUnit.h"
+#include "sales/OrderListUnit.h"
 #include "sales/OrderUnit.h"
 #include "sales/getOrderUnit.h"
 #include "ui/DateInput.h"
@@ -850,4 +851,47 @@ TEST_F(ServerUsersTest, ListStatementsKeepTheirIndexesUnderThePolicies)
                 << "planned under the policies";
         }
     }
+}
+
+TEST_F(ServerUsersTest, ASalespersonCannotDeleteHisOrderThatAnotherUserRecordedAPaymentOn)
+{
+    REQUIRE_SERVER();
+    AddStaff();
+    const int li = UserId(Name("li"));
+    const int zhao = UserId(Name("zhao"));
+    for (const char* order : {"LO-7", "LO-8"}) {
+        OwnerSql("insert into hb_OrderInfo(OrderID,CusName,htMoney,yfMoney,TumoverDate,UserID,UserName,DeptID) "
+                 "values(?,'某客户',900,0,current_date,?,'李四',1)",
+                 {order, li});
+        OwnerSql("insert into hb_OrderDetail(OrderID,ProductName,Price,Qty,SumMoney) values(?,'产品',900,1,900)", {order});
+    }
+    // zhao (another department, his own rows only) recorded the payment: li cannot see it.
+    OwnerSql("insert into hb_Due(DueNum,OrderID,CusName,Amount,DueDate,DueUser,IsDel,UserID,DeptID) "
+             "values('ZD-7','LO-7','某客户',300,current_date,'赵六',0,?,2)",
+             {zhao});
+    ASSERT_TRUE(ProgramLogin(Name("li"), "li-secret"));
+    ASSERT_EQ(dm().SignedInRole(), server::RoleName(Name("li")));
+    TOrderListForm form;
+    form.resize(1000, 600);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* grid = Child<QTableView>(&form, "bsSkinDBGrid1");
+    auto deleteOrder = [&](const QString& order) {
+        const QStringList listed = Column(grid, "OrderID");
+        const int row = static_cast<int>(listed.indexOf(order));
+        ASSERT_GE(row, 0) << order.toStdString();
+        SelectRow(grid, row);
+        Answer({true});
+        Click(Child<QToolButton>(&form, "bsSkinSpeedButton4"));
+    };
+    deleteOrder("LO-7");
+    EXPECT_EQ(LastMessage(), "此订单已回款，无法删除！");
+    EXPECT_EQ(OwnerValues("select count(*) from hb_OrderInfo where OrderID='LO-7'"), QStringList{"1"});
+    EXPECT_EQ(OwnerValues("select count(*) from hb_OrderDetail where OrderID='LO-7'"), QStringList{"1"});
+    // An order without payments goes whole, its line with it.
+    deleteOrder("LO-8");
+    EXPECT_EQ(LastMessage(), "记录已删除！");
+    EXPECT_EQ(OwnerValues("select count(*) from hb_OrderInfo where OrderID='LO-8'"), QStringList{"0"});
+    EXPECT_EQ(OwnerValues("select count(*) from hb_OrderDetail where OrderID='LO-8'"), QStringList{"0"})
+        << "no line is left behind";
 }
