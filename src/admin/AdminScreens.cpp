@@ -3,6 +3,7 @@
 
 #include "admin/ChangPwdUnit.h"
 #include "admin/ChangeWorkUnit.h"
+#include "admin/CompanyUnit.h"
 #include "admin/ProductUnit.h"
 #include "admin/SysAreaUnit.h"
 #include "admin/SysDatumUnit.h"
@@ -23,4 +24,5 @@ void RegisterAdminScreens(TScreenCatalog& catalog)
     catalog.AddHosted(QStringLiteral("TSysRoleForm"), [](QWidget* p) { return new TSysRoleForm(p); });
     catalog.AddEditor(QStringLiteral("TChangPwdForm"), [](QWidget* p) { return new TChangPwdForm(p); });
     catalog.AddHosted(QStringLiteral("TChangeWorkForm"), [](QWidget* p) { return new TChangeWorkForm(p); });
+    catalog.AddEditor(QStringLiteral("TCompanyForm"), [](QWidget* p) { return new TCompanyForm(p); });
 }

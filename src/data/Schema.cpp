@@ -256,6 +256,32 @@ void UniqueNumbers(QSqlDatabase& db, bool server)
     }
 }
 
+// --- Step 9: the company's own details, for the documents it sends ----------------------------------
+
+// 公司信息 in the menu catalogue under 系统管理, granted to every role that has that menu.
+void CompanyMenuRights(QSqlDatabase& db)
+{
+    Exec(db, QStringLiteral("insert into hb_SysMenu(ID,MenuCode,MenuName,TopID) select m.n,'CompanyMenu','公司信息',"
+                            "(select ID from hb_SysMenu where MenuCode='N22') from (select max(ID)+1 as n from hb_SysMenu) m "
+                            "where not exists (select 1 from hb_SysMenu where MenuCode='CompanyMenu')"));
+    Exec(db, QStringLiteral("insert into hb_SysPower(RoleName,MenuName) select distinct p.RoleName,'CompanyMenu' from hb_SysPower p "
+                            "where p.MenuName='N22' and not exists (select 1 from hb_SysPower q "
+                            "where q.RoleName=p.RoleName and q.MenuName='CompanyMenu')"));
+}
+
+void CompanyOnFile(QSqlDatabase& db)
+{
+    RunFileScript(db, QStringLiteral(":/db/07_company.sql"));
+    CompanyMenuRights(db);
+}
+
+void CompanyOnServer(QSqlDatabase& db)
+{
+    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/21_company.sql"))))
+        Exec(db, statement);
+    CompanyMenuRights(db);
+}
+
 void SetServerVersion(QSqlDatabase& db, int version)
 {
     Exec(db, QStringLiteral("update hb_SchemaVersion set Version=?"), {version});
@@ -306,6 +332,7 @@ const QList<TStep>& Steps()
         {1, QStringLiteral("每个表按类型严格存储"), StrictTablesOnFile, VersionTableOnServer},
         {2, QStringLiteral("客户编号、订单编号、回款编号和登录名称唯一"), [](QSqlDatabase& db) { UniqueNumbers(db, false); },
          [](QSqlDatabase& db) { UniqueNumbers(db, true); }},
+        {9, QStringLiteral("公司信息"), CompanyOnFile, CompanyOnServer},
     };
     return steps;
 }

@@ -188,6 +188,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/06_imports.sql");   // the import record
     // The users' group role, rights, row-level security and the views beyond a user's scope.
     scripts << QStringLiteral(":/db/postgresql/20_security.sql");
+    // The company's own details, with their rights (after the security script, whose functions they use).
+    scripts << QStringLiteral(":/db/postgresql/21_company.sql");
     return scripts;
 }
 
