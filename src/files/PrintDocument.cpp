@@ -413,6 +413,8 @@ QList<double> NaturalWidths(const TPrintDocument& document, int sampleRows, doub
         sample << document.rows[r];
     for (int c = 0; c < document.columns.size(); ++c) {
         double width = bold.metrics.horizontalAdvance(document.columns[c].title);
+        if (c < document.totalRow.size())
+            width = std::max(width, bold.metrics.horizontalAdvance(document.totalRow[c]));
         for (int r = 0; r < rows && width < maxWidth * K; ++r)
             if (c < sample[r].size())
                 width = std::max(width, plain.metrics.horizontalAdvance(sample[r][c]));

@@ -123,7 +123,7 @@ int Render(const TPageLayouter& layout, QPagedPaintDevice* device);
 // Lays document out and paints it on device.
 int Render(const TPrintDocument& document, QPagedPaintDevice* device);
 
-// The width of the widest text of each column, title included, in points at the document's text
+// The width of the widest text of each column, title and total included, in points at the document's text
 // size, as a table cell needs it (padding included), at most maxWidth: for choosing the widths
 // and the orientation of a list.
 QList<double> NaturalWidths(const TPrintDocument& document, int sampleRows, double maxWidth);
