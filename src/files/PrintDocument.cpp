@@ -423,20 +423,29 @@ QList<double> NaturalWidths(const TPrintDocument& document, int sampleRows, doub
     return widths;
 }
 
-int Render(const TPageLayouter& layout, QPagedPaintDevice* device)
+bool PaintPages(const TPageLayouter& layout, QPainter& painter, QPagedPaintDevice* device,
+                const std::function<bool(int page)>& progress)
 {
     const int pages = std::max(1, layout.PageCount());
-    QPainter painter;
-    if (!painter.begin(device))
-        return 0;
     const double dpi = device->logicalDpiY();
     for (int page = 0; page < pages; ++page) {
+        if (progress && !progress(page))
+            return false;
         if (page > 0)
             device->newPage();
         layout.PaintPage(&painter, dpi, page, pages);
     }
+    return true;
+}
+
+int Render(const TPageLayouter& layout, QPagedPaintDevice* device, const std::function<bool(int page)>& progress)
+{
+    QPainter painter;
+    if (!painter.begin(device))
+        return 0;
+    const bool done = PaintPages(layout, painter, device, progress);
     painter.end();
-    return pages;
+    return done ? std::max(1, layout.PageCount()) : -1;
 }
 
 int Render(const TPrintDocument& document, QPagedPaintDevice* device)

@@ -116,10 +116,15 @@ private:
     TState* d;
 };
 
+// Paints every page of a document laid out completely on device through painter (active on it),
+// telling progress (when given) the pages painted so far before each page; false from progress
+// stops and returns false.
+bool PaintPages(const TPageLayouter& layout, QPainter& painter, QPagedPaintDevice* device,
+                const std::function<bool(int page)>& progress = {});
 // Paints every page of a document laid out completely on device, in the page layout the device
 // has, and returns the number of pages; 0 when the device could not be painted on (a file that
-// cannot be written).
-int Render(const TPageLayouter& layout, QPagedPaintDevice* device);
+// cannot be written), -1 when progress stopped it.
+int Render(const TPageLayouter& layout, QPagedPaintDevice* device, const std::function<bool(int page)>& progress = {});
 // Lays document out and paints it on device.
 int Render(const TPrintDocument& document, QPagedPaintDevice* device);
 

@@ -3,6 +3,7 @@
 #include "ui/Dialogs.h"
 #include "files/FileErrors.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,6 +40,36 @@ QToolButton* Button(QWidget* parent, const char* name, const QString& caption, Q
 constexpr int FirstLayoutMs = 150;
 constexpr int SliceMs = 40;
 constexpr int Gap = 16;   // around the page, in screen pixels
+
+// The bar of a long output: the pages painted so far, and 取消.
+class TPageBar {
+public:
+    TPageBar(QWidget* parent, int pages, const QString& text)
+    {
+        if (pages < PageProgressFrom || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        bar = std::make_unique<QProgressDialog>(text, QStringLiteral("取消"), 0, pages, parent);
+        bar->setObjectName(QStringLiteral("PageProgress"));
+        bar->setWindowModality(Qt::ApplicationModal);
+        bar->setMinimumDuration(0);
+        bar->setAutoClose(false);
+        bar->setAutoReset(false);
+        bar->show();
+    }
+    std::function<bool(int)> Progress()
+    {
+        if (!bar)
+            return {};
+        return [this](int page) {
+            bar->setValue(page);
+            QCoreApplication::processEvents();
+            return !bar->wasCanceled();
+        };
+    }
+
+private:
+    std::unique_ptr<QProgressDialog> bar;
+};
 }
 
 // One page at a time, painted from the layout at the zoom's resolution.
@@ -249,8 +281,15 @@ void TPrintPreviewForm::PrintClick()
     dialog.setWindowTitle(QStringLiteral("打印"));
     if (ui::RunModal(&dialog) != QDialog::Accepted)
         return;
-    if (Render(*layout, printer.get()) == 0)
+    QPainter painter;
+    if (!painter.begin(printer.get())) {
         ui::ShowError(QStringLiteral("无法打印“%1”：打印机不能使用，请检查打印机的设置。").arg(document.title));
+        return;
+    }
+    TPageBar bar(this, PageCount(), QStringLiteral("正在打印..."));
+    if (!PaintPages(*layout, painter, printer.get(), bar.Progress()))
+        printer->abort();   // 取消: the job is dropped, not sent half
+    painter.end();
 }
 
 void TPrintPreviewForm::PdfClick()
@@ -274,7 +313,8 @@ QString SafeFileName(const QString& text, const QString& fallback)
     return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ? fallback : name;
 }
 
-int WritePdf(const QString& path, const TPrintDocument& document, QString* error, const TPageLayouter* layout)
+int WritePdf(const QString& path, const TPrintDocument& document, QString* error, const TPageLayouter* layout,
+             const std::function<bool(int page)>& progress)
 {
     std::unique_ptr<TPageLayouter> own;
     if (!layout || !layout->Done()) {
@@ -296,7 +336,11 @@ int WritePdf(const QString& path, const TPrintDocument& document, QString* error
         writer.setPageLayout(PageLayoutOf(document));
         writer.setTitle(document.title);
         writer.setCreator(QStringLiteral("Pemrox CRM"));
-        pages = Render(*layout, &writer);
+        pages = Render(*layout, &writer, progress);
+    }
+    if (pages < 0) {
+        file.cancelWriting();
+        return -1;
     }
     if (pages == 0 || !file.commit()) {
         if (error)
@@ -322,7 +366,11 @@ QString ExportPdf(QWidget* parent, const TPrintDocument& document, const TPageLa
             return {};
     }
     QString error;
-    if (WritePdf(path, document, &error, layout) == 0) {
+    TPageBar bar(parent, layout ? layout->PageCount() : 0, QStringLiteral("正在导出PDF..."));
+    const int written = WritePdf(path, document, &error, layout, bar.Progress());
+    if (written < 0)
+        return {};   // 取消
+    if (written == 0) {
         ui::ShowError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), ui::WriteFailureSentence(path, error)),
                       error);
         return {};

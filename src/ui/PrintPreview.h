@@ -1,7 +1,8 @@
 #pragma once
 // The print preview of a document (objectName PrintPreview): the pages as they will be printed,
 // with 打印 (the system's print dialog, then the printer), 导出PDF (a PDF file chosen in the save
-// dialog), the pages one by one, zoom and 关闭.
+// dialog), the pages one by one, zoom and 关闭. A long document goes to the printer or the file
+// behind a bar with 取消.
 //
 // The preview, the printer and the PDF file paint the same laid-out pages (TPageLayouter). A long
 // document is laid out a slice at a time while the preview already shows its first page, with a
@@ -10,6 +11,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -80,9 +82,12 @@ QString ExportPdf(QWidget* parent, const TPrintDocument& document, const TPageLa
 
 // Writes document (laid out as layout, when given) to path as PDF through a temporary file that
 // replaces path only when complete. Returns the pages written, 0 with error set when the file
-// could not be written.
+// could not be written, -1 (nothing written) when progress stopped it.
 int WritePdf(const QString& path, const TPrintDocument& document, QString* error = nullptr,
-             const TPageLayouter* layout = nullptr);
+             const TPageLayouter* layout = nullptr, const std::function<bool(int page)>& progress = {});
+
+// From this many pages on, printing and 导出PDF show a bar (PageProgress) with 取消.
+constexpr int PageProgressFrom = 20;
 
 // A file name made of text: characters that cannot stand in a file name become "_".
 QString SafeFileName(const QString& text, const QString& fallback);

@@ -181,6 +181,31 @@ TEST_F(ListPrintTotalsTest, ReadingALongListCanBeCancelledOnItsBar)
     EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(ListPrintTotalsTest, ALongPdfGoesBehindABarWhoseCancelLeavesNoFile)
+{
+    print::TPrintDocument doc;
+    doc.title = "长列表";
+    doc.columns = {{"编号", false, 1}, {"名称", false, 3}};
+    for (int i = 0; i < 1500; ++i)
+        doc.rows << QStringList{QString::number(i), QStringLiteral("名称%1").arg(i)};
+    const QString path = OutPath("cancelled.pdf");
+    int maximum = 0;
+    OnModal([&](QDialog* dialog) {
+        auto* preview = qobject_cast<print::TPrintPreviewForm*>(dialog);
+        ASSERT_NE(preview, nullptr);
+        preview->FinishLayout();
+        ASSERT_GE(preview->PageCount(), print::PageProgressFrom);
+        CancelProgressWhenShown("PageProgress", &maximum);
+        ChooseFile(path);
+        Click(Child<QToolButton>(dialog, "PdfButton"));
+    });
+    print::ShowPrintPreview(nullptr, doc);
+    EXPECT_GE(maximum, print::PageProgressFrom);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());   // no temporary file left
+}
+
 TEST_F(ListPrintTotalsTest, FiftyThousandRowsArePrintedInBoundedMemoryAndThePreviewOpensOnItsFirstPage)
 {
     const int rows = 49917;
