@@ -106,6 +106,13 @@ INSERT INTO hb_SysPower (RoleName, MenuName) VALUES
     ('业务员', 'N34'),
     ('业务员', 'N35');
 
+-- 公司信息 (the company's own details, read by every user, written by the administrator): in the
+-- catalogue under 系统管理 and granted to every role that has that menu.
+INSERT INTO hb_SysMenu (ID, MenuCode, MenuName, TopID)
+    SELECT max(ID) + 1, 'CompanyMenu', '公司信息', (SELECT ID FROM hb_SysMenu WHERE MenuCode = 'N22') FROM hb_SysMenu;
+INSERT INTO hb_SysPower (RoleName, MenuName)
+    SELECT DISTINCT RoleName, 'CompanyMenu' FROM hb_SysPower WHERE MenuName = 'N22';
+
 -- Dictionary categories.
 INSERT INTO hb_SysCode (ID, CodeNum, CodeName, xh) VALUES
     (1,  'A001', '拜访状态', 1),

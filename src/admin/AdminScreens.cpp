@@ -4,6 +4,7 @@
 #include "admin/ChangPwdUnit.h"
 #include "admin/ChangeWorkUnit.h"
 #include "admin/NeglectSettingsUnit.h"
+#include "admin/CompanyUnit.h"
 #include "admin/ProductUnit.h"
 #include "admin/SysAreaUnit.h"
 #include "admin/SysDatumUnit.h"
@@ -25,4 +26,5 @@ void RegisterAdminScreens(TScreenCatalog& catalog)
     catalog.AddEditor(QStringLiteral("TChangPwdForm"), [](QWidget* p) { return new TChangPwdForm(p); });
     catalog.AddHosted(QStringLiteral("TChangeWorkForm"), [](QWidget* p) { return new TChangeWorkForm(p); });
     catalog.AddEditor(QStringLiteral("TNeglectSettingsForm"), [](QWidget* p) { return new TNeglectSettingsForm(p); });
+    catalog.AddEditor(QStringLiteral("TCompanyForm"), [](QWidget* p) { return new TCompanyForm(p); });
 }

@@ -113,6 +113,7 @@ const MenuItem Menu[] = {
     {"AreaMenu", "地区管理", Kind::Hosted, "TSysAreaForm", "EditMode", "add"},
     {"NeglectSettingsMenu", "久未跟进设置", Kind::Modal, "TNeglectSettingsForm"},
     {"MoveWorkMenu", "移交工作", Kind::Hosted, "TChangeWorkForm", "", "", TITLE("工作移交")},
+    {"CompanyMenu", "公司信息", Kind::Modal, "TCompanyForm"},
     {"BackupMenu", "备份数据库", Kind::Command, "", "", "", "", &BackupMenuClick},
     {"RestoreMenu", "恢复数据库", Kind::Command, "", "", "", "", &RestoreMenuClick},
     {"N34", "-", Kind::Separator},

@@ -356,6 +356,30 @@ void GuardsOnServer(QSqlDatabase& db)
 {
     for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/21_guards.sql"))))
         Exec(db, statement);
+// --- Step 9: the company's own details, for the documents it sends ----------------------------------
+
+// 公司信息 in the menu catalogue under 系统管理, granted to every role that has that menu.
+void CompanyMenuRights(QSqlDatabase& db)
+{
+    Exec(db, QStringLiteral("insert into hb_SysMenu(ID,MenuCode,MenuName,TopID) select m.n,'CompanyMenu','公司信息',"
+                            "(select ID from hb_SysMenu where MenuCode='N22') from (select max(ID)+1 as n from hb_SysMenu) m "
+                            "where not exists (select 1 from hb_SysMenu where MenuCode='CompanyMenu')"));
+    Exec(db, QStringLiteral("insert into hb_SysPower(RoleName,MenuName) select distinct p.RoleName,'CompanyMenu' from hb_SysPower p "
+                            "where p.MenuName='N22' and not exists (select 1 from hb_SysPower q "
+                            "where q.RoleName=p.RoleName and q.MenuName='CompanyMenu')"));
+}
+
+void CompanyOnFile(QSqlDatabase& db)
+{
+    RunFileScript(db, QStringLiteral(":/db/07_company.sql"));
+    CompanyMenuRights(db);
+}
+
+void CompanyOnServer(QSqlDatabase& db)
+{
+    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/21_company.sql"))))
+        Exec(db, statement);
+    CompanyMenuRights(db);
 }
 
 void SetServerVersion(QSqlDatabase& db, int version)
@@ -412,6 +436,7 @@ const QList<TStep>& Steps()
         {7, QStringLiteral("日程和回访提醒、久未跟进客户"), RemindersOnFile, RemindersOnServer},
         {8, QStringLiteral("客户、订单和拜访的附件"), AttachmentsOnFile, AttachmentsOnServer},
         {3, QStringLiteral("删除前的检查看到所有用户的记录"), GuardsOnFile, GuardsOnServer},
+        {9, QStringLiteral("公司信息"), CompanyOnFile, CompanyOnServer},
     };
     return steps;
 }

@@ -194,6 +194,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/21_attachments.sql");
     // The counts of the guards that must see every row.
     scripts << QStringLiteral(":/db/postgresql/21_guards.sql");
+    // The company's own details, with their rights (after the security script, whose functions they use).
+    scripts << QStringLiteral(":/db/postgresql/21_company.sql");
     return scripts;
 }
 

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QToolButton>
@@ -48,8 +49,19 @@ TOrderListForm::TOrderListForm(QWidget* parent)
     QToolButton* find = ui::ToolButton(this, "bsSkinSpeedButton3", QStringLiteral("查找"), QStyle::SP_FileDialogContentsView);
     QToolButton* del = ui::ToolButton(this, "bsSkinSpeedButton4", QStringLiteral("删除"), QStyle::SP_TrashIcon);
     QToolButton* close = ui::ToolButton(this, "bsSkinSpeedButton5", QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
-    // 打印: the selected order as an order confirmation, in the print preview.
+    // 打印: the selected order as an order confirmation, in the print preview; its menu offers the
+    // confirmation and the quotation.
     QToolButton* print = ui::ToolButton(this, "PrintButton", QStringLiteral("打印"), QStyle::SP_FileDialogDetailedView);
+    auto* documents = new QMenu(print);
+    documents->setObjectName(QStringLiteral("PrintMenu"));
+    QAction* confirmation = documents->addAction(QStringLiteral("订单确认单"));
+    confirmation->setObjectName(QStringLiteral("PrintConfirmation"));
+    QAction* quotation = documents->addAction(QStringLiteral("报价单"));
+    quotation->setObjectName(QStringLiteral("PrintQuotation"));
+    print->setMenu(documents);
+    print->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(confirmation, &QAction::triggered, this, ui::guarded([this] { PrintButtonClick(); }));
+    connect(quotation, &QAction::triggered, this, ui::guarded([this] { PrintButtonClick(true); }));
     SetBottomBar(ui::ToolBar(this, {add, find, del, close, print}));
 
     connect(add, &QToolButton::clicked, this, ui::guarded([this] { AddClick(); }));
@@ -136,11 +148,11 @@ void TOrderListForm::DeleteOrder()
 
 void TOrderListForm::CloseClick() { close(); }
 
-void TOrderListForm::PrintButtonClick()
+void TOrderListForm::PrintButtonClick(bool quotation)
 {
     if (RowCount() < 1 || SelectedID() == 0) {
         ui::ShowMessage(QStringLiteral("请先选择要打印的订单！"));
         return;
     }
-    print::PrintOrder(this, SelectedID());
+    print::PrintOrder(this, SelectedID(), quotation ? print::TOrderDocument::Quotation : print::TOrderDocument::Confirmation);
 }

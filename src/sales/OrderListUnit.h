@@ -16,7 +16,7 @@ public:
     void SearchClick();   // 查找
     void DeleteClick();   // 删除
     void CloseClick();   // 关闭
-    void PrintButtonClick();          // 打印: the selected order's confirmation
+    void PrintButtonClick(bool quotation = false);   // 打印: the selected order's confirmation or quotation
     void ViewDblClick();
     void DeleteOrder();
 

@@ -59,7 +59,8 @@ QLabel* Caption(QWidget* parent, const QString& text, bool mandatory = false);
 QLabel* Row(QGridLayout* grid, int row, int pair, const QString& caption, QWidget* input, bool mandatory = false,
             int span = 1);
 
-// The program's vendor: the status bar's panel and the printed documents' letterhead.
+// The program's vendor, for the program's own screens (the status bar's panel); printed documents
+// carry the selling company's own letterhead (公司信息).
 QString VendorLine();
 
 // Tells the windows that show the logged-in user (the main window's status bar) that his

@@ -308,13 +308,13 @@ TEST_F(RoleTest, SavingARoleKeepsWhatEveryRoleHasAndTheMenusOwnRows)
     now.sort();
     EXPECT_EQ(now, expected);
 
-    // His salespeople keep the whole 系统管理 menu with its two commands.
+    // His salespeople keep the whole 系统管理 menu with its commands (公司信息 too, which every role with that menu is given).
     LogInAndOpen("xs", "pw");
     EXPECT_EQ(CurrentUser.UserID, QString::number(sales));
     const QStringList menu = VisibleMenu();
     const qsizetype system = menu.indexOf("N22");
     ASSERT_GE(system, 0) << menu.join(",").toStdString();
-    EXPECT_EQ(menu.mid(system), (QStringList{"N22", "  N23", "  N35"}));
+    EXPECT_EQ(menu.mid(system), (QStringList{"N22", "  N23", "  CompanyMenu", "  N35"}));
     EXPECT_TRUE(menu.contains("  OrderRMenu"));
     EXPECT_FALSE(menu.contains("  eMailServerMenu"));
 }

@@ -109,6 +109,7 @@ TEST_F(MainWindowTest, MenuHasEveryItemInOrder)
         {"N52", {"CustomerTMenu", "VisitTMenu", "VisitFMenu", "N56", "CurReDueMenu", "CurSaleMenu", "CurSaleCountMenu"}},
         {"N22", {"N23", "UserMenu", "UserLMenu", "N26", "GoodsMenu", "RoleMenu", "DeptMenu", "N29", "DatumMenu",
                  "AreaMenu", "NeglectSettingsMenu", "MoveWorkMenu", "BackupMenu", "RestoreMenu", "N34", "N35"}},
+                 "AreaMenu", "MoveWorkMenu", "CompanyMenu", "BackupMenu", "RestoreMenu", "N34", "N35"}},
     };
     const QList<QAction*> top = form->menuBar()->actions();
     ASSERT_EQ(top.size(), expected.size());
@@ -195,7 +196,7 @@ TEST_F(MainWindowTest, DeliveredSalespersonRoleSeesItsMenus)
     LoginAs(AddUser("sales", "李四", "1", 1));
     Open();
     EXPECT_EQ(VisibleTopMenus(), (QStringList{"N3", "N1", "N12", "N18", "N22"}));
-    EXPECT_EQ(VisibleCommands("N22"), (QStringList{"N23", "N35"}));
+    EXPECT_EQ(VisibleCommands("N22"), (QStringList{"N23", "CompanyMenu", "N35"}));
     EXPECT_EQ(VisibleCommands("N1").size(), 6);
     EXPECT_FALSE(Shown("GoodsMenu"));
 }

@@ -115,7 +115,7 @@ TEST_F(ListPrintTest, EveryRowOfTheConditionIsPrintedUnderTitleConditionDateAndC
     const QString all = PdfText(path);
     EXPECT_FALSE(all.contains("OUT-NAME"));
     EXPECT_FALSE(all.contains("OUT-DATE"));
-    EXPECT_TRUE(all.contains("1500.5"));   // the grid's text of the amount
+    EXPECT_TRUE(all.contains("1,500.50"));   // the amount as the grid shows it
 }
 
 TEST_F(ListPrintTest, WideListsArePrintedInLandscapeNarrowOnesInPortrait)
@@ -200,7 +200,8 @@ TEST_F(ListPrintTest, GridRowsFollowTheGridsVisibleColumnsOfAnyModel)
     EXPECT_TRUE(rows.columns[0].right);    // numbers
     EXPECT_EQ(rows.columns[1].title, "名称");
     EXPECT_FALSE(rows.columns[1].right);
-    EXPECT_EQ(rows.rows, (QList<QStringList>{{"3", "甲"}, {"12.5", "乙"}, {"", "丙"}}));
+    EXPECT_EQ(rows.rows.toList(), (QList<QStringList>{{"3", "甲"}, {"12.5", "乙"}, {"", "丙"}}));
+    EXPECT_EQ(rows.totalRow, (QStringList{"15.5", "合计"}));   // 数量 summed, the label beside it
     EXPECT_EQ(print::GridRowCount(&grid), 3);
 
     // A grid over a query: the statement run again, its bound values kept.
@@ -220,6 +221,7 @@ TEST_F(ListPrintTest, GridRowsFollowTheGridsVisibleColumnsOfAnyModel)
     const print::TGridRows stored = print::ReadGridRows(&sqlGrid);
     ASSERT_EQ(stored.columns.size(), 2);
     EXPECT_EQ(stored.columns[0].title, "主题");
-    EXPECT_EQ(stored.rows, (QList<QStringList>{{"甲事", "2024-05-20"}, {"甲事", "2024-05-20"}, {"乙事", "2024-05-21"}}));
+    EXPECT_EQ(stored.rows.toList(), (QList<QStringList>{{"甲事", "2024-05-20"}, {"甲事", "2024-05-20"}, {"乙事", "2024-05-21"}}));
+    EXPECT_TRUE(stored.totalRow.isEmpty());   // nothing to sum
 }
 }

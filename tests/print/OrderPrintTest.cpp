@@ -78,8 +78,9 @@ TEST_F(OrderPrintTest, ThePdfOfTheSelectedOrderHoldsEveryPartOfTheConfirmation)
     EXPECT_EQ(previewPages, 1);
 
     const QString text = PdfText(path);
-    // The company line as letterhead (its runs of blanks come back as one).
-    EXPECT_TRUE(text.simplified().contains(TMainForm::VendorLine().simplified())) << text.toStdString();
+    // The seller's own letterhead, not the program's maker.
+    EXPECT_FALSE(text.contains("Pemrox软件工作室")) << text.toStdString();
+    EXPECT_TRUE(text.contains("总公司")) << text.toStdString();
     for (const QString& expected : {QString("订单确认单"), QString("SO-2024-001"), QString("广州华信科技有限公司"),
                                     QString("2024-05-06"), QString("2024-05-01"), QString("王小明（销售一部）"),
                                     QString("陈经理"), QString("020-12345678"), QString("广州市天河区体育西路1号"),
@@ -246,7 +247,9 @@ TEST_F(OrderPrintTest, ConfirmationOfAnOrderWithoutLinesOrCustomerRecordStillAdd
     const print::TOrderPrintData order = print::LoadOrderPrint(id);
     EXPECT_TRUE(order.lines.isEmpty());
     EXPECT_TRUE(order.contact.isEmpty() && order.phone.isEmpty() && order.address.isEmpty());
-    const print::TPrintDocument doc = print::OrderConfirmation(order, "公司", "2024-05-20 09:30");
+    company::TCompanyInfo seller;
+    seller.name = "公司";
+    const print::TPrintDocument doc = print::OrderConfirmation(order, seller, "2024-05-20 09:30");
     EXPECT_TRUE(doc.rows.isEmpty());
     const QString notes = doc.notes.join('\n');
     EXPECT_TRUE(notes.contains("负伍拾元整")) << notes.toStdString();        // a negative total is marked
