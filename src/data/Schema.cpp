@@ -432,10 +432,10 @@ const QList<TStep>& Steps()
         {1, QStringLiteral("每个表按类型严格存储"), StrictTablesOnFile, VersionTableOnServer},
         {2, QStringLiteral("客户编号、订单编号、回款编号和登录名称唯一"), [](QSqlDatabase& db) { UniqueNumbers(db, false); },
          [](QSqlDatabase& db) { UniqueNumbers(db, true); }},
+        {3, QStringLiteral("删除前的检查看到所有用户的记录"), GuardsOnFile, GuardsOnServer},
         {6, QStringLiteral("客户、联系人、订单和回款的拼音检索与排序"), SearchKeysOnFile, SearchKeysOnServer},
         {7, QStringLiteral("日程和回访提醒、久未跟进客户"), RemindersOnFile, RemindersOnServer},
         {8, QStringLiteral("客户、订单和拜访的附件"), AttachmentsOnFile, AttachmentsOnServer},
-        {3, QStringLiteral("删除前的检查看到所有用户的记录"), GuardsOnFile, GuardsOnServer},
         {9, QStringLiteral("公司信息"), CompanyOnFile, CompanyOnServer},
     };
     return steps;

@@ -52,7 +52,7 @@ TEST_F(SeeCustomerTest, ShowsDetailsAndEveryRowReferringToTheCustomer)
         for (int i = 0; i < tabs->count(); ++i)
             captions << tabs->tabText(i);
         EXPECT_EQ(captions.mid(0, 4), (QStringList{"客户信息", "联系人信息", "拜访记录", "订单情况"}));
-        EXPECT_EQ(captions, (QStringList{"客户信息", "联系人信息", "拜访记录", "订单情况", "附件"}));
+        EXPECT_EQ(captions, (QStringList{"客户信息", "联系人信息", "拜访记录", "订单情况", "时间线", "附件"}));
         EXPECT_EQ(TextOf(dlg, "CusCode"), "S1");
         EXPECT_EQ(TextOf(dlg, "Customer"), "全景公司");
         EXPECT_EQ(TextOf(dlg, "CusName"), "全景");
