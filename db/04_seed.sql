@@ -240,6 +240,7 @@ INSERT INTO hb_SysArea (ID, AreaName, TopID, xh) VALUES
 
 -- The neglected customers' settings, under 系统管理; granted to the roles that keep the dictionary
 -- (its days are set per 客户类型).
-INSERT INTO hb_SysMenu (ID, MenuCode, MenuName, TopID) VALUES (49, 'NeglectSettingsMenu', '久未跟进设置', 7);
+INSERT INTO hb_SysMenu (ID, MenuCode, MenuName, TopID)
+    SELECT max(ID) + 1, 'NeglectSettingsMenu', '久未跟进设置', (SELECT ID FROM hb_SysMenu WHERE MenuCode = 'N22') FROM hb_SysMenu;
 INSERT INTO hb_SysPower (RoleName, MenuName)
     SELECT DISTINCT RoleName, 'NeglectSettingsMenu' FROM hb_SysPower WHERE MenuName = 'DatumMenu';
