@@ -257,6 +257,20 @@ void UniqueNumbers(QSqlDatabase& db, bool server)
     }
 }
 
+// --- Step 3: the guards' count of every row on the server ---------------------------------------
+
+void GuardsOnFile(QSqlDatabase& db)
+{
+    // The file has no data scopes: its guards count with a plain statement.
+    Q_UNUSED(db);
+}
+
+void GuardsOnServer(QSqlDatabase& db)
+{
+    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/21_guards.sql"))))
+        Exec(db, statement);
+}
+
 // --- Step 6: the names' search and sort keys -----------------------------------------------------
 
 // The key columns (at the end of their tables, as a new database has them), their indexes, the
@@ -291,6 +305,8 @@ void SearchKeysOnServer(QSqlDatabase& db)
         SearchKeys::FillAll(db);
     for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/23_search_keys.sql"))))
         Exec(db, statement);
+}
+
 // --- Step 7: reminders' states, neglected customers' rules, the visits' follow-ups by date -----------
 
 // The menu item of the neglect settings under 系统管理, granted to the roles that keep the
@@ -318,6 +334,8 @@ void RemindersOnServer(QSqlDatabase& db)
     for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/21_reminders.sql"))))
         Exec(db, statement);
     NeglectSettingsMenu(db);
+}
+
 // --- Step 8: documents of customers, orders and visits ---------------------------------------------
 
 // The file's table, indexes and triggers as db/01_schema.sql makes them.
@@ -344,18 +362,9 @@ void AttachmentsOnServer(QSqlDatabase& db)
 {
     const QString script = QStringLiteral(":/db/postgresql/21_attachments.sql");
     for (const QString& statement : server::SplitStatements(ReadResource(script)))
-// --- Step 3: the guards' count of every row on the server ---------------------------------------
-
-void GuardsOnFile(QSqlDatabase& db)
-{
-    // The file has no data scopes: its guards count with a plain statement.
-    Q_UNUSED(db);
+        Exec(db, statement);
 }
 
-void GuardsOnServer(QSqlDatabase& db)
-{
-    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/21_guards.sql"))))
-        Exec(db, statement);
 // --- Step 9: the company's own details, for the documents it sends ----------------------------------
 
 // 公司信息 in the menu catalogue under 系统管理, granted to every role that has that menu.
