@@ -325,11 +325,8 @@ void TReminderService::Check()
         return;
     }
     failureShown = false;
-    if (fresh.isEmpty()) {
-        if (form->isVisible())
-            form->SetItems(due);
-        return;
-    }
+    if (fresh.isEmpty())
+        return;   // the window already shows what is due
     form->SetItems(due);
     Notify(fresh);
 }
