@@ -25,3 +25,6 @@ CREATE UNIQUE INDEX IF NOT EXISTS ux_NeglectRule_CusType ON hb_NeglectRule (CusT
 
 -- The visits' next follow-ups of one user, by their date and time.
 CREATE INDEX IF NOT EXISTS ix_VisitInfo_User_NextDate ON hb_VisitInfo (UserID, NextDate, NextTime);
+
+-- The check every 30 seconds finds the items a user put off to a moment since the last check.
+CREATE INDEX IF NOT EXISTS ix_ReminderState_User_Later ON hb_ReminderState (UserID, LaterTime);

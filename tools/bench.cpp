@@ -473,6 +473,18 @@ int main(int argc, char** argv)
                               desk->LoadNeglected();
                               return t.nsecsElapsed() / 1e6;
                           }});
+            // At login the check reads what fell due within the look-back week.
+            steps.append({QStringLiteral("提醒检查 (登录时)"), [](TMainForm& m) {
+                              auto* service = m.findChild<TReminderService*>(QStringLiteral("ReminderService"));
+                              if (!service)
+                                  return -1.0;
+                              traced.clear();
+                              QElapsedTimer t;
+                              t.start();
+                              service->Start();
+                              return t.nsecsElapsed() / 1e6;
+                          },
+                          -1});
             steps.append({QStringLiteral("提醒检查 (每 30 秒)"), [](TMainForm& m) {
                               auto* service = m.findChild<TReminderService*>(QStringLiteral("ReminderService"));
                               if (!service)

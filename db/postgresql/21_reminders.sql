@@ -13,6 +13,7 @@ CREATE TABLE IF NOT EXISTS hb_ReminderState (
     LaterTime   timestamp(0)
 );
 CREATE UNIQUE INDEX IF NOT EXISTS ux_ReminderState_Item ON hb_ReminderState (UserID, ItemKind, ItemID);
+CREATE INDEX IF NOT EXISTS ix_ReminderState_User_Later ON hb_ReminderState (UserID, LaterTime);
 
 -- After how many days without a visit a customer of a type counts as neglected (default 30).
 CREATE TABLE IF NOT EXISTS hb_NeglectRule (

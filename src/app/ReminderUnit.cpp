@@ -186,7 +186,7 @@ void TReminderForm::RemoveRows(const QList<int>& rows)
     ReminderGrid->clearSelection();
     ReminderGrid->setCurrentIndex({});
     SetItems(left);
-    emit Changed();
+    emit Changed(false);
     if (items.isEmpty())
         hide();
 }
@@ -252,7 +252,7 @@ void TReminderForm::OpenClick()
     const TReminder item = items[rows.first()];
     OpenReminderRecord(item.kind, item.id, this);
     // The item may have been moved to another time meanwhile.
-    emit Changed();
+    emit Changed(true);
 }
 
 TReminderService::TReminderService(QWidget* mainWindow)
@@ -262,11 +262,22 @@ TReminderService::TReminderService(QWidget* mainWindow)
     timer->setObjectName(QStringLiteral("ReminderTimer"));
     timer->setInterval(CheckSeconds * 1000);
     connect(timer, &QTimer::timeout, this, [this] { Check(); });
-    connect(form, &TReminderForm::Changed, this, [this] {
-        // What is left due, without announcing it again.
+    connect(form, &TReminderForm::Changed, this, [this](bool reread) {
+        if (!reread) {
+            // Done or put off: what the window no longer shows leaves the watch's list too.
+            QSet<QString> shown;
+            for (const TReminder& item : form->Items())
+                shown.insert(item.Key());
+            for (const TReminder& item : QList<TReminder>(watch.Due()))
+                if (!shown.contains(item.Key()))
+                    watch.Forget(item);
+            return;
+        }
+        // What is due now, without announcing it again.
         try {
-            form->SetItems(watch.Check(Clock::now(), nullptr));
-        } catch (const std::exception&) {
+            form->SetItems(watch.Check(Clock::now(), nullptr, true));
+        } catch (const DbError& e) {
+            ui::ShowFailure(QStringLiteral("无法读取提醒"), e);
         }
     });
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -314,11 +325,8 @@ void TReminderService::Check()
         return;
     }
     failureShown = false;
-    if (fresh.isEmpty()) {
-        if (form->isVisible())
-            form->SetItems(due);
-        return;
-    }
+    if (fresh.isEmpty())
+        return;   // the window already shows what is due
     form->SetItems(due);
     Notify(fresh);
 }

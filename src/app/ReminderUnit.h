@@ -31,8 +31,9 @@ public:
     void OpenClick();
 
 signals:
-    // Items were done or put off: those who show them read them again.
-    void Changed();
+    // Items were done or put off (left is what the window still shows), or one was opened in its
+    // editor (reread: its time may have changed).
+    void Changed(bool reread);
 
 private:
     QList<int> SelectedRows() const;

@@ -50,62 +50,107 @@ QVariantList DueParams(const QDateTime& now)
 
 QString TReminder::Key() const { return QStringLiteral("%1:%2@%3").arg(kind).arg(id).arg(ui::DateTimeText(due)); }
 
-QList<TReminderStatement> DueStatements(const QDateTime& now)
+namespace {
+// The columns each kind's statements give (as Read below takes them) and its table.
+const QString DaySelect = QStringLiteral("select d.ID,d.PlantDate,d.PlantTime,d.Title,d.Memo1,s.LaterTime ");
+const QString VisitSelect = QStringLiteral("select v.ID,v.NextDate,v.NextTime,v.GTMB,v.VisType,v.CusName,v.CusID,s.LaterTime ");
+// A follow-up is no longer due once the customer was visited again on or after its date.
+const QString NotVisitedSince =
+    QStringLiteral(" and not exists (select 1 from hb_VisitInfo w where w.CusID=v.CusID and w.VisDate>=v.NextDate and w.ID<>v.ID)");
+
+// Items whose own time falls after since and not after now, never put off (the put-off ones come
+// at their new time): a date range on the user's index, the times checked at its ends.
+QString OwnTimeBetween(const QString& dateColumn, const QString& timeColumn)
 {
-    const qlonglong user = CurrentUser.UserID.toLongLong();
-    return {{"select d.ID,d.PlantDate,d.PlantTime,d.Title,d.Memo1,s.LaterTime from hb_DayWork d left join hb_ReminderState s "
-             "on s.UserID=? and s.ItemKind=? and s.ItemID=d.ID where d.UserID=?" +
-                 DueCondition("d.PlantDate", "d.PlantTime"),
-             QVariantList{user, DayWorkKind, user} + DueParams(now)},
-            // A follow-up is no longer due once the customer was visited again on or after its date.
-            {"select v.ID,v.NextDate,v.NextTime,v.GTMB,v.VisType,v.CusName,v.CusID,s.LaterTime from hb_VisitInfo v "
-             "left join hb_ReminderState s on s.UserID=? and s.ItemKind=? and s.ItemID=v.ID where v.UserID=?" +
-                 DueCondition("v.NextDate", "v.NextTime") +
-                 " and not exists (select 1 from hb_VisitInfo w where w.CusID=v.CusID and w.VisDate>=v.NextDate and w.ID<>v.ID)",
-             QVariantList{user, VisitKind, user} + DueParams(now)}};
+    return QStringLiteral(" and %1>=? and %1<=? and (%1>? or %2>?) and (%1<? or %2 is null or %2<=?)"
+                          " and s.DoneTime is null and s.LaterTime is null")
+        .arg(dateColumn, timeColumn);
 }
 
-QList<TReminder> DueReminders(const QDateTime& now)
+QVariantList BetweenParams(const QDateTime& since, const QDateTime& now)
+{
+    const QString from = ui::DateText(since.date()), to = ui::DateText(now.date());
+    return {from, to, from, ui::TimeText(since.time()), to, ui::TimeText(now.time())};
+}
+}
+
+QList<TReminderStatement> DueStatements(const QDateTime& now, const QDateTime& since)
+{
+    const qlonglong user = CurrentUser.UserID.toLongLong();
+    if (!since.isValid() || since >= now)
+        return {{DayWorkKind,
+                 DaySelect + "from hb_DayWork d left join hb_ReminderState s on s.UserID=? and s.ItemKind=? and s.ItemID=d.ID "
+                             "where d.UserID=?" + DueCondition("d.PlantDate", "d.PlantTime"),
+                 QVariantList{user, DayWorkKind, user} + DueParams(now)},
+                {VisitKind,
+                 VisitSelect + "from hb_VisitInfo v left join hb_ReminderState s on s.UserID=? and s.ItemKind=? and s.ItemID=v.ID "
+                               "where v.UserID=?" + DueCondition("v.NextDate", "v.NextTime") + NotVisitedSince,
+                 QVariantList{user, VisitKind, user} + DueParams(now)}};
+    // What came due since the last check: items at their own time, and items put off to a moment
+    // in between (found by the user's states in order of that moment).
+    const QVariantList later{user, ui::DateTimeText(since), ui::DateTimeText(now)};
+    return {{DayWorkKind,
+             DaySelect + "from hb_DayWork d left join hb_ReminderState s on s.UserID=? and s.ItemKind=? and s.ItemID=d.ID "
+                         "where d.UserID=?" + OwnTimeBetween("d.PlantDate", "d.PlantTime"),
+             QVariantList{user, DayWorkKind, user} + BetweenParams(since, now)},
+            {VisitKind,
+             VisitSelect + "from hb_VisitInfo v left join hb_ReminderState s on s.UserID=? and s.ItemKind=? and s.ItemID=v.ID "
+                           "where v.UserID=?" + OwnTimeBetween("v.NextDate", "v.NextTime") + NotVisitedSince,
+             QVariantList{user, VisitKind, user} + BetweenParams(since, now)},
+            {DayWorkKind,
+             DaySelect + "from hb_ReminderState s cross join hb_DayWork d where s.UserID=? and s.LaterTime>? and s.LaterTime<=? "
+                         "and s.DoneTime is null and s.ItemKind=? and d.ID=s.ItemID",
+             later + QVariantList{DayWorkKind}},
+            {VisitKind,
+             VisitSelect + "from hb_ReminderState s cross join hb_VisitInfo v where s.UserID=? and s.LaterTime>? and s.LaterTime<=? "
+                           "and s.DoneTime is null and s.ItemKind=? and v.ID=s.ItemID" + NotVisitedSince,
+             later + QVariantList{VisitKind}}};
+}
+
+namespace {
+TReminder Read(const QString& kind, const QSqlQuery& q)
+{
+    TReminder r;
+    r.kind = kind;
+    r.id = q.value(0).toLongLong();
+    if (kind == DayWorkKind) {
+        const QDateTime later = StoredMoment(q.value(5));
+        r.due = later.isValid() ? later : Moment(q.value(1), q.value(2));
+        r.category = QStringLiteral("日程");
+        const QString title = q.value(3).toString().trimmed(), memo = q.value(4).toString().trimmed();
+        r.content = memo.isEmpty() || memo == title ? title : title.isEmpty() ? memo : title + QStringLiteral("：") + memo;
+    } else {
+        const QDateTime later = StoredMoment(q.value(7));
+        r.due = later.isValid() ? later : Moment(q.value(1), q.value(2));
+        r.category = QStringLiteral("回访");
+        const QString aim = q.value(3).toString().trimmed();
+        r.content = aim.isEmpty() ? QStringLiteral("下次回访") : QStringLiteral("下次回访：") + aim;
+        r.customer = q.value(5).toString();
+        r.customerId = q.value(6).toLongLong();
+    }
+    return r;
+}
+
+bool Earlier(const TReminder& a, const TReminder& b)
+{
+    return a.due != b.due ? a.due < b.due : a.kind != b.kind ? a.kind < b.kind : a.id < b.id;
+}
+}
+
+QList<TReminder> DueReminders(const QDateTime& now, const QDateTime& since)
 {
     QList<TReminder> items;
     if (CurrentUser.UserID.isEmpty())
         return items;
-    const QList<TReminderStatement> statements = DueStatements(now);
-    {
-        QSqlQuery q = dm().Run(statements[0].sql, statements[0].params);
+    for (const TReminderStatement& statement : DueStatements(now, since)) {
+        QSqlQuery q = dm().Run(statement.sql, statement.params);
         while (q.next()) {
-            TReminder r;
-            r.kind = DayWorkKind;
-            r.id = q.value(0).toLongLong();
-            const QDateTime later = StoredMoment(q.value(5));
-            r.due = later.isValid() ? later : Moment(q.value(1), q.value(2));
-            r.category = QStringLiteral("日程");
-            const QString title = q.value(3).toString().trimmed(), memo = q.value(4).toString().trimmed();
-            r.content = memo.isEmpty() || memo == title ? title : title.isEmpty() ? memo : title + QStringLiteral("：") + memo;
+            const TReminder r = Read(statement.kind, q);
             if (r.due <= now)
                 items << r;
         }
     }
-    {
-        QSqlQuery q = dm().Run(statements[1].sql, statements[1].params);
-        while (q.next()) {
-            TReminder r;
-            r.kind = VisitKind;
-            r.id = q.value(0).toLongLong();
-            const QDateTime later = StoredMoment(q.value(7));
-            r.due = later.isValid() ? later : Moment(q.value(1), q.value(2));
-            r.category = QStringLiteral("回访");
-            const QString aim = q.value(3).toString().trimmed();
-            r.content = aim.isEmpty() ? QStringLiteral("下次回访") : QStringLiteral("下次回访：") + aim;
-            r.customer = q.value(5).toString();
-            r.customerId = q.value(6).toLongLong();
-            if (r.due <= now)
-                items << r;
-        }
-    }
-    std::stable_sort(items.begin(), items.end(), [](const TReminder& a, const TReminder& b) {
-        return a.due != b.due ? a.due < b.due : a.kind != b.kind ? a.kind < b.kind : a.id < b.id;
-    });
+    std::stable_sort(items.begin(), items.end(), Earlier);
     return items;
 }
 
@@ -133,15 +178,30 @@ void PutReminderOff(const TReminder& item, const QDateTime& until)
     StoreState(item, QVariant(QMetaType(QMetaType::QString)), ui::DateTimeText(until));
 }
 
-QList<TReminder> TReminderWatch::Check(const QDateTime& now, QList<TReminder>* fresh)
+QList<TReminder> TReminderWatch::Check(const QDateTime& now, QList<TReminder>* fresh, bool wholeAsked)
 {
-    const QList<TReminder> due = DueReminders(now);
-    for (const TReminder& item : due)
+    // The first check (and one after the clock went back) reads the week; later ones only what
+    // came due since the one before, added to what is still shown.
+    const bool whole = wholeAsked || !last.isValid() || now < last;
+    const QList<TReminder> found = DueReminders(now, whole ? QDateTime() : last);
+    if (whole)
+        due.clear();
+    for (const TReminder& item : found) {
+        due.removeIf([&](const TReminder& d) { return d.kind == item.kind && d.id == item.id; });
+        due << item;
         if (!announced.contains(item.Key())) {
             announced.insert(item.Key());
             if (fresh)
                 *fresh << item;
         }
+    }
+    std::stable_sort(due.begin(), due.end(), Earlier);
+    last = now;
     return due;
+}
+
+void TReminderWatch::Forget(const TReminder& item)
+{
+    due.removeIf([&](const TReminder& d) { return d.kind == item.kind && d.id == item.id; });
 }
 }

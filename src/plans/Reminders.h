@@ -31,30 +31,46 @@ constexpr int ReminderLookBackDays = 7;
 // How long 稍后提醒 puts an item off unless another time is chosen.
 constexpr int ReminderLaterMinutes = 10;
 
-// The two statements DueReminders runs (the schedule's, the visits'), with their values.
+// The statements DueReminders runs, each of one kind, with their values.
 struct TReminderStatement {
+    QString kind;
     QString sql;
     QVariantList params;
 };
-QList<TReminderStatement> DueStatements(const QDateTime& now);
-// The logged-in user's items due at now, not done and not put off beyond now, oldest first.
+QList<TReminderStatement> DueStatements(const QDateTime& now, const QDateTime& since = {});
+// The logged-in user's items due at now, not done and not put off beyond now, oldest first; with
+// since, only those that came due after it (at their own time or the time they were put off to).
 // Raises DbError.
-QList<TReminder> DueReminders(const QDateTime& now);
+QList<TReminder> DueReminders(const QDateTime& now, const QDateTime& since = {});
 // Marks the item done at now: it never comes again. Raises DbError.
 void MarkReminderDone(const TReminder& item, const QDateTime& now);
 // Puts the item off until until: it comes again then. Raises DbError.
 void PutReminderOff(const TReminder& item, const QDateTime& until);
 
 // Which due items are new to this session: each item at each due time is announced once (the
-// reminder window and the tray say so), however often the check runs while it stays due.
+// reminder window and the tray say so), however often the check runs while it stays due. The
+// first check reads what fell due within the look-back days, each later one only what came due
+// since the one before, so that the check every 30 seconds reads a few rows.
 class TReminderWatch {
 public:
     // The items due at now, and in fresh those among them not announced before (now announced).
-    QList<TReminder> Check(const QDateTime& now, QList<TReminder>* fresh);
-    // Forgets what was announced (another user logged in).
-    void Reset() { announced.clear(); }
+    // whole reads the look-back days again (an item may have been moved meanwhile).
+    QList<TReminder> Check(const QDateTime& now, QList<TReminder>* fresh, bool whole = false);
+    // The items due at the last check, less those forgotten since.
+    const QList<TReminder>& Due() const { return due; }
+    // An item done or put off leaves the list (put off, it comes again at its new time).
+    void Forget(const TReminder& item);
+    // Starts again: the next check reads the look-back days (another user logged in).
+    void Reset()
+    {
+        announced.clear();
+        due.clear();
+        last = QDateTime();
+    }
 
 private:
     QSet<QString> announced;
+    QList<TReminder> due;
+    QDateTime last;
 };
 }

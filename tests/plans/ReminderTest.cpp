@@ -310,23 +310,65 @@ TEST_F(ReminderTest, OnTheServerAUsersStatesAreHisAlone)
     Sql(QStringLiteral("drop role if exists \"%1\"").arg(login));
 }
 
-// The check that runs every 30 seconds reads the user's items of the week by his date index and
-// each one's state by its own key: no table read whole.
+// The first check reads the user's items of the week by his date index, each later one what came
+// due since the check before (by the same index, and his put-off states by their new time); each
+// item's state by its own key. No table read whole.
 TEST_F(ReminderTest, TheCheckIsAnIndexSearch)
 {
     FillForPlans("hb_DayWork", {"PlantDate"});
     FillForPlans("hb_VisitInfo", {"VisDate", "NextDate"});
     At(10, 0, 0);
-    const QList<plans::TReminderStatement> statements = plans::DueStatements(Clock::now());
+    QList<plans::TReminderStatement> statements = plans::DueStatements(Clock::now());
     ASSERT_EQ(statements.size(), 2);
-    const QStringList indexes{"ix_DayWork_User_Date_Time", "ix_VisitInfo_User_NextDate"};
-    for (int i = 0; i < 2; ++i) {
+    statements += plans::DueStatements(Clock::now(), Clock::now().addSecs(-30));
+    ASSERT_EQ(statements.size(), 6);
+    const QStringList indexes{"ix_DayWork_User_Date_Time", "ix_VisitInfo_User_NextDate", "ix_DayWork_User_Date_Time",
+                              "ix_VisitInfo_User_NextDate", "ix_ReminderState_User_Later", "ix_ReminderState_User_Later"};
+    for (int i = 0; i < statements.size(); ++i) {
         const TQueryPlan plan = TQueryPlan::Of(statements[i].sql, statements[i].params);
         EXPECT_FALSE(plan.ReadsAWholeTable()) << plan.text.toStdString();
-        EXPECT_TRUE(plan.UsesIndex("ux_ReminderState_Item")) << plan.text.toStdString();
         // The server weighs the user's few rows of the test by their statistics.
-        if (!testdb::OnServer())
-            EXPECT_TRUE(plan.UsesIndex(indexes[i])) << plan.text.toStdString();
+        if (!testdb::OnServer()) {
+            EXPECT_TRUE(plan.UsesIndex(indexes[i])) << i << "\n" << plan.text.toStdString();
+            if (i < 4)
+                EXPECT_TRUE(plan.UsesIndex("ux_ReminderState_Item")) << plan.text.toStdString();
+        }
     }
+}
+
+// A later check adds only what came due since the one before: an item entered meanwhile for a
+// coming time, and one put off that comes back; the list keeps what is still due.
+TEST_F(ReminderTest, LaterChecksAddWhatCameDueSince)
+{
+    AddItem("早会", "2026-03-15", "09:00:00", me);
+    QWidget window;
+    TReminderService service(&window);
+    At(9, 30, 0);
+    service.Start();
+    ASSERT_EQ(Texts(service.Form()->Items()), QStringList{"09:00|日程|早会|"});
+    AddItem("十点的电话", "2026-03-15", "10:00:00", me);
+    AddVisit("乙公司", 7, "2026-03-01", "2026-03-15", "10:00:30", me);
+    At(9, 59, 59);
+    service.Check();
+    EXPECT_EQ(service.Form()->Items().size(), 1);
+    At(10, 0, 29);
+    service.Check();
+    EXPECT_EQ(Texts(service.Form()->Items()), (QStringList{"09:00|日程|早会|", "10:00|日程|十点的电话|"}));
+    At(10, 0, 59);
+    service.Check();
+    EXPECT_EQ(Texts(service.Form()->Items()),
+              (QStringList{"09:00|日程|早会|", "10:00|日程|十点的电话|", "10:00|回访|下次回访：报价|乙公司"}));
+    // 早会 put off for ten minutes leaves the list and comes back at 10:10:59.
+    Child<QTableView>(service.Form(), "ReminderGrid")->selectRow(0);
+    service.Form()->LaterClick(10);
+    EXPECT_EQ(service.Form()->Items().size(), 2);
+    At(10, 5, 0);
+    service.Check();
+    EXPECT_EQ(service.Form()->Items().size(), 2);
+    At(10, 11, 0);
+    service.Check();
+    EXPECT_EQ(Texts(service.Form()->Items()),
+              (QStringList{"10:00|日程|十点的电话|", "10:00|回访|下次回访：报价|乙公司", "10:10|日程|早会|"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 }
