@@ -3,14 +3,14 @@
 -- 20_security.sql, whose functions it uses; every statement may run again (the upgrade step runs
 -- this script on a database that may have parts of it).
 CREATE TABLE IF NOT EXISTS hb_Company (
-    ID          bigint PRIMARY KEY CHECK (ID = 1),
+    ID          bigint PRIMARY KEY,
     Address     text,
     Phone       text,
     Fax         text,
     TaxNumber   text,
     BankAccount text,
     Website     text,
-    Logo        bytea
+    Logo        text                      -- base64 of the PNG
 );
 
 -- True for the administrator's role (管理员) and the tables' owner.
@@ -21,15 +21,16 @@ AS $$ SELECT crm_is_owner() OR EXISTS (
           WHERE lower(u.LogName) = session_user AND u.State = '在职' AND r.RoleName = '管理员') $$;
 
 ALTER TABLE hb_Company ENABLE ROW LEVEL SECURITY;
-DROP POLICY IF EXISTS crm_read ON hb_Company;
-DROP POLICY IF EXISTS crm_add ON hb_Company;
-DROP POLICY IF EXISTS crm_change ON hb_Company;
-DROP POLICY IF EXISTS crm_remove ON hb_Company;
-CREATE POLICY crm_read ON hb_Company FOR SELECT USING (true);
-CREATE POLICY crm_add ON hb_Company FOR INSERT WITH CHECK ((SELECT crm_is_administrator()));
-CREATE POLICY crm_change ON hb_Company FOR UPDATE USING ((SELECT crm_is_administrator()))
-    WITH CHECK ((SELECT crm_is_administrator()));
-CREATE POLICY crm_remove ON hb_Company FOR DELETE USING ((SELECT crm_is_administrator()));
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_policies WHERE schemaname = current_schema() AND tablename = 'hb_company') THEN
+        CREATE POLICY crm_read ON hb_Company FOR SELECT USING (true);
+        CREATE POLICY crm_add ON hb_Company FOR INSERT WITH CHECK ((SELECT crm_is_administrator()));
+        CREATE POLICY crm_change ON hb_Company FOR UPDATE USING ((SELECT crm_is_administrator()))
+            WITH CHECK ((SELECT crm_is_administrator()));
+        CREATE POLICY crm_remove ON hb_Company FOR DELETE USING ((SELECT crm_is_administrator()));
+    END IF;
+END $$;
 
 DO $$
 DECLARE

@@ -39,7 +39,7 @@ TCompanyInfo Load(TCompanyRows* rows)
         info.taxNumber = TextOf(read.company, QStringLiteral("TaxNumber"));
         info.bankAccount = TextOf(read.company, QStringLiteral("BankAccount"));
         info.website = TextOf(read.company, QStringLiteral("Website"));
-        info.logo = read.company.value(QStringLiteral("Logo")).toByteArray();
+        info.logo = QByteArray::fromBase64(read.company.value(QStringLiteral("Logo")).toString().toLatin1());
     }
     if (rows)
         *rows = read;
@@ -53,7 +53,8 @@ void Save(const TCompanyInfo& info, const TCompanyRows& rows)
     const QString name = info.name.trimmed();
     const QVariantList values{Stored(info.address),     Stored(info.phone),   Stored(info.fax), Stored(info.taxNumber),
                               Stored(info.bankAccount), Stored(info.website),
-                              info.logo.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(info.logo)};
+                              info.logo.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                  : QVariant(QString::fromLatin1(info.logo.toBase64()))};
     TTransaction transaction;
     // The company's name is the root department's; the users of that department carry a copy.
     if (name != TextOf(rows.dept, QStringLiteral("DeptName"))) {

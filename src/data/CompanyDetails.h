@@ -1,6 +1,7 @@
 #pragma once
 // The selling company's own details (公司信息): the root department's name as the company's name,
-// and the row of hb_Company (address, numbers, bank account, website, logo). Read by every user
+// and the row of hb_Company, ID 1 (address, numbers, bank account, website, the logo's PNG in
+// base64). Read by every user
 // for the documents he prints, written by the administrator in 公司信息.
 #include <QByteArray>
 #include <QSqlRecord>

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "admin/CompanyUnit.h"
+#include "app/BackupUnit.h"
 #include "app/MainUnit.h"
 #include "data/Clock.h"
 #include "data/CompanyDetails.h"
@@ -247,6 +248,33 @@ TEST_F(CompanyTest, TheUpgradeMakesTheTableAndGrantsTheMenuToRolesWithTheSystemM
     EXPECT_EQ(column("select name from pragma_table_info('hb_Company') order by cid"),
               (QStringList{"ID", "Address", "Phone", "Fax", "TaxNumber", "BankAccount", "Website", "Logo"}));
     sqlite3_close(db);
+}
+
+TEST_F(CompanyTest, TheDetailsAreKeptInABackupAndComeBackWithItsRestore)
+{
+    if (testdb::OnServer())
+        GTEST_SKIP() << "backups are the file's";
+    company::TCompanyInfo saved;
+    saved.name = "广州佩姆软件有限公司";
+    saved.address = "广州市天河区天河路100号";
+    saved.bankAccount = "中国工商银行天河支行 3602000109000012345";
+    saved.logo = QByteArray("\x89PNG\r\n\x1a\n-logo-", 14);
+    company::TCompanyRows rows;
+    company::Load(&rows);
+    company::Save(saved, rows);
+    const QString backup = files.filePath("backup.mdb");
+    BackupDatabase(backup);
+
+    company::Load(&rows);
+    company::TCompanyInfo changed = saved;
+    changed.name = "别的公司";
+    changed.address.clear();
+    changed.logo.clear();
+    company::Save(changed, rows);
+    ASSERT_EQ(company::Load().name, "别的公司");
+
+    RestoreDatabase(backup);
+    EXPECT_EQ(company::Load(), saved);
 }
 
 TEST_F(CompanyTest, OnTheServerASalespersonReadsTheDetailsAndCannotWriteThem)

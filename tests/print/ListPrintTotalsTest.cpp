@@ -50,14 +50,14 @@ protected:
                            "values(?,'广州华信科技',?,?,?,1,'王小明',1)"),
             {orderId, day, total, paid});
     }
-    // count orders of one day in one statement, numbered from N-00001, each of 1,234.56 with
+    // count orders of one day in one statement, numbered from N-100001, each of 1,234.56 with
     // 0.01 paid. The values are the test's own constants, written as literals (the server types
     // an insert's select by its literals, not by values bound there).
     void AddManyOrders(int count)
     {
         Sql(QStringLiteral("insert into hb_OrderInfo(OrderID,CusName,TumoverDate,htMoney,yfMoney,UserID,UserName,DeptID) "
                            "with recursive n(i) as (select 1 union all select i+1 from n where i<?) "
-                           "select 'N-' || substr('0000' || i, -5, 5),'广州华信科技有限公司','2024-05-10',1234.56,0.01,1,'王小明',1 from n"),
+                           "select 'N-' || cast(100000 + i as text),'广州华信科技有限公司','2024-05-10',1234.56,0.01,1,'王小明',1 from n"),
             {count});
     }
     static qint64 StatusMb(const char* key)
@@ -257,7 +257,7 @@ TEST_F(ListPrintTotalsTest, FiftyThousandRowsArePrintedInBoundedMemoryAndThePrev
     EXPECT_EQ(PdfPages(path), pages);
     // The last page ends with the sums of every row, exact to the cent.
     const QString last = PdfText(path, pages, pages);
-    EXPECT_TRUE(last.contains("N-00001")) << last.toStdString();   // the oldest row, the list's last
+    EXPECT_TRUE(last.contains("N-100001")) << last.toStdString();   // the oldest row, the list's last
     EXPECT_TRUE(last.contains("61,625,531.52")) << last.toStdString();   // 49,917 x 1,234.56
     EXPECT_TRUE(last.contains("499.17")) << last.toStdString();          // 49,917 x 0.01
     EXPECT_TRUE(PdfText(path, 1, 1).contains(QStringLiteral("共有：%1条记录").arg(rows)));

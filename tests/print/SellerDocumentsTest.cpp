@@ -49,7 +49,7 @@ protected:
         Sql("update hb_SysDept set DeptName='广州佩姆软件有限公司' where ID=0");
         Sql("insert into hb_Company(ID,Address,Phone,Fax,TaxNumber,BankAccount,Website,Logo) values(1,?,?,?,?,?,?,?)",
             {"广州市天河区天河路100号", "020-38880000", "020-38880001", "91440101MA5XXXXXX1",
-             "中国工商银行天河支行 3602000109000012345", "www.pemsoft.example", png});
+             "中国工商银行天河支行 3602000109000012345", "www.pemsoft.example", QString::fromLatin1(png.toBase64())});
     }
     // An order of lines lines of 100 each.
     void AddLongOrder(const QString& number, int lines)
