@@ -352,18 +352,41 @@ bool ImportFromFile(QWidget* parent, const TImportKind& kind)
 
 bool UndoImport(TImportTarget target)
 {
-    if (!ui::AskQuestion(QStringLiteral("是否撤销最近一次导入？"), QStringLiteral("提示")))
-        return false;
-    TUndoSummary summary;
+    TImportRecord import;
     try {
-        TWaitCursor wait;
-        summary = UndoLastImport(target);
+        import = LastImport(target);
     } catch (const DbError& e) {
         ui::ShowFailure(QStringLiteral("无法撤销导入"), e);
         return false;
     }
-    if (!summary.found) {
+    if (import.id == 0) {
         ui::ShowMessage(QStringLiteral("没有可以撤销的导入。"));
+        return false;
+    }
+    if (!ui::AskQuestion(QStringLiteral("是否撤销最近一次导入%1？\n导入后被修改或使用过的记录将予以保留。").arg(import.Text()),
+                         QStringLiteral("提示")))
+        return false;
+    TUndoSummary summary;
+    {
+        // The import's own bar: a large import is taken back in batches, and can be cancelled.
+        TWaitCursor wait;
+        ui::TJobProgress bar(ui::BoxParent(), QStringLiteral("UndoProgress"), QStringLiteral("撤销导入"),
+                             QStringLiteral("正在撤销导入……"), ImportProgressFrom);
+        try {
+            summary = UndoImport(import, [&](qlonglong done, qlonglong total) { return bar.Report(int(done), int(total)); });
+        } catch (const DbError& e) {
+            bar.Close();
+            ui::ShowFailure(QStringLiteral("无法撤销导入"), e);
+            return false;
+        }
+        bar.Close();
+    }
+    if (summary.cancelled) {
+        ui::ShowMessage(QStringLiteral("撤销导入已取消，没有改动任何数据。"));
+        return false;
+    }
+    if (!summary.found) {
+        ui::ShowMessage(QStringLiteral("这次导入已被撤销。"));
         return false;
     }
     ui::ShowMessage(summary.Text());

@@ -256,6 +256,23 @@ void UniqueNumbers(QSqlDatabase& db, bool server)
     }
 }
 
+// --- Step 4: imports by every user of the server ---------------------------------------------------
+
+// The file: the index that finds the recorded rows of a customer (a merge marks them changed).
+void ImportGuardsOnFile(QSqlDatabase& db)
+{
+    Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ImportRow_Row ON hb_ImportRow (RowID)"));
+}
+
+// The server: the import record's key from a sequence, the undo's count of every user's rows and
+// the policies that let a merge mark an imported customer (the set-up's own script, which can run
+// again).
+void ImportGuardsOnServer(QSqlDatabase& db)
+{
+    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/22_import_guards.sql"))))
+        Exec(db, statement);
+}
+
 void SetServerVersion(QSqlDatabase& db, int version)
 {
     Exec(db, QStringLiteral("update hb_SchemaVersion set Version=?"), {version});
@@ -306,6 +323,7 @@ const QList<TStep>& Steps()
         {1, QStringLiteral("每个表按类型严格存储"), StrictTablesOnFile, VersionTableOnServer},
         {2, QStringLiteral("客户编号、订单编号、回款编号和登录名称唯一"), [](QSqlDatabase& db) { UniqueNumbers(db, false); },
          [](QSqlDatabase& db) { UniqueNumbers(db, true); }},
+        {4, QStringLiteral("每个用户都能导入和撤销导入"), ImportGuardsOnFile, ImportGuardsOnServer},
     };
     return steps;
 }

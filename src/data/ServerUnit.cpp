@@ -188,6 +188,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/06_imports.sql");   // the import record
     // The users' group role, rights, row-level security and the views beyond a user's scope.
     scripts << QStringLiteral(":/db/postgresql/20_security.sql");
+    // Imports by every user: the record's keys, the undo's counts, merges marking imported rows.
+    scripts << QStringLiteral(":/db/postgresql/22_import_guards.sql");
     return scripts;
 }
 
