@@ -11,8 +11,15 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QDate>
 #include <functional>
+#include <optional>
 #include <vector>
+
+// The date of a date or date-time as spreadsheets and other programs' exports write it
+// (2023-05-08, 2023/5/8 9:15, 2023-05-08T09:15:00Z, 05/08/2023 09:15 AM, 08.05.2023,
+// 2023年5月8日 下午3:20); nothing when it is none.
+std::optional<QDate> ImportDate(const QString& text);
 
 // A field an import can fill.
 struct TImportField {
@@ -99,6 +106,9 @@ public:
     QString MappingText() const;
     // The key a mapping is remembered under: the set of the file's titles as compared.
     QString TitlesKey() const;
+    // What the preview says of columns left out that look like an owner or a date while no
+    // column fills the owner or the record date: whose and of which day the new rows will be.
+    QStringList UnmappedNotes() const;
     // Checks every row against the stored rows (read in one query) and the rows above it. The
     // progress function hears of every CheckProgressStep rows; when it cancels, the check and the
     // states stay as they were before, and false is returned.

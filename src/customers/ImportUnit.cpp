@@ -184,6 +184,12 @@ TImportForm::TImportForm(const TImportKind& kind, ui::TSheet sheet, const QStrin
     top->addWidget(modeLabel);
     top->addWidget(DuplicateMode);
 
+    // Columns left out that look like the owner or the record date: whose and which day instead.
+    MappingNote = new QLabel(this);
+    MappingNote->setObjectName(QStringLiteral("MappingNote"));
+    MappingNote->setWordWrap(true);
+    MappingNote->setStyleSheet(QStringLiteral("color: #B06000;"));
+
     ImportGrid = new QTableView(this);
     ImportGrid->setObjectName(QStringLiteral("ImportGrid"));
     ImportGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -228,6 +234,7 @@ TImportForm::TImportForm(const TImportKind& kind, ui::TSheet sheet, const QStrin
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(MappingNote);
     auto* gridBox = new QVBoxLayout;
     gridBox->setSpacing(0);
     gridBox->addWidget(choices);
@@ -254,6 +261,9 @@ void TImportForm::ShowStates()
     if (plan->LeftOut() > 0)
         text += QStringLiteral("，不导入%1行").arg(plan->LeftOut());
     SummaryLabel->setText(text);
+    const QStringList notes = plan->UnmappedNotes();
+    MappingNote->setText(notes.join(u'\n'));
+    MappingNote->setVisible(!notes.isEmpty());
 }
 
 void TImportForm::ColumnTargetChange(int column, int field)

@@ -31,6 +31,17 @@ struct TRawRow {
     QString fault;
 };
 
+// A control character other than tab and line breaks: none belongs in a stored text (a NUL ends a
+// text in C, the others nothing shows), so the rows hold, show and store the text without them.
+bool controlCharacter(char16_t u) { return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u <= 0x9F); }
+
+void dropControls(QStringList& cells)
+{
+    for (QString& cell : cells)
+        if (std::any_of(cell.cbegin(), cell.cend(), [](QChar c) { return controlCharacter(c.unicode()); }))
+            cell.removeIf([](QChar c) { return controlCharacter(c.unicode()); });
+}
+
 bool allEmpty(const QStringList& cells)
 {
     for (const QString& cell : cells)
@@ -51,6 +62,7 @@ public:
 
     void Add(TRawRow&& row)
     {
+        dropControls(row.cells);
         if (width < 0) {
             if (row.fault.isEmpty() && allEmpty(row.cells))
                 return;
