@@ -2,7 +2,7 @@
 -- remembered for the next file with the same titles (the server's: postgresql/06_imports.sql).
 
 CREATE TABLE IF NOT EXISTS hb_ImportLog (
-    ID          INTEGER PRIMARY KEY,      -- given by the import: one more than the highest
+    ID          INTEGER PRIMARY KEY,      -- the new row's key, given by the database
     Target      TEXT,                     -- hb_CustomerInfo or hb_CustomerPerson
     FileName    TEXT,
     UserID      INTEGER,
@@ -25,6 +25,9 @@ CREATE TABLE IF NOT EXISTS hb_ImportRow (
     NewValues   TEXT,                     -- the values the import wrote, a JSON object
     PRIMARY KEY (ImportID, Seq)
 ) STRICT;
+
+-- The recorded rows of a customer or contact, found by a merge.
+CREATE INDEX IF NOT EXISTS ix_ImportRow_Row ON hb_ImportRow (RowID);
 
 CREATE TABLE IF NOT EXISTS hb_ImportMapping (
     Target      TEXT,

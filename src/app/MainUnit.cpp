@@ -212,6 +212,12 @@ QToolButton* TMainForm::AddToolButton(const QString& name, const QString& label,
     return button;
 }
 
+namespace {
+// The tool bar's buttons that repeat a menu command, with the command's name: a role sees them
+// exactly when it sees the command. 返回桌面 and 退出系统 are every user's.
+const std::pair<const char*, const char*> ToolButtonCommands[] = {{"SpeedButton4", "DayMenu"}, {"SpeedButton2", "N23"}};
+}
+
 void TMainForm::BuildToolBar()
 {
     auto* bar = addToolBar(QStringLiteral("工具栏"));
@@ -333,6 +339,18 @@ void TMainForm::ApplyPermissions()
     for (QAction* action : actionOrder)
         if (!granted.contains(action->objectName()))
             action->setVisible(false);
+    // The tool bar follows the menus (the button's place in the bar is its action's).
+    if (auto* bar = findChild<QToolBar*>(QStringLiteral("ToolBar1")))
+        for (QAction* place : bar->actions())
+            if (QWidget* button = bar->widgetForAction(place))
+                for (const auto& [buttonName, command] : ToolButtonCommands)
+                    if (button->objectName() == QLatin1String(buttonName)) {
+                        // The button itself too: the bar, shown after this, would show every
+                        // button that was not hidden itself.
+                        const bool shown = granted.contains(QLatin1String(command)) && actions.contains(QLatin1String(command));
+                        place->setVisible(shown);
+                        button->setVisible(shown);
+                    }
 
     // A top-level menu shows exactly when at least one of its commands does, whether or not it
     // has a row of its own: a role granted commands sees their menu, and no menu opens empty.

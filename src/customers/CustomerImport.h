@@ -11,8 +11,15 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QDate>
 #include <functional>
+#include <optional>
 #include <vector>
+
+// The date of a date or date-time as spreadsheets and other programs' exports write it
+// (2023-05-08, 2023/5/8 9:15, 2023-05-08T09:15:00Z, 05/08/2023 09:15 AM, 08.05.2023,
+// 2023年5月8日 下午3:20); nothing when it is none.
+std::optional<QDate> ImportDate(const QString& text);
 
 // A field an import can fill.
 struct TImportField {
@@ -99,6 +106,9 @@ public:
     QString MappingText() const;
     // The key a mapping is remembered under: the set of the file's titles as compared.
     QString TitlesKey() const;
+    // What the preview says of columns left out that look like an owner or a date while no
+    // column fills the owner or the record date: whose and of which day the new rows will be.
+    QStringList UnmappedNotes() const;
     // Checks every row against the stored rows (read in one query) and the rows above it. The
     // progress function hears of every CheckProgressStep rows; when it cancels, the check and the
     // states stay as they were before, and false is returned.
@@ -191,19 +201,45 @@ using ImportProgress = std::function<bool(int done, int total)>;
 TImportSummary RunImport(const TImportPlan& plan, TDuplicateMode mode, const ImportProgress& progress = {},
                          const QString& fileName = {});
 
-// What taking an import back did.
-struct TUndoSummary {
-    bool found = false;   // there was an import of the user's to take back
-    int deleted = 0;
-    int restored = 0;
-    int kept = 0;         // rows changed or used since the import
+// An import as its record names it.
+struct TImportRecord {
+    qlonglong id = 0;     // 0: none
+    QString fileName;
+    QString time;         // yyyy-MM-dd HH:mm:ss
+    int added = 0;
+    int updated = 0;
+    // "“客户.csv”（2026-03-15 10:20:30导入，新增5条，更新1条）"
     QString Text() const;
 };
-// Takes back the current user's last import of the target in one transaction: the rows it added
-// (a customer with the first contact it made) are deleted and the rows it updated get their old
-// values back, except rows changed since or used (a visit, an order, another contact), which are
-// kept and counted. Raises DbError.
-TUndoSummary UndoLastImport(TImportTarget target);
+// The current user's last import of the target that was not taken back.
+TImportRecord LastImport(TImportTarget target);
+
+// Called as recorded rows are taken back with the rows done and the total; returning false cancels.
+using UndoProgress = std::function<bool(qlonglong done, qlonglong total)>;
+
+// What taking an import back did.
+struct TUndoSummary {
+    bool found = false;       // there was an import of the user's to take back
+    bool cancelled = false;   // nothing was changed
+    TImportRecord import;
+    int deleted = 0;
+    int restored = 0;
+    int kept = 0;             // rows changed or used since the import
+    QStringList keptNames;    // the first few of them, by name
+    QString Text() const;
+};
+// Takes back an import in one transaction, its recorded rows read a batch at a time (UndoBatch):
+// the rows it added (a customer with the first contact it made) are deleted and the rows it
+// updated get their old values back, except rows changed since (a merge into it counts) or used
+// (a visit, an order, a payment or another contact, whoever recorded it), which are kept and
+// counted. The record of its rows goes with it; the import stays listed as taken back. A cancel
+// changes nothing. Raises DbError.
+TUndoSummary UndoImport(const TImportRecord& import, const UndoProgress& progress = {});
+// The current user's last import of the target taken back (found false when there is none).
+TUndoSummary UndoLastImport(TImportTarget target, const UndoProgress& progress = {});
+
+// Recorded rows taken back between two calls of the undo's progress function.
+constexpr int UndoBatch = 2000;
 
 // Rows written between two calls of the progress function.
 constexpr int ImportProgressStep = 500;

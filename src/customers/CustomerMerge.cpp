@@ -252,6 +252,10 @@ TMergeCounts TCustomerMerge::Run()
         if (left.next() && left.value(0).toLongLong() > 0)
             throw DbError(QStringLiteral("所选客户还有不在您数据范围内的记录（联系人、拜访、订单或回款），无法合并，请由能看到全部记录的用户合并！"));
     }
+    // A merge changes the kept customer, even when it moved and filled nothing: an undo of the
+    // import that added or updated it keeps it (else it would delete what was merged into it).
+    dm().Run(QStringLiteral("update hb_ImportRow set Action=? where RowID=? and TableName=? and Action<>?"),
+             {QStringLiteral("changed"), keptId, CustomerTable, QStringLiteral("changed")});
     dm().DeleteRow(CustomerTable, duplicateId);
     transaction.commit();
     kept = QSqlRecord();

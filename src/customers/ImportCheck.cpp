@@ -18,12 +18,55 @@
 #include <optional>
 #include <tuple>
 
+std::optional<QDate> ImportDate(const QString& text)
+{
+    // A date, then an optional time of day: 9:15, 09:15:00, 09:15:00.123, with AM/PM or 上午/下午
+    // before or after it; ISO's "T" and a zone ("Z", "+08:00") too. The time is checked and left
+    // out (the fields are dates).
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*([^\\sT]+?)(?:(?:\\s+|T)(?:(上午|下午|AM|PM)\\s*)?(\\d{1,2})[:：](\\d{2})(?:[:：](\\d{2})(?:\\.\\d+)?)?"
+                       "(?:\\s*(AM|PM|上午|下午))?(?:\\s*(?:Z|[+-]\\d{2}:?\\d{2}))?)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    if (!m.captured(3).isEmpty()) {
+        const QString half = (m.captured(2) + m.captured(6)).toUpper();
+        const int hour = m.captured(3).toInt();
+        if (half.size() > 2 && half != u"AM" && half != u"PM" && half != u"上午" && half != u"下午")
+            return std::nullopt;   // two marks
+        if (!half.isEmpty() ? hour < 1 || hour > 12 : hour > 23)
+            return std::nullopt;
+        if (m.captured(4).toInt() > 59 || m.captured(5).toInt() > 59)
+            return std::nullopt;
+    }
+    const QString day = m.captured(1);
+    if (const std::optional<QDate> date = ui::ParseUserDate(day))
+        return date;
+    // The year last. With slashes it is month/day/year: exports that put the year last with
+    // slashes (and write AM/PM) come from English-language programs (Salesforce, HubSpot, Excel
+    // set to the United States), which write the month first, while Chinese programs write the
+    // year first; so 05/08/2023 is 8 May 2023. A first number over 12 can only be the day
+    // (25/08/2023). With dots (08.05.2023) it is day.month.year, as German and Russian programs
+    // write it.
+    static const QRegularExpression yearLast(QStringLiteral("^(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{4})$"));
+    const QRegularExpressionMatch y = yearLast.match(day);
+    if (!y.hasMatch())
+        return std::nullopt;
+    int first = y.captured(1).toInt();
+    int second = y.captured(3).toInt();
+    const bool dayFirst = y.captured(2) == u"." || first > 12;
+    const QDate date = dayFirst ? QDate(y.captured(4).toInt(), second, first) : QDate(y.captured(4).toInt(), first, second);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
 namespace {
 // The stored text of a date cell, empty when it is no date.
 QString dateValue(const QString& text)
 {
-    const QString day = text.section(u' ', 0, 0);
-    const std::optional<QDate> date = ui::ParseUserDate(day);
+    const std::optional<QDate> date = ImportDate(text);
     return date ? ui::DateText(*date) : QString();
 }
 

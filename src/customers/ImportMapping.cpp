@@ -3,8 +3,13 @@
 // titles.
 #include "customers/CustomerImport.h"
 
+#include "data/Clock.h"
+#include "data/CurrentUser.h"
 #include "data/CustomerFields.h"
 #include "data/dmUnit.h"
+#include "files/Texts.h"
+
+#include <algorithm>
 
 #include <QSet>
 #include <QSqlQuery>
@@ -20,6 +25,23 @@ int TImportKind::FieldIndex(const QString& column) const
 }
 
 namespace {
+// What a company moving in from another program calls the owner and the date a record was made
+// (other CRMs' and hand-kept sheets' titles), beside the titles the catalogue gives.
+const QStringList OwnerTitles{QStringLiteral("负责人"),      QStringLiteral("归属人"),     QStringLiteral("所属人"),
+                              QStringLiteral("客户负责人"),  QStringLiteral("跟进人"),     QStringLiteral("Assigned User"),
+                              QStringLiteral("Assigned To"), QStringLiteral("Owner Name"), QStringLiteral("Owner")};
+const QStringList CreatedTitles{QStringLiteral("建档日期"),    QStringLiteral("创建日期"),  QStringLiteral("创建时间"),
+                                QStringLiteral("建档时间"),    QStringLiteral("录入日期"),  QStringLiteral("录入时间"),
+                                QStringLiteral("Date Created"), QStringLiteral("Created Date"), QStringLiteral("Created Time"),
+                                QStringLiteral("Created On"),   QStringLiteral("Create Date")};
+
+QStringList withTitles(QStringList titles, const QStringList& more)
+{
+    titles << more;
+    titles.removeDuplicates();
+    return titles;
+}
+
 // The customer fields an import fills, in the catalogue's order, each known by the titles the
 // program shows it under and those other programs write (spreadsheets kept by hand, other CRMs'
 // exports in Chinese and English). The owner is found by name and stored with his key and
@@ -28,10 +50,15 @@ QList<TImportField> CustomerImportFields()
 {
     QList<TImportField> fields;
     for (const TField& field : CustomerFields().Fields())
-        if (field.In(TFieldUse::Import))
-            fields.append(TImportField(field.type == TFieldType::Owner ? QStringLiteral("@Owner") : field.column,
-                                       field.ImportTitles(), field.datum, {}, field.type == TFieldType::Date,
-                                       field.stamped));
+        if (field.In(TFieldUse::Import)) {
+            QStringList titles = field.ImportTitles();
+            if (field.type == TFieldType::Owner)
+                titles = withTitles(titles, OwnerTitles);
+            else if (field.column == u"Date1")
+                titles = withTitles(titles, CreatedTitles);
+            fields.append(TImportField(field.type == TFieldType::Owner ? QStringLiteral("@Owner") : field.column, titles,
+                                       field.datum, {}, field.type == TFieldType::Date, field.stamped));
+        }
     return fields;
 }
 }
@@ -80,8 +107,8 @@ const TImportKind& ContactImport()
                                       {"LikeClass", {"感兴趣的课"}},
                                       {"TD", {"态度"}, {}, {"认同", "不认同", "未表态"}},
                                       {"Memo1", {"详细介绍", "详细描述", "备注", "说明", "Description"}},
-                                      {"@Owner", {"拥有人", "所属业务员", "业务员", "负责人", "Contact Owner", "Owner"}, {}, {}, false, true},
-                                      {"Date1", {"添加日期", "创建日期", "Created Date"}, {}, {}, true, true},
+                                      {"@Owner", withTitles({"拥有人", "所属业务员", "业务员", "Contact Owner"}, OwnerTitles), {}, {}, false, true},
+                                      {"Date1", withTitles({"添加日期"}, CreatedTitles), {}, {}, true, true},
                                   }};
     return kind;
 }
@@ -97,6 +124,36 @@ QString titleKey(const QString& title)
         key.remove(0, 1);
     return key.trimmed();
 }
+}
+
+QStringList TImportPlan::UnmappedNotes() const
+{
+    static const QStringList ownerWords{QStringLiteral("负责人"), QStringLiteral("拥有人"), QStringLiteral("业务员"),
+                                        QStringLiteral("归属"),   QStringLiteral("所属人"), QStringLiteral("跟进人"),
+                                        QStringLiteral("销售员"), QStringLiteral("owner"),  QStringLiteral("assigned")};
+    static const QStringList dateWords{QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("date"),
+                                       QStringLiteral("time"), QStringLiteral("created"), QStringLiteral("建档")};
+    const auto mapped = [this](const QString& column) {
+        const int field = kind.FieldIndex(column);
+        return field >= 0 && mapping.contains(field);
+    };
+    const auto looksLike = [](const QString& title, const QStringList& words) {
+        const QString key = titleKey(title).toLower();
+        return std::any_of(words.begin(), words.end(), [&](const QString& word) { return key.contains(word); });
+    };
+    const QString rights = everyone ? QString() : QStringLiteral("（只有能看到全部记录的用户可以从文件导入拥有人和添加日期）");
+    QStringList notes;
+    for (int c = 0; c < mapping.size(); ++c) {
+        if (mapping[c] >= 0)
+            continue;
+        const QString& title = sheet.titles[c];
+        if (!mapped(QStringLiteral("@Owner")) && looksLike(title, ownerWords))
+            notes << QStringLiteral("“%1”列像是拥有人，但未导入：新增的记录都将归您（%2）所有%3").arg(title, CurrentUser.UserName, rights);
+        else if (!mapped(QStringLiteral("Date1")) && looksLike(title, dateWords))
+            notes << QStringLiteral("“%1”列像是日期，但未导入：新增的记录的添加日期都将是今天（%2）%3")
+                         .arg(title, ui::DateText(Clock::today()), rights);
+    }
+    return notes;
 }
 
 bool TImportPlan::Offered(int field) const { return field >= 0 && field < kind.fields.size() && (everyone || !kind.fields[field].everyone); }

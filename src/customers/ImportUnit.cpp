@@ -184,6 +184,12 @@ TImportForm::TImportForm(const TImportKind& kind, ui::TSheet sheet, const QStrin
     top->addWidget(modeLabel);
     top->addWidget(DuplicateMode);
 
+    // Columns left out that look like the owner or the record date: whose and which day instead.
+    MappingNote = new QLabel(this);
+    MappingNote->setObjectName(QStringLiteral("MappingNote"));
+    MappingNote->setWordWrap(true);
+    MappingNote->setStyleSheet(QStringLiteral("color: #B06000;"));
+
     ImportGrid = new QTableView(this);
     ImportGrid->setObjectName(QStringLiteral("ImportGrid"));
     ImportGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -228,6 +234,7 @@ TImportForm::TImportForm(const TImportKind& kind, ui::TSheet sheet, const QStrin
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(MappingNote);
     auto* gridBox = new QVBoxLayout;
     gridBox->setSpacing(0);
     gridBox->addWidget(choices);
@@ -254,6 +261,9 @@ void TImportForm::ShowStates()
     if (plan->LeftOut() > 0)
         text += QStringLiteral("，不导入%1行").arg(plan->LeftOut());
     SummaryLabel->setText(text);
+    const QStringList notes = plan->UnmappedNotes();
+    MappingNote->setText(notes.join(u'\n'));
+    MappingNote->setVisible(!notes.isEmpty());
 }
 
 void TImportForm::ColumnTargetChange(int column, int field)
@@ -352,18 +362,41 @@ bool ImportFromFile(QWidget* parent, const TImportKind& kind)
 
 bool UndoImport(TImportTarget target)
 {
-    if (!ui::AskQuestion(QStringLiteral("是否撤销最近一次导入？"), QStringLiteral("提示")))
-        return false;
-    TUndoSummary summary;
+    TImportRecord import;
     try {
-        TWaitCursor wait;
-        summary = UndoLastImport(target);
+        import = LastImport(target);
     } catch (const DbError& e) {
         ui::ShowFailure(QStringLiteral("无法撤销导入"), e);
         return false;
     }
-    if (!summary.found) {
+    if (import.id == 0) {
         ui::ShowMessage(QStringLiteral("没有可以撤销的导入。"));
+        return false;
+    }
+    if (!ui::AskQuestion(QStringLiteral("是否撤销最近一次导入%1？\n导入后被修改或使用过的记录将予以保留。").arg(import.Text()),
+                         QStringLiteral("提示")))
+        return false;
+    TUndoSummary summary;
+    {
+        // The import's own bar: a large import is taken back in batches, and can be cancelled.
+        TWaitCursor wait;
+        ui::TJobProgress bar(ui::BoxParent(), QStringLiteral("UndoProgress"), QStringLiteral("撤销导入"),
+                             QStringLiteral("正在撤销导入……"), ImportProgressFrom);
+        try {
+            summary = UndoImport(import, [&](qlonglong done, qlonglong total) { return bar.Report(int(done), int(total)); });
+        } catch (const DbError& e) {
+            bar.Close();
+            ui::ShowFailure(QStringLiteral("无法撤销导入"), e);
+            return false;
+        }
+        bar.Close();
+    }
+    if (summary.cancelled) {
+        ui::ShowMessage(QStringLiteral("撤销导入已取消，没有改动任何数据。"));
+        return false;
+    }
+    if (!summary.found) {
+        ui::ShowMessage(QStringLiteral("这次导入已被撤销。"));
         return false;
     }
     ui::ShowMessage(summary.Text());

@@ -42,6 +42,7 @@ private:
     bool cancelled = false;
     TImportModel* model;
     QLabel* FileLabel;
+    QLabel* MappingNote;
     QComboBox* DuplicateMode;
     TColumnChoices* choices;
     QTableView* ImportGrid;

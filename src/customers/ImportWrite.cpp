@@ -187,17 +187,22 @@ QString jsonString(const QJsonObject& object) { return QString::fromUtf8(QJsonDo
 // Stores the record of the import and the mapping it used.
 void recordImport(const TImportPlan& plan, const TImportSummary& summary, const QList<TWrittenRow>& written, const QString& fileName)
 {
-    dm().Run(QStringLiteral("delete from hb_ImportMapping where Target=? and Titles=?"), {plan.kind.table, plan.TitlesKey()});
-    dm().Run(QStringLiteral("insert into hb_ImportMapping(Target,Titles,Mapping) values(?,?,?)"),
+    // One row per set of titles, whoever stored it last: two users importing files with the same
+    // titles at once both store theirs.
+    dm().Run(QStringLiteral("insert into hb_ImportMapping(Target,Titles,Mapping) values(?,?,?) "
+                            "on conflict (Target,Titles) do update set Mapping=excluded.Mapping"),
              {plan.kind.table, plan.TitlesKey(), plan.MappingText()});
     if (written.isEmpty())
         return;
-    QSqlQuery last = dm().Run(QStringLiteral("select max(ID) from hb_ImportLog"));
-    const qlonglong importId = (last.next() ? last.value(0).toLongLong() : 0) + 1;
-    dm().Run(QStringLiteral("insert into hb_ImportLog(ID,Target,FileName,UserID,UserName,ImportTime,Added,Updated,Skipped,Errors) "
-                            "values(?,?,?,?,?,?,?,?,?,?)"),
-             {importId, plan.kind.table, fileName, CurrentUser.UserID.toLongLong(), CurrentUser.UserName,
-              ui::DateTimeText(Clock::now()), summary.added, summary.updated, summary.skipped, summary.errors});
+    // The record's key is the database's (a sequence on the server, where each user sees only his
+    // own imports, so that no largest key read by the program could be trusted).
+    QSqlQuery log = dm().Run(
+        QStringLiteral("insert into hb_ImportLog(Target,FileName,UserID,UserName,ImportTime,Added,Updated,Skipped,Errors) "
+                       "values(?,?,?,?,?,?,?,?,?)%1")
+            .arg(SqlDialect::Returning()),
+        {plan.kind.table, fileName, CurrentUser.UserID.toLongLong(), CurrentUser.UserName, ui::DateTimeText(Clock::now()),
+         summary.added, summary.updated, summary.skipped, summary.errors});
+    const qlonglong importId = Tdm::NewKey(log);
     QSqlQuery row(dm().SysConn());
     if (!row.prepare(QStringLiteral("insert into hb_ImportRow(ImportID,Seq,TableName,RowID,Action,OldValues,NewValues) "
                                     "values(?,?,?,?,?,?,?)")))

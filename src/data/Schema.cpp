@@ -271,6 +271,23 @@ void GuardsOnServer(QSqlDatabase& db)
         Exec(db, statement);
 }
 
+// --- Step 4: imports by every user of the server ---------------------------------------------------
+
+// The file: the index that finds the recorded rows of a customer (a merge marks them changed).
+void ImportGuardsOnFile(QSqlDatabase& db)
+{
+    Exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ImportRow_Row ON hb_ImportRow (RowID)"));
+}
+
+// The server: the import record's key from a sequence, the undo's count of every user's rows and
+// the policies that let a merge mark an imported customer (the set-up's own script, which can run
+// again).
+void ImportGuardsOnServer(QSqlDatabase& db)
+{
+    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/22_import_guards.sql"))))
+        Exec(db, statement);
+}
+
 // --- Step 6: the names' search and sort keys -----------------------------------------------------
 
 // The key columns (at the end of their tables, as a new database has them), their indexes, the
@@ -338,20 +355,21 @@ void RemindersOnServer(QSqlDatabase& db)
 
 // --- Step 8: documents of customers, orders and visits ---------------------------------------------
 
-// The file's table, indexes and triggers as db/01_schema.sql makes them.
+// The file's table, indexes and triggers as db/01_schema.sql makes them (kept where a file that
+// claims an earlier version has them already).
 void AttachmentsOnFile(QSqlDatabase& db)
 {
     ExecNative(db, QStringLiteral(
-        "CREATE TABLE hb_Attachment (ID INTEGER PRIMARY KEY AUTOINCREMENT, CusID INTEGER NOT NULL, OrderKey INTEGER, "
+        "CREATE TABLE IF NOT EXISTS hb_Attachment (ID INTEGER PRIMARY KEY AUTOINCREMENT, CusID INTEGER NOT NULL, OrderKey INTEGER, "
         "VisitKey INTEGER, FileName TEXT NOT NULL, FileSize INTEGER NOT NULL, FileType TEXT, UserID INTEGER, UserName TEXT, "
         "DeptID INTEGER, DeptName TEXT, AddTime TEXT, Data BLOB NOT NULL) STRICT;"
-        "CREATE INDEX ix_Attachment_CusID ON hb_Attachment (CusID, ID);"
-        "CREATE INDEX ix_Attachment_OrderKey ON hb_Attachment (OrderKey, ID);"
-        "CREATE INDEX ix_Attachment_VisitKey ON hb_Attachment (VisitKey, ID);"
-        "CREATE TRIGGER hb_VisitInfo_AttachmentCustomer AFTER UPDATE OF CusID ON hb_VisitInfo "
+        "CREATE INDEX IF NOT EXISTS ix_Attachment_CusID ON hb_Attachment (CusID, ID);"
+        "CREATE INDEX IF NOT EXISTS ix_Attachment_OrderKey ON hb_Attachment (OrderKey, ID);"
+        "CREATE INDEX IF NOT EXISTS ix_Attachment_VisitKey ON hb_Attachment (VisitKey, ID);"
+        "CREATE TRIGGER IF NOT EXISTS hb_VisitInfo_AttachmentCustomer AFTER UPDATE OF CusID ON hb_VisitInfo "
         "WHEN new.CusID IS NOT NULL AND new.CusID IS NOT old.CusID "
         "BEGIN UPDATE hb_Attachment SET CusID = new.CusID WHERE VisitKey = new.ID; END;"
-        "CREATE TRIGGER hb_OrderInfo_AttachmentCustomer AFTER UPDATE OF CusId ON hb_OrderInfo "
+        "CREATE TRIGGER IF NOT EXISTS hb_OrderInfo_AttachmentCustomer AFTER UPDATE OF CusId ON hb_OrderInfo "
         "WHEN new.CusId IS NOT NULL AND new.CusId IS NOT old.CusId "
         "BEGIN UPDATE hb_Attachment SET CusID = new.CusId WHERE OrderKey = new.ID; END;"),
         QStringLiteral("hb_Attachment"));
@@ -442,6 +460,7 @@ const QList<TStep>& Steps()
         {2, QStringLiteral("客户编号、订单编号、回款编号和登录名称唯一"), [](QSqlDatabase& db) { UniqueNumbers(db, false); },
          [](QSqlDatabase& db) { UniqueNumbers(db, true); }},
         {3, QStringLiteral("删除前的检查看到所有用户的记录"), GuardsOnFile, GuardsOnServer},
+        {4, QStringLiteral("每个用户都能导入和撤销导入"), ImportGuardsOnFile, ImportGuardsOnServer},
         {6, QStringLiteral("客户、联系人、订单和回款的拼音检索与排序"), SearchKeysOnFile, SearchKeysOnServer},
         {7, QStringLiteral("日程和回访提醒、久未跟进客户"), RemindersOnFile, RemindersOnServer},
         {8, QStringLiteral("客户、订单和拜访的附件"), AttachmentsOnFile, AttachmentsOnServer},

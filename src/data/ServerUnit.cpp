@@ -196,6 +196,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/21_guards.sql");
     // The company's own details, with their rights (after the security script, whose functions they use).
     scripts << QStringLiteral(":/db/postgresql/21_company.sql");
+    // Imports by every user: the record's keys, the undo's counts, merges marking imported rows.
+    scripts << QStringLiteral(":/db/postgresql/22_import_guards.sql");
     return scripts;
 }
 

@@ -316,3 +316,14 @@ QString SqlDialect::SalesTopTen()
                           " where TumoverDate>=? and TumoverDate<=? group by UserID,UserName order by sumMoney desc,UserID") +
            Limit(10);
 }
+
+QString SqlDialect::CustomersInUse()
+{
+    if (IsServer())
+        return QStringLiteral("select CusID, Visits, Orders, Payments, Contacts from crm_customers_in_use(?)");
+    return QStringLiteral("select c.ID, (select count(*) from hb_VisitInfo v where v.CusID=c.ID), "
+                          "(select count(*) from hb_OrderInfo o where o.CusId=c.ID), "
+                          "(select count(*) from hb_Due d where d.CusID=c.ID), "
+                          "(select count(*) from hb_CustomerPerson p where p.CusID=c.ID) from hb_CustomerInfo c where ") +
+           InKeys(QStringLiteral("c.ID"));
+}

@@ -112,4 +112,8 @@ bool IsDuplicate(const QSqlError& error);
 // one bound text (a JSON array), which the engine's JSON functions turn back into rows.
 QString InKeys(const QString& column);
 QString KeyList(const QList<qlonglong>& keys);
+// What refers to each customer of a key list (KeyList, bound once), every user's rows counted:
+// ID, visits, orders, payments, contacts (an import's undo keeps a customer in use). On the server
+// a function of the owner's, for the customers of the user's scope.
+QString CustomersInUse();
 }

@@ -126,4 +126,37 @@ QString decode(const QByteArray& bytes)
     converter.convert(bytes.constData(), static_cast<size_t>(bytes.size()), utf8, '?');
     return QString::fromUtf8(utf8);
 }
+
+std::optional<QString> decodeStrict(const QByteArray& bytes, const char* charset)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    const iconv_t cd = iconv_open("UTF-8", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    QByteArray utf8;
+    utf8.resize(bytes.size() * 2 + 16);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    size_t written = 0;
+    bool ok = true;
+    while (inLeft > 0) {
+        char* out = utf8.data() + written;
+        size_t outLeft = static_cast<size_t>(utf8.size()) - written;
+        const size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+        written = static_cast<size_t>(out - utf8.data());
+        if (rc != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            utf8.resize(utf8.size() * 2);
+            continue;
+        }
+        ok = false;   // EILSEQ or a sequence cut off at the end
+        break;
+    }
+    iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    return QString::fromUtf8(utf8.constData(), static_cast<qsizetype>(written));
+}
 }

@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <unicode/ucsdet.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -30,6 +31,17 @@ struct TRawRow {
     QStringList cells;
     QString fault;
 };
+
+// A control character other than tab and line breaks: none belongs in a stored text (a NUL ends a
+// text in C, the others nothing shows), so the rows hold, show and store the text without them.
+bool controlCharacter(char16_t u) { return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u <= 0x9F); }
+
+void dropControls(QStringList& cells)
+{
+    for (QString& cell : cells)
+        if (std::any_of(cell.cbegin(), cell.cend(), [](QChar c) { return controlCharacter(c.unicode()); }))
+            cell.removeIf([](QChar c) { return controlCharacter(c.unicode()); });
+}
 
 bool allEmpty(const QStringList& cells)
 {
@@ -51,6 +63,7 @@ public:
 
     void Add(TRawRow&& row)
     {
+        dropControls(row.cells);
         if (width < 0) {
             if (row.fault.isEmpty() && allEmpty(row.cells))
                 return;
@@ -183,8 +196,73 @@ qint64 TSheetRows::Bytes() const
 
 // --- CSV ---------------------------------------------------------------------------------------------
 
-QString DecodeCsvText(const QByteArray& bytes)
+namespace {
+// UTF-16 without a byte-order mark: a CSV's commas, digits and line breaks are ASCII, whose
+// second byte (little-endian) or first byte (big-endian) is zero; no other text has zero bytes.
+std::optional<QStringDecoder::Encoding> utf16WithoutMark(const QByteArray& bytes)
 {
+    const qsizetype n = std::min<qsizetype>(bytes.size(), qsizetype(1) << 16) & ~qsizetype(1);
+    if (n < 4)
+        return std::nullopt;
+    qsizetype evenZeros = 0, oddZeros = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (bytes[i] == 0)
+            ++(i % 2 ? oddZeros : evenZeros);
+    if (oddZeros * 10 >= n / 2 && evenZeros * 20 <= oddZeros)
+        return QStringDecoder::Utf16LE;
+    if (evenZeros * 10 >= n / 2 && oddZeros * 20 <= evenZeros)
+        return QStringDecoder::Utf16BE;
+    return std::nullopt;
+}
+
+// A decoded text that reads as text: next to no control characters, private-use characters,
+// replacement characters or halves of surrogate pairs.
+bool looksLikeText(const QString& text)
+{
+    qsizetype odd = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFD || (u >= 0xE000 && u <= 0xF8FF) ||
+            QChar::isSurrogate(u))
+            ++odd;
+    }
+    return odd * 200 <= text.size();
+}
+
+// ICU's confidence (0 to 100) that the bytes are in each character set it names.
+QHash<QString, int> detectedCharsets(const QByteArray& bytes)
+{
+    QHash<QString, int> found;
+    UErrorCode status = U_ZERO_ERROR;
+    UCharsetDetector* detector = ucsdet_open(&status);
+    if (U_FAILURE(status))
+        return found;
+    ucsdet_setText(detector, bytes.constData(), int32_t(std::min<qsizetype>(bytes.size(), qsizetype(1) << 20)), &status);
+    int32_t count = 0;
+    const UCharsetMatch** matches = ucsdet_detectAll(detector, &count, &status);
+    for (int32_t i = 0; U_SUCCESS(status) && i < count; ++i) {
+        UErrorCode each = U_ZERO_ERROR;
+        const char* name = ucsdet_getName(matches[i], &each);
+        const int confidence = ucsdet_getConfidence(matches[i], &each);
+        if (U_SUCCESS(each) && name)
+            found.insert(QString::fromLatin1(name), std::max(confidence, found.value(QString::fromLatin1(name))));
+    }
+    ucsdet_close(detector);
+    return found;
+}
+
+const QString UnreadableText = QStringLiteral("文件中的文字看起来不对：它不是 UTF-8、UTF-16、GBK 或 Big5 编码的文本。"
+                                              "请在原程序中另存为 UTF-8 编码的 CSV 文件后再导入。");
+}
+
+QString DecodeCsvText(const QByteArray& bytes, QString* problem)
+{
+    if (problem)
+        problem->clear();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
@@ -195,7 +273,32 @@ QString DecodeCsvText(const QByteArray& bytes)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    return Gbk::decode(bytes);
+    std::optional<QString> decoded;
+    if (const auto utf16 = utf16WithoutMark(bytes)) {
+        QStringDecoder decoder(*utf16, QStringDecoder::Flag::Stateless);
+        decoded = decoder.decode(bytes);
+        if (decoder.hasError())
+            decoded.reset();
+    } else {
+        // GBK and Big5 use the same byte ranges, so that most Big5 text also decodes as GBK, into
+        // the wrong characters: which one it is, ICU's detector tells by the characters' frequencies.
+        // Japanese and Korean texts, which decode as GBK too, are refused.
+        const QHash<QString, int> found = detectedCharsets(bytes);
+        const int chinese = found.value(QStringLiteral("GB18030"));
+        const int traditional = found.value(QStringLiteral("Big5"));
+        int other = 0;
+        for (const char* name : {"Shift_JIS", "EUC-JP", "EUC-KR", "ISO-2022-JP", "ISO-2022-KR", "ISO-2022-CN"})
+            other = std::max(other, found.value(QString::fromLatin1(name)));
+        if (traditional > chinese && traditional >= other)
+            decoded = Gbk::decodeStrict(bytes, "BIG5-HKSCS");
+        else if (chinese > 0 && chinese >= other)
+            decoded = Gbk::decodeStrict(bytes, "GB18030");
+    }
+    if (decoded && looksLikeText(*decoded))
+        return *decoded;
+    if (problem)
+        *problem = UnreadableText;
+    return {};
 }
 
 TSheet ParseCsv(const QString& text)
@@ -268,7 +371,13 @@ TSheet ReadCsvFile(const QString& path)
         sheet.error = file.errorString();
         return sheet;
     }
-    QString text = DecodeCsvText(file.readAll());
+    QString problem;
+    const QString text = DecodeCsvText(file.readAll(), &problem);
+    if (!problem.isEmpty()) {
+        TSheet sheet;
+        sheet.error = problem;
+        return sheet;
+    }
     return ParseCsv(text);
 }
 

@@ -89,9 +89,12 @@ constexpr double XlsxRatioLimit = 200;
 // The file's table by its extension (.csv or .xlsx, any case).
 TSheet ReadSheetFile(const QString& path, const SheetProgress& progress = {});
 
-// The text of a CSV file's bytes: a UTF-8 or UTF-16 byte-order mark decides, else bytes that are
-// valid UTF-8 are read as UTF-8 and all others as GBK.
-QString DecodeCsvText(const QByteArray& bytes);
+// The text of a CSV file's bytes: a UTF-8 or UTF-16 byte-order mark decides; else bytes that are
+// valid UTF-8 are read as UTF-8, UTF-16 without its mark is told by the zero bytes of its ASCII
+// characters, and ICU's character set detector tells GBK (GB18030) from Big5. Bytes that are none
+// of these (Shift_JIS, a Western code page, a damaged file) are not guessed at: problem gets the
+// sentence that the text does not look right, and the text returned is empty.
+QString DecodeCsvText(const QByteArray& bytes, QString* problem = nullptr);
 // The table of a CSV text: fields separated by commas, records by CRLF, LF or CR; a field in
 // double quotes may hold commas, line breaks and doubled quotes.
 TSheet ParseCsv(const QString& text);

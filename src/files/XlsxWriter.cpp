@@ -5,6 +5,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -58,10 +59,28 @@ QString escaped(const QString& text)
     return out;
 }
 
-// Appends the cell's text and its terminating zero to texts: plain ASCII copied as it is, the
-// rest as cellText gives it; an escape look-alike escaped.
-void appendCellText(std::string& texts, const QString& plain)
+// A control character other than tab and line breaks (a NUL would end the cell's text where it
+// stands, the others no reader shows): the text without them.
+bool controlCharacter(char16_t u) { return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u <= 0x9F); }
+
+QString withoutControls(const QString& text)
 {
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return controlCharacter(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (!controlCharacter(c.unicode()))
+            out += c;
+    return out;
+}
+
+// Appends the cell's text and its terminating zero to texts: plain ASCII copied as it is, the
+// rest as cellText gives it; an escape look-alike escaped, control characters left out (a NUL
+// never cuts the cell).
+void appendCellText(std::string& texts, const QString& given)
+{
+    const QString plain = withoutControls(given);
     const QString text = plain.contains(QLatin1String("_x")) ? escaped(plain) : plain;
     bool ascii = text.size() <= ui::XlsxMaxTextLength;
     for (qsizetype i = 0; ascii && i < text.size(); ++i)

@@ -103,6 +103,61 @@ struct Watch {
     bool cancelled = false;
 };
 
+// What the exchange showed of the login, read from libcurl's trace of the protocol's lines (the
+// client's AUTH lines are only noted, never kept: they carry the password).
+struct Exchange {
+    bool authOffered = false;   // the last EHLO answer offered AUTH
+    bool authSent = false;
+    bool authAccepted = false;  // 235
+    bool atSender = false;      // the last command was MAIL FROM
+    QString reply;              // the server's last refusal (4xx, 5xx), else its last reply line
+    bool refused = false;       // reply is a refusal
+    bool senderRefused = false; // the refusal answered MAIL FROM
+
+    void Heard(const QByteArray& line)
+    {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (text.isEmpty())
+            return;
+        if (text.size() > 4 && text.mid(4).startsWith(QLatin1String("AUTH"), Qt::CaseInsensitive) && text.startsWith(QLatin1String("250")))
+            authOffered = true;
+        if (text.startsWith(QLatin1String("235")))
+            authAccepted = true;
+        // The answer to QUIT after a refusal does not hide the refusal.
+        if (text.startsWith(u'4') || text.startsWith(u'5')) {
+            reply = text;
+            refused = true;
+            senderRefused = atSender;
+        } else if (!refused) {
+            reply = text;
+        }
+    }
+    void Said(const QByteArray& line)
+    {
+        const QByteArray upper = line.left(10).toUpper();
+        if (upper.startsWith("EHLO"))
+            authOffered = false;   // a new greeting (after STARTTLS) offers anew
+        else if (upper.startsWith("AUTH "))
+            authSent = true;
+        if (upper.startsWith("MAIL FROM:"))
+            atSender = true;
+        else if (upper.startsWith("RCPT TO:") || upper.startsWith("DATA") || upper.startsWith("QUIT"))
+            atSender = false;
+    }
+};
+
+int Trace(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    auto* exchange = static_cast<Exchange*>(user);
+    const QByteArray bytes(data, qsizetype(size));
+    if (type == CURLINFO_HEADER_IN)
+        for (const QByteArray& line : bytes.split('\n'))
+            exchange->Heard(line);
+    else if (type == CURLINFO_HEADER_OUT)
+        exchange->Said(bytes);
+    return 0;
+}
+
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* watch = static_cast<Watch*>(user);
@@ -205,6 +260,10 @@ TSmtpResult SmtpSend(const TSmtpAccount& account, const TMailMessage& message, c
     // The connection is closed inside the exchange, where the time limit and 取消 still apply.
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    Exchange exchange;
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, Trace);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &exchange);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);   // the trace goes to Trace only
 
     const CURLcode code = curl_easy_perform(curl);
     // Once the server has taken the message, a connection lost afterwards (no answer to QUIT)
@@ -212,12 +271,28 @@ TSmtpResult SmtpSend(const TSmtpAccount& account, const TMailMessage& message, c
     curl_easy_cleanup(curl);
     curl_slist_free_all(recipients);
 
+    // A refused login, however the server says it: a refusal of AUTH (535, 534, no mechanism in
+    // common), "authentication required" (530 or 5.7.0) to the sender, a server that offered no
+    // AUTH and then refused the sender, or the connection closed after AUTH before its answer.
+    const bool connectionLost = code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING ||
+                                code == CURLE_WEIRD_SERVER_REPLY || code == CURLE_OPERATION_TIMEDOUT ||
+                                code == CURLE_PARTIAL_FILE;
+    const bool refusedSender = exchange.refused && !exchange.authAccepted &&
+                               (exchange.reply.startsWith(QLatin1String("530")) ||
+                                (exchange.senderRefused && exchange.reply.startsWith(u'5') &&
+                                 (exchange.reply.mid(4).startsWith(QLatin1String("5.7.")) || (!exchange.authOffered && !account.user.isEmpty()))));
     if (code == CURLE_OK)
         result.outcome = TSmtpResult::Sent;
     else if (code == CURLE_ABORTED_BY_CALLBACK && watch.cancelled)
         result.outcome = TSmtpResult::Cancelled;
-    else if (code == CURLE_LOGIN_DENIED)
+    else if (code == CURLE_LOGIN_DENIED || refusedSender || (exchange.authSent && !exchange.authAccepted && connectionLost))
         result.outcome = TSmtpResult::LoginRefused;
+    if (code != CURLE_OK)
+        result.reply = exchange.reply;
+    if (result.outcome == TSmtpResult::LoginRefused && exchange.authSent && !exchange.authAccepted && connectionLost)
+        result.reply = QStringLiteral("服务器在验证登录时断开了连接");
+    else if (result.outcome == TSmtpResult::LoginRefused && !exchange.authOffered && !exchange.authSent)
+        result.reply = QStringLiteral("服务器没有提供登录验证（AUTH）") + (exchange.reply.isEmpty() ? QString() : QStringLiteral("：") + exchange.reply);
     result.error = code == CURLE_OK ? QString()
                    : errorText[0] ? QString::fromUtf8(errorText)
                                   : QString::fromUtf8(curl_easy_strerror(code));

@@ -32,11 +32,13 @@ struct TSmtpLimits {
 TSmtpLimits& SmtpLimits();
 
 struct TSmtpResult {
-    // LoginRefused: the server refused the account's name or password; every other recipient
-    // would be refused alike.
+    // LoginRefused: the server refused the login, however it said so (535 or 534 to AUTH, 530 to
+    // the sender, no AUTH offered and the sender refused, the connection closed after AUTH);
+    // every other recipient would be refused alike.
     enum Outcome { Sent, Failed, Cancelled, LoginRefused };
     Outcome outcome = Failed;
-    QString error;   // libcurl's description; never holds the account's password
+    QString error;    // libcurl's description; never holds the account's password
+    QString reply;    // the server's last reply ("535 5.7.8 Authentication credentials invalid"), if any
 };
 
 // A single plain address: something@something, without white space, control characters, angle

@@ -185,8 +185,11 @@ void TSendMailForm::SendClick()
     }
 
     FailedList.clear();
+    failed.clear();
     int sent = 0;
     bool loginRefused = false;
+    QString reason;   // why the first recipient failed, or the login was refused
+    QDateTime sentAt;
     sending = true;
     cancel = false;
     bsSkinSpeedButton1->setEnabled(false);
@@ -210,17 +213,21 @@ void TSendMailForm::SendClick()
             }
             progress.setLabelText(QStringLiteral("正在发送给 %1（%2/%3）").arg(recipient).arg(i + 1).arg(recipients.size()));
             progress.setValue(i);
-            switch (SendOne(recipient)) {
+            const TSmtpResult result = SendOne(recipient);
+            switch (result.outcome) {
             case TSmtpResult::Sent:
                 ++sent;
+                sentAt = Clock::now();
                 break;
             case TSmtpResult::LoginRefused:
                 MarkFailed(recipient);
                 loginRefused = true;
+                reason = result.reply.isEmpty() ? result.error : result.reply;
                 break;
             case TSmtpResult::Failed:
                 MarkFailed(recipient);
-                ui::ShowMessage(QStringLiteral("连接SMTP服务器失败!"));
+                if (reason.isEmpty())
+                    reason = result.reply.isEmpty() ? result.error : result.reply;
                 break;
             case TSmtpResult::Cancelled:
                 MarkFailed(recipient);
@@ -232,29 +239,32 @@ void TSendMailForm::SendClick()
     bsSkinSpeedButton1->setEnabled(true);
     sending = false;
 
-    if (loginRefused && sent == 0) {
-        // Nothing went out: one message that says why, and the log row without further boxes.
-        ui::ShowMessage(QStringLiteral("邮箱账号或密码错误，邮件未发送！"));
-        SaveSentMail(false);
-        return;
-    }
-    if (FailedList.isEmpty())
+    // The log first, with the time the mail went out (the last message taken by the server, else
+    // the end of the attempt), then one summary.
+    SaveSentMail(sentAt.isValid() ? sentAt : Clock::now());   // a failure is said in a box of its own
+    const QString because = reason.isEmpty() ? QString() : QStringLiteral("\n原因：") + reason;
+    if (loginRefused && sent == 0)
+        ui::ShowMessage(QStringLiteral("邮箱服务器拒绝了登录，邮件未发送！") + because);
+    else if (failed.isEmpty())
         ui::ShowMessage(QStringLiteral("邮件发送成功！"));
     else if (sent == 0)
-        ui::ShowMessage(FailedList + QStringLiteral("的邮件发送失败！"));
+        ui::ShowMessage(failed.join(QStringLiteral("、")) + QStringLiteral("的邮件发送失败！") + because);
     else
-        ui::ShowMessage(FailedList + QStringLiteral("的邮件发送失败，其余邮件发送成功！"));
-    SaveSentMail();
+        ui::ShowMessage(failed.join(QStringLiteral("、")) + QStringLiteral("的邮件发送失败，其余邮件发送成功！") + because);
 }
 
-void TSendMailForm::MarkFailed(const QString& recipient) { FailedList += QLatin1Char(',') + recipient; }
+void TSendMailForm::MarkFailed(const QString& recipient)
+{
+    FailedList += QLatin1Char(',') + recipient;
+    failed << recipient;
+}
 
 // One connection and one message for one address. The exchange runs on a worker thread while
 // the progress dialog stays responsive, so 取消 can end it.
-TSmtpResult::Outcome TSendMailForm::SendOne(const QString& recipient)
+TSmtpResult TSendMailForm::SendOne(const QString& recipient)
 {
     if (!IsSingleAddress(recipient))
-        return TSmtpResult::Failed;   // refused without a connection
+        return {TSmtpResult::Failed, QStringLiteral("不是有效的邮箱地址：") + recipient, {}};   // refused without a connection
     const TSmtpAccount account{SmtpHost, SmtpPort.toInt(), SmtpUser, SmtpPassword};
     const TMailMessage message{SendMail->text().trimmed(), recipient, MailTitle->text(), MailBody->toPlainText()};
     const QByteArray composed = ComposeMessage(message, Clock::now());
@@ -268,18 +278,16 @@ TSmtpResult::Outcome TSendMailForm::SendOne(const QString& recipient)
     loop.exec();
     worker->wait();
     delete worker;
-    return result.outcome;
+    return result;
 }
 
-void TSendMailForm::SaveSentMail(bool tell)
+bool TSendMailForm::SaveSentMail(const QDateTime& sentAt)
 {
-    if (tell && !FailedList.isEmpty())
-        ui::ShowMessage(QStringLiteral("发送给:") + FailedList + QStringLiteral("的邮件未发送成功！"));
     QString body = MailBody->toPlainText();
     if (!body.isEmpty() && !body.endsWith(QLatin1Char('\n')))
         body += QLatin1Char('\n');   // every line ended by a line break
     // The day and the time of sending.
-    const QDateTime now = Clock::now();
+    const QDateTime now = sentAt;
     const QStringList columns{"SendMail", "ReadMail", "MailTitle", "MailBody", "Date1", "SendFail", "SendState", "UserID", "UserName", "SendTime"};
     const QVariantList values{SendMail->text(), ReadMail->toPlainText(), MailTitle->text(), body, ui::DateText(now.date()),
                               FailedList, 1, CurrentUser.UserID.toLongLong(), CurrentUser.UserName, ui::TimeText(now.time())};
@@ -288,15 +296,13 @@ void TSendMailForm::SaveSentMail(bool tell)
                      .arg(columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
                  values);
     };
-    if (tell) {
-        ui::Stored(store, QStringLiteral("记录保存成功"), QStringLiteral("无保存记录"));
-        return;
-    }
     try {
         store();
     } catch (const DbError& e) {
-        ui::ShowFailure(QStringLiteral("无保存记录"), e);
+        ui::ShowFailure(QStringLiteral("邮件已处理，但发送记录无法保存"), e);
+        return false;
     }
+    return true;
 }
 
 void TSendMailForm::CloseClick() { close(); }

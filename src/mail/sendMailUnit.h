@@ -24,16 +24,16 @@ public:
     QString SmtpPort;
     QString SmtpUser;
     QString SmtpPassword;
-    QString FailedList;   // ",addr" per failed recipient of the current send
+    QString FailedList;   // ",addr" per failed recipient of the current send (as the log stores it)
 
     void SendClick();   // 发送
     void CloseClick();   // 关闭
     void PickRecipientsClick();   // "..."
 
     bool LoadServer();
-    // Logs the send; tell: first name the failed recipients, then say whether the log was stored
-    // (a send refused for its account has said all and tells only a failure of the log).
-    void SaveSentMail(bool tell = true);
+    // Logs the send, sent at sentAt; says only a failure of the log (the send's one summary
+    // follows it).
+    bool SaveSentMail(const QDateTime& sentAt);
 
 protected:
     void FormShow() override;
@@ -42,8 +42,9 @@ private:
     bool ReadServer(bool fillSender);
     // The pieces of the recipients field, trimmed, each address once.
     QStringList Recipients() const;
-    TSmtpResult::Outcome SendOne(const QString& recipient);
+    TSmtpResult SendOne(const QString& recipient);
     void MarkFailed(const QString& recipient);
+    QStringList failed;   // the failed recipients of the current send
 
     QLineEdit* SendMail;
     QPlainTextEdit* ReadMail;

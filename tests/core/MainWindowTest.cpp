@@ -157,11 +157,47 @@ TEST_F(MainWindowTest, AdministratorSeesEverythingWhateverThePermissionRows)
     EXPECT_EQ(VisibleCommands("N22").size(), 13);
 }
 
-TEST_F(MainWindowTest, RoleWithoutRowsSeesEmptyMenuBarAndFullToolBar)
+TEST_F(MainWindowTest, RoleWithoutRowsSeesEmptyMenuBarAndOnlyTheDeskAndExitInTheToolBar)
 {
     LoginWithRows({});
     Open();
     EXPECT_TRUE(VisibleTopMenus().isEmpty());
+    for (const char* button : {"SpeedButton1", "SpeedButton3"})
+        EXPECT_TRUE(Child<QToolButton>(form.get(), button)->isVisible()) << button;
+    for (const char* button : {"SpeedButton4", "SpeedButton2"})
+        EXPECT_FALSE(Child<QToolButton>(form.get(), button)->isVisible()) << button;
+}
+
+// A tool bar button that repeats a menu command shows as the command does (新增日程 showed for a
+// role without 工作计划).
+TEST_F(MainWindowTest, TheToolBarsButtonsFollowTheRolesRightsAsTheMenusDo)
+{
+    const struct {
+        QStringList rows;
+        bool day;
+        bool password;
+    } cases[] = {
+        {{"N1", "CustomerLMenu", "N23", "N35"}, false, true},
+        {{"N3", "DayMenu", "N35"}, true, false},
+        {{"DayMenu", "N23"}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows.join(',').toStdString());
+        Sql("delete from hb_SysPower where RoleName='测试角色'");
+        Sql("delete from hb_SysRole where ID=50");
+        Sql("delete from hb_SysUser where LogName='t'");
+        LoginWithRows(c.rows);
+        Open();
+        EXPECT_EQ(Child<QToolButton>(form.get(), "SpeedButton4")->isVisible(), c.day);
+        EXPECT_EQ(Child<QToolButton>(form.get(), "SpeedButton4")->isVisible(), Shown("DayMenu"));
+        EXPECT_EQ(Child<QToolButton>(form.get(), "SpeedButton2")->isVisible(), c.password);
+        EXPECT_TRUE(Child<QToolButton>(form.get(), "SpeedButton1")->isVisible());
+        EXPECT_TRUE(Child<QToolButton>(form.get(), "SpeedButton3")->isVisible());
+        form.reset();
+    }
+    // The administrator sees every button.
+    LoginAsAdmin();
+    Open();
     for (const char* button : {"SpeedButton1", "SpeedButton4", "SpeedButton2", "SpeedButton3"})
         EXPECT_TRUE(Child<QToolButton>(form.get(), button)->isVisible()) << button;
 }

@@ -690,3 +690,34 @@ TEST_F(MergeTest, UndoingAnImportAfterAMergeLosesNoRow)
     EXPECT_EQ(Values("select PersonName from hb_CustomerPerson where CusID=?", {oldB}), QStringList{"钱七"});
     EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where ID in (?,?)", {importedA, oldB}), 2);
 }
+
+// A merge into an imported customer changes it, even when it moved and filled nothing: the undo of
+// the import keeps it (else the older customer merged into it would be gone with the import).
+TEST_F(MergeTest, ACustomerMergedIntoAnImportedOneIsKeptByTheImportsUndo)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("move-in.csv");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QString("客户编号,客户名称\r\nN1,新导入甲\r\nN2,新导入乙\r\n").toUtf8());
+    }
+    const int old = Customer("O1", "旧档甲", me, 1);
+    ChooseFile(path);
+    OnModal([](QDialog* dialog) { Click(Child<QPushButton>(dialog, "btnImport")); });
+    ImportFromFile(nullptr, CustomerImport());
+    const int imported = Value("select ID from hb_CustomerInfo where CusCode='N1'").toInt();
+    ASSERT_GT(imported, 0);
+    TCustomerMerge merge(CurrentUser, imported, old);
+    ASSERT_EQ(merge.Refusal(), "");
+    const TMergeCounts counts = merge.Run();
+    EXPECT_EQ(counts.filled, 0) << "nothing to fill: the case where the row itself stays as imported";
+
+    Answer({true});
+    messages.clear();
+    UndoImport(TImportTarget::Customers);
+    EXPECT_TRUE(LastMessage().endsWith("：删除1条，恢复0条；1条在导入后已被修改或使用，予以保留：新导入甲。"))
+        << LastMessage().toStdString();
+    EXPECT_EQ(Values("select CusCode from hb_CustomerInfo where CusCode like 'N%'"), QStringList{"N1"});
+}

@@ -64,6 +64,12 @@ protected:
         Answer({yes});
         Click(Child<QToolButton>(list, "UndoImportButton"));
     }
+    // 撤销导入 where there is nothing to take back: said at once, nothing asked.
+    void UndoNothingFrom(QWidget* list)
+    {
+        Click(Child<QToolButton>(list, "UndoImportButton"));
+        EXPECT_EQ(LastMessage(), "没有可以撤销的导入。");
+    }
     QString Phone(int id) { return Value("select CusPhone from hb_CustomerInfo where ID=?", {id}).toString(); }
 
     int colleague = 0;
@@ -323,21 +329,24 @@ TEST_F(MigrationImportTest, UndoDeletesTheAddedRowsWithTheirFirstContactsAndRest
     EXPECT_EQ(Contacts(), 1);
     // Another user's import is not this user's to take back.
     LoginAs(other);
-    UndoFrom(list.get());
-    EXPECT_EQ(LastMessage(), "没有可以撤销的导入。");
+    UndoNothingFrom(list.get());
     LoginAs(me);
     UndoFrom(list.get(), false);
     EXPECT_EQ(Customers(), 3) << "answered No";
     UndoFrom(list.get());
-    EXPECT_EQ(questions.last(), "提示|是否撤销最近一次导入？");
-    EXPECT_EQ(LastMessage(), "已撤销最近一次导入：删除2条，恢复1条。");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    // Question and result name the import.
+    EXPECT_EQ(questions.last(), "提示|是否撤销最近一次导入“c.csv”（2026-03-15 10:20:30导入，新增2条，更新1条）？\n"
+                                "导入后被修改或使用过的记录将予以保留。");
+    EXPECT_EQ(LastMessage(), "已撤销导入“c.csv”（2026-03-15 10:20:30导入，新增2条，更新1条）：删除2条，恢复1条。");
+    EXPECT_EQ(Count("select count(*) from hb_ImportRow"), 0) << "the record of an undone import's rows goes with it";
+    EXPECT_EQ(Count("select count(*) from hb_ImportLog where UndoneTime is not null"), 1);
     EXPECT_EQ(Values("select CusCode from hb_CustomerInfo"), QStringList{"C0"});
     EXPECT_EQ(Phone(old), "010-1");
     EXPECT_TRUE(Value("select CusAddress from hb_CustomerInfo where ID=?", {old}).isNull()) << "no value is no value again";
     EXPECT_EQ(Contacts(), 0);
     EXPECT_EQ(list->RowCount(), 1);
-    UndoFrom(list.get());
-    EXPECT_EQ(LastMessage(), "没有可以撤销的导入。") << "an import is taken back once";
+    UndoNothingFrom(list.get());   // an import is taken back once
 }
 
 TEST_F(MigrationImportTest, UndoKeepsRowsChangedOrUsedSinceAndCountsThem)
@@ -354,7 +363,8 @@ TEST_F(MigrationImportTest, UndoKeepsRowsChangedOrUsedSinceAndCountsThem)
     Sql("update hb_CustomerInfo set CusMemo='改了' where ID=?", {id("C4")});
     auto list = std::make_unique<TCustomerListForm>();
     UndoFrom(list.get());
-    EXPECT_EQ(LastMessage(), "已撤销最近一次导入：删除1条，恢复0条；5条在导入后已被修改或使用，予以保留。");
+    EXPECT_EQ(LastMessage(), "已撤销导入“c.csv”（2026-03-15 10:20:30导入，新增5条，更新1条）：删除1条，恢复0条；"
+                             "5条在导入后已被修改或使用，予以保留：改过、多了联系人、有订单、有拜访、原有。");
     EXPECT_EQ(Values("select CusCode from hb_CustomerInfo order by ID"), (QStringList{"C0", "C1", "C2", "C3", "C4"}));
     EXPECT_EQ(Phone(old), "030-3");
     EXPECT_EQ(Values("select PersonName from hb_CustomerPerson order by ID"), (QStringList{"甲", "乙", "丁"}));
@@ -383,12 +393,59 @@ TEST_F(MigrationImportTest, UndoOfAContactImport)
               "导入1条，更新1条，跳过0条，错误0条");
     // The customer list has no customer import to take back.
     auto customers = std::make_unique<TCustomerListForm>();
-    UndoFrom(customers.get());
-    EXPECT_EQ(LastMessage(), "没有可以撤销的导入。");
+    UndoNothingFrom(customers.get());
     UndoFrom(list.get());
-    EXPECT_EQ(LastMessage(), "已撤销最近一次导入：删除1条，恢复1条。");
+    EXPECT_EQ(LastMessage(), "已撤销导入“p.csv”（2026-03-15 10:20:30导入，新增1条，更新1条）：删除1条，恢复1条。");
     EXPECT_EQ(Values("select PersonName from hb_CustomerPerson"), QStringList{"王五"});
     EXPECT_EQ(Value("select Phone from hb_CustomerPerson where ID=?", {wang}).toString(), "010-1");
+}
+
+TEST_F(MigrationImportTest, UndoKeepsCustomersOthersVisitedOrWerePaidFor)
+{
+    const QString path = WriteCsv("c.csv", {"客户编号,客户名称", "C1,别人拜访过", "C2,有回款", "C3,没动过"});
+    EXPECT_EQ(ImportFile(CustomerImport(), path), "导入3条，更新0条，跳过0条，错误0条");
+    auto id = [&](const QString& code) { return Value("select ID from hb_CustomerInfo where CusCode=?", {code}).toInt(); };
+    // Rows of another user's: the undo counts them whoever recorded them.
+    Sql("insert into hb_VisitInfo(CusID, CusName, UserID, Date1) values(?, '别人拜访过', ?, '2026-03-16')", {id("C1"), other});
+    Sql("insert into hb_Due(DueNum, OrderID, CusID, CusName, Amount, UserID, IsDel) values('H1', '', ?, '有回款', 10, ?, 0)",
+        {id("C2"), other});
+    auto list = std::make_unique<TCustomerListForm>();
+    UndoFrom(list.get());
+    EXPECT_TRUE(LastMessage().endsWith("：删除1条，恢复0条；2条在导入后已被修改或使用，予以保留：有回款、别人拜访过。"))
+        << LastMessage().toStdString();
+    EXPECT_EQ(Values("select CusCode from hb_CustomerInfo order by ID"), (QStringList{"C1", "C2"}));
+}
+
+// A large import is taken back in batches behind a progress bar that can cancel (nothing changed
+// then); a customer's first contact goes with it wherever a batch ends.
+TEST_F(MigrationImportTest, ALargeUndoRunsInBatchesBehindItsProgressBarAndCanBeCancelled)
+{
+    const int rows = 2 * UndoBatch + 300;   // a customer and its first contact each: five batches and more
+    QStringList lines{"客户编号,客户名称,主联系人"};
+    for (int i = 0; i < rows; ++i)
+        lines << QStringLiteral("K%1,公司%1,联系人%1").arg(i);
+    EXPECT_EQ(ImportFile(CustomerImport(), WriteCsv("large.csv", lines)),
+              QStringLiteral("导入%1条，更新0条，跳过0条，错误0条").arg(rows));
+    ASSERT_EQ(Contacts(), rows);
+    // One customer in the middle is in use: kept with its first contact.
+    Sql("insert into hb_OrderInfo(OrderID, CusId, CusName, UserID) values('D1', ?, '公司2500', ?)",
+        {Value("select ID from hb_CustomerInfo where CusCode='K2500'"), me});
+    auto list = std::make_unique<TCustomerListForm>();
+
+    int maximum = -1;
+    CancelProgressWhenShown("UndoProgress", &maximum);
+    UndoFrom(list.get());
+    EXPECT_EQ(maximum, 2 * rows) << "the bar counts the recorded rows";
+    EXPECT_EQ(LastMessage(), "撤销导入已取消，没有改动任何数据。");
+    EXPECT_EQ(Customers(), rows);
+    EXPECT_EQ(Contacts(), rows);
+
+    UndoFrom(list.get());
+    EXPECT_TRUE(LastMessage().endsWith("：删除4299条，恢复0条；1条在导入后已被修改或使用，予以保留：公司2500。"))
+        << LastMessage().toStdString();
+    EXPECT_EQ(Values("select CusCode from hb_CustomerInfo"), QStringList{"K2500"});
+    EXPECT_EQ(Values("select PersonName from hb_CustomerPerson"), QStringList{"联系人2500"});
+    EXPECT_EQ(Count("select count(*) from hb_ImportRow"), 0);
 }
 
 TEST_F(MigrationImportTest, ADatabaseWithoutTheImportTablesGetsThemFromItsUpgrade)
@@ -404,7 +461,7 @@ TEST_F(MigrationImportTest, ADatabaseWithoutTheImportTablesGetsThemFromItsUpgrad
     EXPECT_EQ(ImportFile(CustomerImport(), WriteCsv("c.csv", {"客户编号,客户名称", "C1,甲"})), "导入1条，更新0条，跳过0条，错误0条");
     auto list = std::make_unique<TCustomerListForm>();
     UndoFrom(list.get());
-    EXPECT_EQ(LastMessage(), "已撤销最近一次导入：删除1条，恢复0条。");
+    EXPECT_EQ(LastMessage(), "已撤销导入“c.csv”（2026-03-15 10:20:30导入，新增1条）：删除1条，恢复0条。");
     EXPECT_EQ(Customers(), 0);
 }
 }

@@ -11,6 +11,7 @@
 #include <zip.h>
 
 #include <QFileInfo>
+#include <iconv.h>
 #include <iterator>
 
 namespace {
@@ -59,6 +60,55 @@ TEST_F(SheetReaderTest, ReadsCsvInUtf8WithAndWithoutBomGbkAndUtf16)
     // GBK bytes are never valid UTF-8 here, so the decision rests on the bytes alone.
     EXPECT_EQ(ui::DecodeCsvText(Gbk::encode(QStringLiteral("华信科技"))), QStringLiteral("华信科技"));
     EXPECT_EQ(ui::DecodeCsvText(QByteArray("plain,ascii")), QStringLiteral("plain,ascii"));
+}
+
+// The bytes of text in an iconv character set.
+QByteArray Encoded(const QString& text, const char* charset)
+{
+    const QByteArray utf8 = text.toUtf8();
+    iconv_t cd = iconv_open(charset, "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << charset;
+    QByteArray out(utf8.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(utf8.constData());
+    size_t inLeft = size_t(utf8.size());
+    char* to = out.data();
+    size_t outLeft = size_t(out.size());
+    EXPECT_NE(iconv(cd, &in, &inLeft, &to, &outLeft), size_t(-1)) << charset;
+    iconv_close(cd);
+    out.resize(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+// Neither UTF-8 nor GBK: Big5 and UTF-16 without its mark are read right, what is none of the
+// encodings the program knows is refused with a sentence, never read as GBK into wrong characters.
+TEST_F(SheetReaderTest, Big5AndUtf16WithoutItsMarkAreReadAndOtherEncodingsRefused)
+{
+    const QString traditional = QStringLiteral("客戶編號,客戶名稱,地址,備註\r\n"
+                                               "C1,華信科技有限公司,臺北市信義區,這是一家重要的客戶\r\n"
+                                               "C2,台灣電子股份有限公司,高雄市前鎮區,我們的老朋友，請經常聯絡\r\n");
+    const TSheet big5 = ui::ReadSheetFile(WriteFile("big5.csv", Encoded(traditional, "BIG5")));
+    ASSERT_TRUE(big5.ok()) << big5.error.toStdString();
+    EXPECT_EQ(big5.titles, (QStringList{"客戶編號", "客戶名稱", "地址", "備註"}));
+    ASSERT_EQ(big5.rows.size(), 2);
+    EXPECT_EQ(big5.rows[1].cells, (QStringList{"C2", "台灣電子股份有限公司", "高雄市前鎮區", "我們的老朋友，請經常聯絡"}));
+
+    for (const char* charset : {"UTF-16LE", "UTF-16BE"}) {
+        SCOPED_TRACE(charset);
+        ExpectTable(ui::ReadSheetFile(WriteFile("utf16.csv", Encoded(TableText, charset))));
+    }
+    // A longer simplified text in GBK still reads as GBK.
+    ExpectTable(ui::ReadSheetFile(WriteFile("gbk.csv", Gbk::encode(TableText))));
+
+    const QString refused = QStringLiteral("文件中的文字看起来不对：它不是 UTF-8、UTF-16、GBK 或 Big5 编码的文本。"
+                                           "请在原程序中另存为 UTF-8 编码的 CSV 文件后再导入。");
+    const QString japanese = QStringLiteral("顧客名,住所,メモ\r\n株式会社テスト,東京都千代田区,よろしくお願いします\r\n"
+                                            "サンプル商事,大阪府大阪市,ありがとうございました\r\n");
+    const TSheet shiftJis = ui::ReadSheetFile(WriteFile("sjis.csv", Encoded(japanese, "SHIFT_JIS")));
+    EXPECT_EQ(shiftJis.error, refused);
+    EXPECT_EQ(shiftJis.rows.size(), 0);
+    QString problem;
+    EXPECT_EQ(ui::DecodeCsvText(QByteArray("\x81\x30\xFF\xFF,\x80\x80\x80", 11), &problem), QString());
+    EXPECT_EQ(problem, refused);
 }
 
 TEST_F(SheetReaderTest, RowsOfAWrongShapeAreMarkedAndEmptyRowsLeftOut)

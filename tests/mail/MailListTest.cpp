@@ -109,7 +109,7 @@ TEST_F(MailListTest, UserSavesSettingsPicksTwoContactsSendsAndFindsTheSendInTheL
     SetText(compose, "MailBody", "祝您新年快乐，万事如意！");
     messages.clear();
     Click(Child<QToolButton>(compose, "bsSkinSpeedButton1"));
-    EXPECT_EQ(messages, (QStringList{"邮件发送成功！", "记录保存成功"}));
+    EXPECT_EQ(messages, QStringList{"邮件发送成功！"});
     ASSERT_EQ(server.Messages().size(), 2);
     for (const QJsonObject& m : server.Messages()) {
         EXPECT_EQ(m["subject"].toString(), "新年问候");
@@ -150,7 +150,7 @@ TEST_F(MailListTest, ALogFromBeforeTheTimeColumnGetsItFromItsUpgrade)
     SetText(&compose, "ReadMail", "wang@jia.test");
     SetText(&compose, "MailTitle", "问候");
     Click(Child<QToolButton>(&compose, "bsSkinSpeedButton1"));
-    EXPECT_EQ(messages, (QStringList{"邮件发送成功！", "记录保存成功"}));
+    EXPECT_EQ(messages, QStringList{"邮件发送成功！"});
 
     TMailListForm screen;
     screen.show();

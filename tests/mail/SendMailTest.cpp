@@ -53,7 +53,7 @@ TEST_F(SendMailTest, TwoRecipientsGetSeparateReadableMessagesAndTheSendIsLogged)
     EXPECT_EQ(TextOf(screen.get(), "SendMail"), TSmtpServer::User);
     Compose("wang@jia.test;zhao@yi.test");
     Send();
-    EXPECT_EQ(messages, (QStringList{"邮件发送成功！", "记录保存成功"}));
+    EXPECT_EQ(messages, QStringList{"邮件发送成功！"});
 
     const QList<QJsonObject> received = server.Messages();
     ASSERT_EQ(received.size(), 2);
@@ -106,14 +106,14 @@ TEST_F(SendMailTest, RefusedRecipientFailsAloneAndALaterGoodSendLogsNoFailure)
     screen->show();
     Compose("nobody@jia.test;wang@jia.test");
     Send();
-    EXPECT_EQ(messages, (QStringList{"连接SMTP服务器失败!", ",nobody@jia.test的邮件发送失败，其余邮件发送成功！",
-                                     "发送给:,nobody@jia.test的邮件未发送成功！", "记录保存成功"}));
+    // One summary, with the server's reason.
+    EXPECT_EQ(messages, QStringList{"nobody@jia.test的邮件发送失败，其余邮件发送成功！\n原因：550 5.1.1 No such user here"});
     EXPECT_EQ(server.Recipients(), QStringList{"wang@jia.test"});
 
     messages.clear();
     Compose("wang@jia.test");
     Send();
-    EXPECT_EQ(messages, (QStringList{"邮件发送成功！", "记录保存成功"}));
+    EXPECT_EQ(messages, QStringList{"邮件发送成功！"});
     QSqlQuery log = LogRows();
     ASSERT_TRUE(log.next());
     EXPECT_EQ(log.value(5).toString(), ",nobody@jia.test");
@@ -132,7 +132,7 @@ TEST_F(SendMailTest, WrongPasswordIsToldOnceAndNothingIsTriedFurther)
     took.start();
     Send();
     EXPECT_LT(took.elapsed(), 3000);   // refused at once, not after a time limit
-    EXPECT_EQ(messages, QStringList{"邮箱账号或密码错误，邮件未发送！"});
+    EXPECT_EQ(messages, QStringList{"邮箱服务器拒绝了登录，邮件未发送！\n原因：535 5.7.8 Authentication credentials invalid"});
     EXPECT_TRUE(server.Messages().isEmpty());
     // The log keeps the attempt, every recipient failed.
     EXPECT_EQ(Value("select SendFail from hb_MailBody").toString(), ",a@jia.test,b@jia.test,c@jia.test");
@@ -141,7 +141,7 @@ TEST_F(SendMailTest, WrongPasswordIsToldOnceAndNothingIsTriedFurther)
     Sql("update hb_MailServer set MailPwd=? where UserID=?", {EncodePassword(TSmtpServer::Password), me});
     messages.clear();
     Send();
-    EXPECT_EQ(messages, (QStringList{"邮件发送成功！", "记录保存成功"}));
+    EXPECT_EQ(messages, QStringList{"邮件发送成功！"});
     EXPECT_EQ(server.Recipients(), (QStringList{"a@jia.test", "b@jia.test", "c@jia.test"}));
 }
 
@@ -152,8 +152,8 @@ TEST_F(SendMailTest, UnreachableServerFailsEachRecipient)
     Compose("a@jia.test;b@jia.test");
     Send();
     // None went out: the summary says so, without "其余…成功".
-    EXPECT_EQ(messages, (QStringList{"连接SMTP服务器失败!", "连接SMTP服务器失败!", ",a@jia.test,b@jia.test的邮件发送失败！",
-                                     "发送给:,a@jia.test,b@jia.test的邮件未发送成功！", "记录保存成功"}));
+    ASSERT_EQ(messages.size(), 1) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages[0].startsWith("a@jia.test、b@jia.test的邮件发送失败！\n原因：")) << messages[0].toStdString();
     EXPECT_EQ(Count("select count(*) from hb_MailBody"), 1);
 }
 
@@ -167,10 +167,8 @@ TEST_F(SendMailTest, RecipientsAreTrimmedSentOnceAndMalformedOnesFailWithoutACon
     Compose(field);
     Send();
     EXPECT_EQ(server.Recipients(), (QStringList{"wang@jia.test", "zhao@yi.test"}));
-    EXPECT_EQ(messages.mid(messages.size() - 3),
-              (QStringList{",bad address@jia.test,x<y>@jia.test,noat的邮件发送失败，其余邮件发送成功！",
-                           "发送给:,bad address@jia.test,x<y>@jia.test,noat的邮件未发送成功！", "记录保存成功"}));
-    EXPECT_EQ(messages.count("连接SMTP服务器失败!"), 3);
+    EXPECT_EQ(messages, QStringList{"bad address@jia.test、x<y>@jia.test、noat的邮件发送失败，其余邮件发送成功！\n"
+                                    "原因：不是有效的邮箱地址：bad address@jia.test"});
     EXPECT_EQ(Value("select ReadMail from hb_MailBody").toString(), field);
 }
 
@@ -221,7 +219,7 @@ TEST_F(SendMailTest, SendUsesTheSettingsAsStoredThenAndKeepsTheTypedSender)
     Sql("update hb_MailServer set MailPwd=? where UserID=?", {EncodePassword(TSmtpServer::Password), me});
     Compose("wang@jia.test");
     Send();
-    EXPECT_EQ(messages, (QStringList{"邮件发送成功！", "记录保存成功"}));
+    EXPECT_EQ(messages, QStringList{"邮件发送成功！"});
     ASSERT_EQ(server.Messages().size(), 1);
     EXPECT_EQ(server.Messages()[0]["mail_from"].toString(), "sales@jia.test");
     EXPECT_EQ(server.Messages()[0]["from"].toString(), "sales@jia.test");
@@ -282,13 +280,14 @@ TEST_F(SendMailTest, StartTlsIsUsedWhenOfferedAndTheCertificateIsChecked)
     // Not trusted by the system's store: refused, nothing goes out in clear text instead.
     Compose("wang@jia.test");
     Send();
-    EXPECT_EQ(messages.first(), "连接SMTP服务器失败!");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith("wang@jia.test的邮件发送失败！\n原因：")) << messages.first().toStdString();
     EXPECT_TRUE(server.Messages().isEmpty());
 
     messages.clear();
     SmtpLimits().caFile = certificate.cert;
     Send();
-    EXPECT_EQ(messages, (QStringList{"邮件发送成功！", "记录保存成功"}));
+    EXPECT_EQ(messages, QStringList{"邮件发送成功！"});
     ASSERT_EQ(server.Messages().size(), 1);
     EXPECT_TRUE(server.Messages()[0]["tls"].toBool());
     EXPECT_EQ(server.Messages()[0]["subject"].toString(), Subject);
@@ -305,7 +304,7 @@ TEST_F(SendMailTest, Port465SpeaksTlsFromTheStart)
     screen->show();
     Compose("wang@jia.test");
     Send();
-    EXPECT_EQ(messages, (QStringList{"邮件发送成功！", "记录保存成功"}));
+    EXPECT_EQ(messages, QStringList{"邮件发送成功！"});
     ASSERT_EQ(server.Messages().size(), 1);
     EXPECT_TRUE(server.Messages()[0]["tls"].toBool());
 }
@@ -323,8 +322,8 @@ TEST_F(SendMailTest, AServerThatStopsAnsweringIsGivenUpWithinTheLimit)
     took.start();
     Send();
     EXPECT_LT(took.elapsed(), 6000);
-    EXPECT_EQ(messages, (QStringList{"连接SMTP服务器失败!", ",wang@jia.test的邮件发送失败！",
-                                     "发送给:,wang@jia.test的邮件未发送成功！", "记录保存成功"}));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith("wang@jia.test的邮件发送失败！\n原因：")) << messages.first().toStdString();
 }
 
 TEST_F(SendMailTest, AConnectionLostBeforeTheServerTookTheMessageFailsAfterwardsItCountsAsSent)
@@ -353,10 +352,10 @@ TEST_F(SendMailTest, AConnectionLostBeforeTheServerTookTheMessageFailsAfterwards
         Send();
         EXPECT_LT(took.elapsed(), 4000);
         if (c.sent)
-            EXPECT_EQ(messages, (QStringList{"邮件发送成功！", "记录保存成功"}));
+            EXPECT_EQ(messages, QStringList{"邮件发送成功！"});
         else
-            EXPECT_EQ(messages, (QStringList{"连接SMTP服务器失败!", ",wang@jia.test的邮件发送失败！",
-                                             "发送给:,wang@jia.test的邮件未发送成功！", "记录保存成功"}));
+            EXPECT_TRUE(messages.size() == 1 && messages.first().startsWith("wang@jia.test的邮件发送失败！\n原因："))
+                << messages.join(" | ").toStdString();
     }
 }
 
@@ -401,11 +400,65 @@ TEST_F(SendMailTest, CancelEndsTheSendMarksTheRestFailedAndStillLogs)
         EXPECT_TRUE(sendDisabled);
         EXPECT_TRUE(stillUp);
         EXPECT_TRUE(label.contains("a@jia.test")) << label.toStdString();
-        EXPECT_EQ(messages, (QStringList{",a@jia.test,b@jia.test,c@jia.test的邮件发送失败！",
-                                         "发送给:,a@jia.test,b@jia.test,c@jia.test的邮件未发送成功！", "记录保存成功"}));
+        EXPECT_EQ(messages, QStringList{"a@jia.test、b@jia.test、c@jia.test的邮件发送失败！"});
         EXPECT_TRUE(Child<QToolButton>(screen.get(), "bsSkinSpeedButton1")->isEnabled());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
     EXPECT_EQ(Count("select count(*) from hb_MailBody where SendFail=?", {",a@jia.test,b@jia.test,c@jia.test"}), 2);
+}
+
+// However the server refuses the login, it is named once, with the server's reason, and nothing
+// further is tried.
+TEST_F(SendMailTest, ALoginRefusedInAnyWayIsNamedOnceWithTheServersReason)
+{
+    const struct {
+        const char* mode;
+        const char* reason;
+    } cases[] = {
+        {"534", "534 5.7.9 Application-specific password required"},
+        {"530", "服务器没有提供登录验证（AUTH）：530 5.7.0 Authentication required"},
+        {"no-auth", "服务器没有提供登录验证（AUTH）：553 5.7.1 Sender not authorised"},
+        {"drop", "服务器在验证登录时断开了连接"},
+    };
+    SmtpLimits().answerSeconds = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TSmtpServer server({"--refuse-login", c.mode});
+        ASSERT_TRUE(server.Running());
+        Sql("delete from hb_MailServer");
+        Sql("delete from hb_MailBody");
+        StoreSettings(server);
+        screen->show();
+        Compose("a@jia.test;b@jia.test;c@jia.test");
+        messages.clear();
+        QElapsedTimer took;
+        took.start();
+        Send();
+        EXPECT_LT(took.elapsed(), 3000);
+        EXPECT_EQ(messages, QStringList{QStringLiteral("邮箱服务器拒绝了登录，邮件未发送！\n原因：") + QString::fromUtf8(c.reason)});
+        EXPECT_TRUE(server.Messages().isEmpty());
+        EXPECT_EQ(Value("select SendFail from hb_MailBody").toString(), ",a@jia.test,b@jia.test,c@jia.test");
+    }
+}
+
+// The log's time is when the mail went out, not when its summary was closed.
+TEST_F(SendMailTest, TheLogsTimeIsWhenTheMailWasSent)
+{
+    TSmtpServer server;
+    ASSERT_TRUE(server.Running());
+    StoreSettings(server);
+    screen->show();
+    Compose("wang@jia.test");
+    QString loggedWhileShown;
+    ui::SetResponder([&](const ui::Prompt& prompt, QString*) {
+        messages << prompt.text;
+        loggedWhileShown = ui::StoredText(Value("select SendTime from hb_MailBody"));
+        Clock::setFixed(QDateTime(QDate(2026, 3, 15), QTime(10, 25, 0)));   // the box is read for a while
+        return true;
+    });
+    Send();
+    EXPECT_EQ(messages, QStringList{"邮件发送成功！"});
+    EXPECT_EQ(loggedWhileShown, "10:20:30") << "logged before the summary";
+    EXPECT_EQ(ui::StoredText(Value("select SendTime from hb_MailBody")), "10:20:30");
 }
 }

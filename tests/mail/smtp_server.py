@@ -32,6 +32,10 @@ def main():
                     help="after a message: answer QUIT, break the connection, or never answer")
     ap.add_argument("--starttls", nargs=2, metavar=("CERT", "KEY"), help="offer STARTTLS")
     ap.add_argument("--implicit-tls", nargs=2, metavar=("CERT", "KEY"), help="TLS from the first byte")
+    ap.add_argument("--refuse-login", choices=("534", "530", "no-auth", "drop"),
+                    help="refuse every login: 534 to AUTH; 530 to MAIL with no AUTH offered (it is offered only"
+                         " after a STARTTLS that is not offered); no AUTH offered and the sender refused with"
+                         " 553; or the connection closed when AUTH comes")
     args = ap.parse_args()
     # The server's own log (refused handshakes, deprecation notes) would only clutter the test output.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
@@ -40,6 +44,11 @@ def main():
     count = 0
 
     def authenticator(server, session, envelope, mechanism, auth_data):
+        if args.refuse_login == "534":
+            return AuthResult(success=False, handled=False, message="534 5.7.9 Application-specific password required")
+        if args.refuse_login == "drop":
+            server.transport.abort()
+            return AuthResult(success=False, handled=True)
         if (isinstance(auth_data, LoginPassword) and auth_data.login.decode() == args.user
                 and auth_data.password.decode() == args.password):
             return AuthResult(success=True, auth_data=auth_data.login.decode())
@@ -47,6 +56,13 @@ def main():
         return AuthResult(success=False, handled=False)
 
     class Handler:
+        async def handle_MAIL(self, server, session, envelope, address, mail_options):
+            if args.refuse_login == "no-auth":
+                return "553 5.7.1 Sender not authorised"
+            envelope.mail_from = address
+            envelope.mail_options.extend(mail_options)
+            return "250 OK"
+
         async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
             if address in args.refuse:
                 return "550 5.1.1 No such user here"
@@ -102,9 +118,12 @@ def main():
 
     starttls = context(args.starttls)
 
+    # Without TLS on offer, requiring TLS for AUTH keeps AUTH out of the EHLO answer.
+    hidden = args.refuse_login in ("530", "no-auth")
+
     def factory():
         return SMTP(Handler(), hostname="mail.test", tls_context=starttls, require_starttls=False,
-                    auth_required=False, auth_require_tls=False, authenticator=authenticator)
+                    auth_required=args.refuse_login == "530", auth_require_tls=hidden, authenticator=authenticator)
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
