@@ -258,20 +258,21 @@ void UniqueNumbers(QSqlDatabase& db, bool server)
 
 // --- Step 8: documents of customers, orders and visits ---------------------------------------------
 
-// The file's table, indexes and triggers as db/01_schema.sql makes them.
+// The file's table, indexes and triggers as db/01_schema.sql makes them (kept where a file that
+// claims an earlier version has them already).
 void AttachmentsOnFile(QSqlDatabase& db)
 {
     ExecNative(db, QStringLiteral(
-        "CREATE TABLE hb_Attachment (ID INTEGER PRIMARY KEY AUTOINCREMENT, CusID INTEGER NOT NULL, OrderKey INTEGER, "
+        "CREATE TABLE IF NOT EXISTS hb_Attachment (ID INTEGER PRIMARY KEY AUTOINCREMENT, CusID INTEGER NOT NULL, OrderKey INTEGER, "
         "VisitKey INTEGER, FileName TEXT NOT NULL, FileSize INTEGER NOT NULL, FileType TEXT, UserID INTEGER, UserName TEXT, "
         "DeptID INTEGER, DeptName TEXT, AddTime TEXT, Data BLOB NOT NULL) STRICT;"
-        "CREATE INDEX ix_Attachment_CusID ON hb_Attachment (CusID, ID);"
-        "CREATE INDEX ix_Attachment_OrderKey ON hb_Attachment (OrderKey, ID);"
-        "CREATE INDEX ix_Attachment_VisitKey ON hb_Attachment (VisitKey, ID);"
-        "CREATE TRIGGER hb_VisitInfo_AttachmentCustomer AFTER UPDATE OF CusID ON hb_VisitInfo "
+        "CREATE INDEX IF NOT EXISTS ix_Attachment_CusID ON hb_Attachment (CusID, ID);"
+        "CREATE INDEX IF NOT EXISTS ix_Attachment_OrderKey ON hb_Attachment (OrderKey, ID);"
+        "CREATE INDEX IF NOT EXISTS ix_Attachment_VisitKey ON hb_Attachment (VisitKey, ID);"
+        "CREATE TRIGGER IF NOT EXISTS hb_VisitInfo_AttachmentCustomer AFTER UPDATE OF CusID ON hb_VisitInfo "
         "WHEN new.CusID IS NOT NULL AND new.CusID IS NOT old.CusID "
         "BEGIN UPDATE hb_Attachment SET CusID = new.CusID WHERE VisitKey = new.ID; END;"
-        "CREATE TRIGGER hb_OrderInfo_AttachmentCustomer AFTER UPDATE OF CusId ON hb_OrderInfo "
+        "CREATE TRIGGER IF NOT EXISTS hb_OrderInfo_AttachmentCustomer AFTER UPDATE OF CusId ON hb_OrderInfo "
         "WHEN new.CusId IS NOT NULL AND new.CusId IS NOT old.CusId "
         "BEGIN UPDATE hb_Attachment SET CusID = new.CusId WHERE OrderKey = new.ID; END;"),
         QStringLiteral("hb_Attachment"));
