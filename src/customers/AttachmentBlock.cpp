@@ -137,6 +137,17 @@ void TAttachmentBlock::Reload()
     EnableButtons();
 }
 
+void TAttachmentBlock::TabAfter(QWidget* previous)
+{
+    // Each call puts its second widget right after its first, so the chain goes in as a whole.
+    QWidget* before = previous;
+    for (QWidget* next : {static_cast<QWidget*>(grid), static_cast<QWidget*>(add), static_cast<QWidget*>(open),
+                          static_cast<QWidget*>(save), static_cast<QWidget*>(remove)}) {
+        QWidget::setTabOrder(before, next);
+        before = next;
+    }
+}
+
 void TAttachmentBlock::EnableButtons()
 {
     const bool rows = available && model->rowCount() > 0;

@@ -41,6 +41,9 @@ public:
     void AddFiles(const QStringList& paths);
 
     QTableView* Grid() const { return grid; }
+    // Tab comes to the block's grid and buttons right after previous (an editor's last input),
+    // before what followed it (the editor's own buttons).
+    void TabAfter(QWidget* previous);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

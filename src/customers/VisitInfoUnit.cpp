@@ -87,6 +87,7 @@ TVisitInfoForm::TVisitInfoForm(QWidget* parent) : TEditorDialog(parent)
     layout->addLayout(grid);
     Attachments = new TAttachmentBlock(this, "附件");
     layout->addWidget(Attachments);
+    Attachments->TabAfter(GTNR);
     auto* buttons = ui::ButtonRow({bsSkinButton1, bsSkinButton2});
     layout->addLayout(buttons);
 

@@ -191,6 +191,7 @@ TOrderForm::TOrderForm(QWidget* parent)
     layout->addWidget(OrderInfo, 1);
     Attachments = new TAttachmentBlock(this, QStringLiteral("附件"));
     layout->addWidget(Attachments);
+    Attachments->TabAfter(OrderInfo);
     resize(width(), height() + TAttachmentBlock::EditorHeight);
     layout->addLayout(buttons);
 

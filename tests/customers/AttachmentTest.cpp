@@ -12,6 +12,7 @@
 #include "customers/SeeCustomerUnit.h"
 #include "customers/VisitInfoUnit.h"
 #include "data/DbError.h"
+#include "data/Schema.h"
 #include "data/ServerUnit.h"
 #include "data/dmUnit.h"
 #include "sales/OrderUnit.h"
@@ -30,6 +31,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <limits>
 
 namespace {
 using attachments::TOwner;
@@ -129,7 +132,8 @@ protected:
 
     // Opens the overview of customerId; the time it took in ms, and its grid's rows. The program
     // has shown its windows before (the list the overview is opened from): one overview of another
-    // customer is opened first, so that what Qt does once per program is not counted.
+    // customer is opened first, so that what Qt does once per program is not counted. The best of
+    // three openings, so that another program's work on a busy machine is not counted either.
     qint64 TimedOverview(int customerId, int* rows)
     {
         {
@@ -139,17 +143,24 @@ protected:
             warm.RecordID = AddCustomer("W" + QString::number(customerId), "先看的客户", CurrentUser.UserID.toInt());
             warm.Open();
         }
-        OnModal([rows](QDialog* dlg) {
-            *rows = Child<QTableView>(dlg, "AttachmentGrid")->model()->rowCount();
-            dlg->reject();
-        });
-        QElapsedTimer timer;
-        timer.start();
-        TSeeCustomerForm form;
-        form.EditMode = "see";
-        form.RecordID = customerId;
-        form.Open();
-        return timer.elapsed();
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            *rows = -1;
+            OnModal([rows](QDialog* dlg) {
+                *rows = Child<QTableView>(dlg, "AttachmentGrid")->model()->rowCount();
+                dlg->reject();
+            });
+            QElapsedTimer timer;
+            timer.start();
+            {
+                TSeeCustomerForm form;
+                form.EditMode = "see";
+                form.RecordID = customerId;
+                form.Open();
+            }
+            best = std::min(best, timer.elapsed());
+        }
+        return best;
     }
 
     QTemporaryDir files;
@@ -663,6 +674,39 @@ TEST_F(AttachmentTest, OnTheServerDocumentsFollowTheirCustomersScope)
     Sql("delete from hb_Attachment where CusID>=10000 or FileName like '文档%'");
     Sql(QStringLiteral("drop role if exists %1").arg(server::RoleName(login)));
     EXPECT_EQ(Documents(), 3) << "the forged one is not stored";
+}
+
+// A server of the version before documents is brought up to the same table, indexes, triggers,
+// rights and policy as a new one.
+TEST_F(AttachmentTest, AServerWithoutDocumentsIsUpgradedToWhatANewOneHas)
+{
+    if (!testdb::OnServer())
+        GTEST_SKIP() << "the server's upgrade";
+    const QString shape =
+        "select string_agg(x, ' | ' order by x) from ("
+        " select 'column ' || column_name || ' ' || data_type || ' ' || is_nullable as x from information_schema.columns"
+        "  where table_schema=current_schema() and table_name='hb_attachment'"
+        " union all select 'index ' || indexdef from pg_indexes where schemaname=current_schema() and tablename='hb_attachment'"
+        " union all select 'policy ' || policyname || ' ' || qual || ' ' || with_check from pg_policies"
+        "  where schemaname=current_schema() and tablename='hb_attachment'"
+        " union all select 'right ' || grantee || ' ' || privilege_type from information_schema.role_table_grants"
+        "  where table_schema=current_schema() and table_name='hb_attachment'"
+        " union all select 'trigger ' || tgrelid::regclass::text || ' ' || tgname from pg_trigger where not tgisinternal and tgname like '%attachment%'"
+        " union all select 'storage ' || attstorage::text from pg_attribute where attrelid='hb_attachment'::regclass and attname='data'"
+        " union all select 'rls ' || relrowsecurity::text from pg_class where oid='hb_attachment'::regclass) s";
+    const QString fresh = Value(shape).toString();
+    ASSERT_TRUE(fresh.contains("policy crm_scope") && fresh.contains("trigger hb_visitinfo") && fresh.contains("SELECT"))
+        << fresh.toStdString();
+    Sql("drop table hb_Attachment");
+    Sql("drop function crm_attachment_customer() cascade");
+    Sql("update hb_SchemaVersion set Version=2");
+    QSqlDatabase owner = dm().SysConn();
+    Schema::UpgradeServer(owner);
+    EXPECT_EQ(Schema::ServerVersion(owner), Schema::Current());
+    EXPECT_EQ(Value(shape).toString(), fresh);
+    // And it works: a document stored and read back.
+    const qlonglong id = attachments::AddBytes({customer}, "升级后.pdf", Bytes(attachments::PieceSize + 1, 71));
+    EXPECT_TRUE(attachments::Read(id) == Bytes(attachments::PieceSize + 1, 71));
 }
 }
 

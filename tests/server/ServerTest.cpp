@@ -256,6 +256,8 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
                     values << 7;
                 else if (type == "REAL")
                     values << 2.5;
+                else if (type == "BLOB")
+                    values << QStringLiteral("O'Brien 客户 %1").arg(column).toUtf8();
                 else
                     values << QStringLiteral("O'Brien 客户 %1").arg(column);
             }
