@@ -189,11 +189,14 @@ TEST_F(SecondRoundTest, TheServerDroppingDuringASaveEndsInItsSentenceAndTheTrans
         dm().Run("insert into hb_ProductInfo(ProductCode,ProductName,SalePrice) values('L1','断开前',1)");
         allowConnections(false);
         OtherRun("select pg_terminate_backend(?)", {backend});
+        while (OtherValue("select count(*) from pg_stat_activity where pid=?", {backend}).toInt() > 0)
+            QTest::qWait(10);
         dm().Run("insert into hb_ProductInfo(ProductCode,ProductName,SalePrice) values('L2','断开后',1)");
         transaction.commit();
     } catch (const DbError& e) {
         reported = true;
         EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost) << e.message().toStdString();
+        EXPECT_EQ(e.Sentence(), DbError::SentenceOf(DbError::Kind::ConnectionLost));
     }
     EXPECT_TRUE(reported);
     EXPECT_FALSE(dm().InTransaction());
