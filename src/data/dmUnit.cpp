@@ -358,6 +358,10 @@ QSqlDatabase Tdm::SysConn()
             query = nullptr;
             db.close();
         }
+        // A connection lost inside a transaction is not replaced: what the transaction wrote went
+        // with it, and the statements after it would be stored without them.
+        if (openTransactions > 0)
+            throw DbError(DbError::Kind::ConnectionLost, QStringLiteral("the connection of an open transaction was lost"));
         // A user who logs in as himself has no connection before the login window made one.
         if (SignsInAsUser() && signInRole.isEmpty())
             throw DbError(DbError::Kind::LoginRefused, QStringLiteral("尚未登录"));
@@ -584,6 +588,9 @@ bool SameAsLoaded(const QVariant& typed, const QVariant& loaded)
 }
 
 const QString OwnerColumn = QStringLiteral("UserID");
+// Where a record stands, compared also when the editor does not write it: a tree's node moved
+// under another parent, a dictionary entry moved to another category.
+const QStringList PlaceColumns{QStringLiteral("TopID"), QStringLiteral("CodeNum")};
 }
 
 void Tdm::UpdateLoaded(const QString& table, const QStringList& columns, QVariantList values, const QSqlRecord& loaded,
@@ -615,9 +622,12 @@ void Tdm::UpdateLoaded(const QString& table, const QStringList& columns, QVarian
         }
     }
     const int ownerIndex = loaded.indexOf(OwnerColumn);
-    if (ownerIndex >= 0 && !compared.contains(OwnerColumn, Qt::CaseInsensitive)) {
-        same << SqlDialect::SameValue(loaded.fieldName(ownerIndex));
-        sameValues << SqlDialect::Bindable(loaded.value(ownerIndex));
+    for (const QString& column : QStringList{OwnerColumn} + PlaceColumns) {
+        const int at = loaded.indexOf(column);
+        if (at >= 0 && !compared.contains(column, Qt::CaseInsensitive)) {
+            same << SqlDialect::SameValue(loaded.fieldName(at));
+            sameValues << SqlDialect::Bindable(loaded.value(at));
+        }
     }
     const QString where = same.join(QStringLiteral(" and "));
     if (sets.isEmpty()) {

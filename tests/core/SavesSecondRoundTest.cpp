@@ -174,6 +174,7 @@ TEST_F(SecondRoundTest, TheServerDroppingDuringASaveEndsInItsSentenceAndTheTrans
     QSqlQuery pid = dm().Run("select pg_backend_pid()");
     ASSERT_TRUE(pid.next());
     const qlonglong backend = pid.value(0).toLongLong();
+    Other();   // the other user's connection, made while connections are allowed
     // While the save unwinds, no new connection can be made: a destructor that connected again
     // would throw during the unwinding and end the program.
     // Connections are refused from elsewhere: a database cannot refuse them from inside.
@@ -189,11 +190,14 @@ TEST_F(SecondRoundTest, TheServerDroppingDuringASaveEndsInItsSentenceAndTheTrans
         dm().Run("insert into hb_ProductInfo(ProductCode,ProductName,SalePrice) values('L1','断开前',1)");
         allowConnections(false);
         OtherRun("select pg_terminate_backend(?)", {backend});
+        while (OtherValue("select count(*) from pg_stat_activity where pid=?", {backend}).toInt() > 0)
+            QTest::qWait(10);
         dm().Run("insert into hb_ProductInfo(ProductCode,ProductName,SalePrice) values('L2','断开后',1)");
         transaction.commit();
     } catch (const DbError& e) {
         reported = true;
         EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost) << e.message().toStdString();
+        EXPECT_EQ(e.Sentence(), DbError::SentenceOf(DbError::Kind::ConnectionLost));
     }
     EXPECT_TRUE(reported);
     EXPECT_FALSE(dm().InTransaction());

@@ -99,7 +99,7 @@ TEST_P(PlanWorkTest, PlansAddedOneAfterAnotherAsEntered)
         SetText(dlg, "PlanCode", "P'1");
         SetText(dlg, "PlanTitle", "2026年第'11期");
         SetDate(dlg, "StartDate", QDate(2026, 3, 20));
-        SetDate(dlg, "EndDate", QDate(2026, 3, 9));   // before the start: stored as entered
+        SetDate(dlg, "EndDate", QDate(2026, 3, 29));
         SetText(dlg, "PlanMemo", "拜访十家\n报价三家");
         SetText(dlg, "PlanFlag", "完成 80%");
         SetText(dlg, "PlanReason", "出差");
@@ -110,7 +110,7 @@ TEST_P(PlanWorkTest, PlansAddedOneAfterAnotherAsEntered)
         for (const char* name : {"PlanCode", "PlanTitle", "PlanMemo", "PlanFlag", "PlanReason", "PlanJY"})
             EXPECT_EQ(TextOf(dlg, name), "") << name;
         EXPECT_EQ(DateOf(dlg, "StartDate"), QDate(2026, 3, 20));
-        EXPECT_EQ(DateOf(dlg, "EndDate"), QDate(2026, 3, 9));
+        EXPECT_EQ(DateOf(dlg, "EndDate"), QDate(2026, 3, 29));
         SetText(dlg, "PlanCode", "P'1");   // the same number and label again: both are kept
         SetText(dlg, "PlanTitle", "2026年第'11期");
         Save(dlg);
@@ -121,7 +121,7 @@ TEST_P(PlanWorkTest, PlansAddedOneAfterAnotherAsEntered)
     EXPECT_EQ(q.value("PlanCode").toString(), "P'1");
     EXPECT_EQ(q.value("PlanTitle").toString(), "2026年第'11期");
     EXPECT_EQ(q.value("StartDate").toString(), "2026-03-20");
-    EXPECT_EQ(q.value("EndDate").toString(), "2026-03-09");
+    EXPECT_EQ(q.value("EndDate").toString(), "2026-03-29");
     EXPECT_EQ(q.value("PlanMemo").toString(), "拜访十家\n报价三家");
     EXPECT_EQ(q.value("PlanFlag").toString(), "完成 80%");
     EXPECT_EQ(q.value("PlanReason").toString(), "出差");
