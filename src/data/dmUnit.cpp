@@ -1,5 +1,7 @@
 #include "data/dmUnit.h"
 
+#include "data/SearchKeys.h"
+
 #include "data/DataFolder.h"
 #include "data/DbError.h"
 #include "data/PagedQuery.h"
@@ -474,7 +476,9 @@ void Tdm::UpdateLoaded(const QString& table, const QStringList& columns, QVarian
     QStringList same{key + QStringLiteral("=?")};
     values << id;
     for (int i = 0; i < loaded.count(); ++i) {
-        if (i == keyIndex)
+        // The search keys are made from the row by the program whenever someone searches: no
+        // change of the record.
+        if (i == keyIndex || SearchKeys::IsKeyColumn(loaded.fieldName(i)))
             continue;
         same << SqlDialect::SameValue(loaded.fieldName(i));
         values << SqlDialect::Bindable(loaded.value(i));
