@@ -4,6 +4,7 @@
 #include "data/SqlDialect.h"
 #include "data/dmUnit.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
@@ -20,6 +21,8 @@
 namespace SearchKeys {
 
 namespace {
+// How long a screen's look waits for queued keys to be made.
+constexpr int QuietBudgetMs = 40;
 
 // ICU's transliterators take a while to build (Han-Latin about a quarter of a second) and are not
 // to be shared between threads: one of each per thread, made at its first use.
@@ -406,6 +409,14 @@ void WriteKeys(QSqlDatabase& db, const TKeyedTable& t, const QList<QVariantList>
 QString SourceColumns(const TKeyedTable& t) { return QString(t.key) + QLatin1Char(',') + t.sources.join(QLatin1Char(',')); }
 }
 
+bool IsKeyColumn(const QString& column)
+{
+    for (const char* key : {"SearchName", "SearchPhone", "SearchCus", "SortName"})
+        if (column.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QString KeyColumn(const QString& table, const QString& column)
 {
     const TKeyedTable* t = Keyed(BaseTable(table));
@@ -438,38 +449,53 @@ TKeyMatch KeyContains(const QString& table, const QString& keyColumn, const QStr
     return m;
 }
 
-qlonglong CatchUp(int batch)
+namespace {
+// One transaction's worth of the queue: the keys of up to batch queued rows made and stored, their
+// places in the queue taken. The number of places taken.
+qlonglong CatchUpBatch(int batch)
+{
+    TTransaction transaction;
+    QSqlQuery q = dm().Run(QStringLiteral("select Seq, TableName, RowKey from hb_SearchKeyQueue order by Seq") + SqlDialect::Limit(batch));
+    QList<qlonglong> seqs;
+    QHash<QString, QList<qlonglong>> rows;
+    while (q.next()) {
+        seqs << q.value(0).toLongLong();
+        QList<qlonglong>& ids = rows[q.value(1).toString()];
+        if (!ids.contains(q.value(2).toLongLong()))
+            ids << q.value(2).toLongLong();
+    }
+    if (seqs.isEmpty())
+        return 0;
+    QSqlDatabase db = dm().SysConn();
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        if (const TKeyedTable* t = Keyed(it.key())) {
+            QSqlQuery read = dm().Run(QStringLiteral("select %1 from %2 where ").arg(SourceColumns(*t), t->table) +
+                                          SqlDialect::InKeys(t->key),
+                                      {SqlDialect::KeyList(it.value())});
+            WriteKeys(db, *t, MadeKeys(read, *t));
+        }
+    dm().Change(QStringLiteral("delete from hb_SearchKeyQueue where ") + SqlDialect::InKeys(QStringLiteral("Seq")),
+                {SqlDialect::KeyList(seqs)});
+    transaction.commit();
+    return seqs.size();
+}
+
+bool NothingQueued()
 {
     // Most refreshes find nothing queued: no write transaction (the file's write lock) for them.
-    if (!dm().Run(QStringLiteral("select Seq from hb_SearchKeyQueue") + SqlDialect::Limit(1)).next())
+    return !dm().Run(QStringLiteral("select Seq from hb_SearchKeyQueue") + SqlDialect::Limit(1)).next();
+}
+}
+
+qlonglong CatchUp(int batch)
+{
+    if (NothingQueued())
         return 0;
     qlonglong taken = 0;
     for (;;) {
-        TTransaction transaction;
-        QSqlQuery q = dm().Run(QStringLiteral("select Seq, TableName, RowKey from hb_SearchKeyQueue order by Seq") + SqlDialect::Limit(batch));
-        QList<qlonglong> seqs;
-        QHash<QString, QList<qlonglong>> rows;
-        while (q.next()) {
-            seqs << q.value(0).toLongLong();
-            QList<qlonglong>& ids = rows[q.value(1).toString()];
-            if (!ids.contains(q.value(2).toLongLong()))
-                ids << q.value(2).toLongLong();
-        }
-        if (seqs.isEmpty())
-            break;
-        QSqlDatabase db = dm().SysConn();
-        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
-            if (const TKeyedTable* t = Keyed(it.key())) {
-                QSqlQuery read = dm().Run(QStringLiteral("select %1 from %2 where ").arg(SourceColumns(*t), t->table) +
-                                              SqlDialect::InKeys(t->key),
-                                          {SqlDialect::KeyList(it.value())});
-                WriteKeys(db, *t, MadeKeys(read, *t));
-            }
-        dm().Change(QStringLiteral("delete from hb_SearchKeyQueue where ") + SqlDialect::InKeys(QStringLiteral("Seq")),
-                    {SqlDialect::KeyList(seqs)});
-        transaction.commit();
-        taken += seqs.size();
-        if (seqs.size() < batch)
+        const qlonglong batchTaken = CatchUpBatch(batch);
+        taken += batchTaken;
+        if (batchTaken < batch)
             break;
     }
     return taken;
@@ -481,7 +507,16 @@ bool CatchUpQuietly()
     if (dm().InTransaction())
         return false;
     try {
-        CatchUp();
+        if (NothingQueued())
+            return true;
+        // A screen waits for a few small batches at most; what is left (after an import of
+        // thousands) follows at the next looks, the names found meanwhile as they are written.
+        QElapsedTimer spent;
+        spent.start();
+        constexpr int batch = 200;
+        while (CatchUpBatch(batch) == batch)
+            if (spent.elapsed() >= QuietBudgetMs)
+                return false;
         return true;
     } catch (const DbError&) {
         return false;

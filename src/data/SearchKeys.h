@@ -41,6 +41,10 @@ QString KeyColumn(const QString& table, const QString& column);
 // The stored sort key of column of table, empty when it has none.
 QString SortColumn(const QString& table, const QString& column);
 
+// True for the name of a column that holds keys made by the program (SearchName, SortName, ...):
+// derived from the row, so never a sign that another user changed it.
+bool IsKeyColumn(const QString& column);
+
 // The search of a key column for text (folded; empty when nothing is left of it): the condition
 // and its values. On the file a text of three characters or more takes the candidate rows from the
 // table's trigram index over its keys first; shorter texts are matched row by row.
@@ -56,8 +60,9 @@ QString TypedDigits(const QString& text);
 // made and stored, up to batch rows per transaction, on the program's connection: the rows of the
 // user's scope on the server. Returns the number of queue entries taken.
 qlonglong CatchUp(int batch = 2000);
-// CatchUp before a search or a sorted list: a failure (a read-only file, a busy database) leaves
-// the keys as they are, and the search finds what they give. False then.
+// CatchUp before a search or a sorted list, for a few small batches (about 40 ms) at most: a
+// failure (a read-only file, a busy database) leaves the keys as they are, and the search finds
+// what they give. False then, or when rows are left queued.
 bool CatchUpQuietly();
 // True when table (or the view that shows its rows to everyone) has search keys.
 bool HasKeys(const QString& table);

@@ -1,5 +1,7 @@
 #include "data/dmUnit.h"
 
+#include "data/SearchKeys.h"
+
 #include "data/DataFolder.h"
 #include "data/DbError.h"
 #include "data/PagedQuery.h"

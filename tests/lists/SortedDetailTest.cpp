@@ -1,5 +1,5 @@
 // The customer detail list sorted by 客户名称 (a click on its title) over a range that holds many
-// rows: the first rows come from the name index, the range checked there, without sorting every
+// rows: the first rows come from the name's pinyin index, the range checked there, without sorting every
 // row of the range first; the rows are the range's, in name order.
 #include "ListsFixture.h"
 
@@ -30,8 +30,8 @@ TEST_F(SortedDetailTest, ByNameTheRangesRowsComeFromTheNameIndex)
         int user;
         QStringList names;
         const char* index;
-    } cases[] = {{allUser, {"丁", "丙", "甲", "甲"}, "ix_CustomerInfo_Customer"},
-                 {ownUser, {"丁", "丙", "甲"}, "ix_CustomerInfo_User_Customer"}};
+    } cases[] = {{allUser, {"丙", "丁", "甲", "甲"}, "ix_CustomerInfo_SortName"},
+                 {ownUser, {"丙", "丁", "甲"}, "ix_CustomerInfo_User_SortName"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
         LoginAs(c.user);
@@ -45,11 +45,10 @@ TEST_F(SortedDetailTest, ByNameTheRangesRowsComeFromTheNameIndex)
         ASSERT_GE(column, 0);
         list->Model()->sort(column, Qt::AscendingOrder);
         QStringList names = Column(list->Grid(), "Customer");
-        // The filler rows of the plans are named otherwise: the fixture's rows in name order.
+        // The filler rows of the plans are named otherwise: the fixture's rows in the names'
+        // pinyin order (bǐng, dīng, jiǎ), not their characters' code order (丁 before 丙).
         names.removeIf([](const QString& n) { return n.size() != 1; });
-        QStringList expected = c.names;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(names, expected);
+        EXPECT_EQ(names, c.names);
         if (testdb::OnServer())
             continue;   // the server's planner weighs a sort of a few thousand rows as cheaper
         const QSqlQuery shown = list->Model()->query();
