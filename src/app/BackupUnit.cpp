@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "app/MainUnit.h"
 #include "data/TempFiles.h"
+#include "files/NativeFiles.h"
 #include "data/Schema.h"
 #include "data/dmUnit.h"
 #include "ui/Dialogs.h"
@@ -32,13 +33,11 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <sqlite3.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -186,14 +185,8 @@ const QStringList LaterScripts = {QStringLiteral("02_views.sql"), QStringLiteral
 
 void SyncFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
+    if (const int error = native::SyncFile(path))
         throw DbError(WriteFailureText(path, error));
-    }
-    ::close(fd);
 }
 
 bool SameFile(const QString& a, const QString& b)
@@ -556,9 +549,8 @@ void KeepCurrentFile(const QString& live, const QString& keep)
         return;
     const QString folder = QFileInfo(keep).absolutePath();
     const QString part = UnusedTemporaryPath(folder, QFileInfo(keep).fileName());
-    if (::link(QFile::encodeName(live).constData(), QFile::encodeName(part).constData()) == 0) {
-        if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(keep).constData()) != 0) {
-            const int error = errno;
+    if (native::HardLink(live, part) == 0) {
+        if (const int error = native::Replace(part, keep)) {
             QFile::remove(part);
             throw DbError(QStringLiteral("无法保留当前数据库：") + WriteFailureText(keep, error));
         }
