@@ -54,9 +54,9 @@ QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 QString SqliteFailure(sqlite3* db, const QString& path)
 {
     const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
-    const int system = db ? sqlite3_system_errno(db) : 0;
+    const int system = db ? native::ErrnoOfSystemError(sqlite3_system_errno(db)) : 0;
     const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-    if ((code & 0xff) == SQLITE_FULL || system == ENOSPC || system == EDQUOT)
+    if ((code & 0xff) == SQLITE_FULL || native::DiskFull(system))
         return QStringLiteral("磁盘空间不足，无法写入 %1。（%2）").arg(Native(path), detail);
     if ((code & 0xff) == SQLITE_READONLY || system == EROFS)
         return QStringLiteral("%1 所在的磁盘或文件夹是只读的，无法写入。（%2）").arg(Native(path), detail);

@@ -138,6 +138,8 @@ int Replace(const QString& from, const QString& to)
     return ErrnoOf(GetLastError());
 }
 
+int ErrnoOfSystemError(int error) { return error ? ErrnoOf(static_cast<DWORD>(error)) : 0; }
+
 int HardLink(const QString& existing, const QString& link)
 {
     if (CreateHardLinkW(Wide(NativePath(link)), Wide(NativePath(existing)), nullptr))
@@ -205,9 +207,20 @@ int Replace(const QString& from, const QString& to)
     return ::rename(Name(from).constData(), Name(to).constData()) == 0 ? 0 : errno;
 }
 
+int ErrnoOfSystemError(int error) { return error; }
+
 int HardLink(const QString& existing, const QString& link)
 {
     return ::link(Name(existing).constData(), Name(link).constData()) == 0 ? 0 : errno;
 }
 #endif
+
+bool DiskFull(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return true;
+#endif
+    return error == ENOSPC;
+}
 }

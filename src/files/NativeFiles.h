@@ -29,6 +29,12 @@ int SyncDescriptor(int descriptor);
 void SyncFolder(const QString& folder);
 // Moves from to the name to, replacing a file there, in one step: 0, or the error number.
 int Replace(const QString& from, const QString& to);
+// The C library's error number for an error the system reported (SQLite's sqlite3_system_errno:
+// errno on POSIX systems, GetLastError() on Windows).
+int ErrnoOfSystemError(int error);
+// True for the error numbers of a full disk or an exhausted quota.
+bool DiskFull(int error);
+
 // Gives the file existing the second name link: 0, or the error number (also where the file
 // system has no links).
 int HardLink(const QString& existing, const QString& link);
