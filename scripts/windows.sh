@@ -179,6 +179,10 @@ in_copy() { # in_copy NAME: a fresh copy of $srcdir to build in (autotools build
   rm -rf "$BLD/$1"
   cp -a "$srcdir" "$BLD/$1"
   cd "$BLD/$1"
+  # Debian's trees of some (libsodium) carry no generated configure: Debian's rules run autoreconf.
+  if [ -e configure.ac ] && [ ! -x configure ]; then
+    autoreconf -fi >"../$1.autoreconf.log" 2>&1
+  fi
 }
 
 # zlib: its CMake build (Debian's tree has no win32/ makefiles; Debian's rules drive the Unix
@@ -345,7 +349,7 @@ build_qtbase() {
       -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF -DQT_BUILD_MANUAL_TESTS=OFF \
       -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
       -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_freetype=OFF -DFEATURE_jpeg=OFF \
-      -DFEATURE_icu=OFF -DFEATURE_sql=ON -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON \
+      -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF -DFEATURE_sql=ON -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=ON \
       -DFEATURE_sql_psql=ON -DFEATURE_sql_odbc=OFF -DFEATURE_sql_mysql=OFF -DFEATURE_sql_ibase=OFF \
       -DFEATURE_sql_oci=OFF -DFEATURE_sql_db2=OFF -DFEATURE_system_zlib=ON \
       -DFEATURE_printsupport=ON -DFEATURE_testlib=ON -DFEATURE_widgets=ON \
@@ -362,7 +366,8 @@ build_libraries() {
   say "cache: $CACHE"
   write_apt_sources
   stage apt-update apt_update
-  # The small libraries first, Qt last.
+  # The small libraries first, Qt last. No ICU: the program does not use it, and Qt on Windows
+  # takes collation, case and the text codecs from Windows itself when built without it.
   stage zlib build_zlib
   stage sqlite3 build_sqlite3
   stage libsodium build_libsodium
