@@ -72,7 +72,7 @@ stage() {
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools nsis dpkg-dev
           cmake ninja-build pkg-config ccache tcl autoconf automake libtool perl
           qt6-base-dev qt6-base-dev-tools)
-test_packages=(wine64 xvfb xauth imagemagick)
+test_packages=(wine wine64 xvfb xauth imagemagick sqlite3)
 install_packages() {
   local missing=() p
   for p in "$@"; do
@@ -459,8 +459,7 @@ build_installer() {
 # backup, its login window (a screenshot), and the test binaries that need no PostgreSQL server.
 test_under_wine() {
   export WINEPREFIX=$OUT/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  local wine=wine64
-  command -v wine64 >/dev/null || wine=wine
+  local wine=wine
   local shots=$OUT/screenshots failures=0
   mkdir -p "$shots"
   xvfb-run -a -s "-screen 0 1280x800x24" bash -s "$wine" "$SETUP" "$OUT" "$PREFIX" "$shots" <<'WINE'
@@ -470,7 +469,7 @@ say() { echo "== $(date -u +%H:%M:%S) $*"; }
 failures=0
 check() { if "$@"; then echo "   ok: $*"; else echo "   FAILED: $*"; failures=$((failures + 1)); fi; }
 say "wine: preparing $WINEPREFIX"
-$wine wineboot -i >/dev/null 2>&1
+wineboot -i >/dev/null 2>&1
 installed="C:\\Pemrox\\PemroxCRM"
 root="$WINEPREFIX/drive_c/Pemrox/PemroxCRM"
 say "wine: silent install to $installed"
@@ -503,7 +502,7 @@ kill "$program" 2>/dev/null
 wineserver -k
 
 say "wine: test binaries (the database file; no PostgreSQL server)"
-winpath() { $wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+winpath() { winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 dllpath="$(winpath "$prefix/bin");$(winpath "$(echo /usr/lib/gcc/x86_64-w64-mingw32/*-posix)");$(winpath /usr/x86_64-w64-mingw32/lib)"
 for exe in "$out"/tests/test_*.exe; do
   name=$(basename "$exe" .exe)
@@ -514,6 +513,13 @@ for exe in "$out"/tests/test_*.exe; do
   tail -n 3 "$out/$name.wine.log"
   check test "$code" -eq 0
 done
+say "wine: silent uninstall"
+wine "$installed\\uninstall.exe" /S
+wineserver -w
+check test ! -e "$root/bin/CRMProject.exe"
+check test ! -e "$WINEPREFIX/drive_c/users/Public/Desktop/客户关系管理.lnk"
+# The user's database is his data: it stays.
+check test -s "$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Pemrox/PemroxCRM.mdb"
 say "wine: $failures check(s) failed"
 exit $((failures > 0))
 WINE

@@ -9,7 +9,8 @@
 ;                                               first start to %APPDATA%\Pemrox\PemroxCRM.mdb
 ;   share\pemrox-crm\sql\                       the scripts it is made from (sql\postgresql: the server's)
 ; Silent: setup.exe /S, to another folder with /D=C:\Folder (last, unquoted).
-Unicode true
+; A 64-bit installer (NSIS's amd64-unicode stubs), as the program is: it runs where the program runs.
+Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 
