@@ -381,7 +381,9 @@ build_libraries() {
 
 # ---------------------------------------------------------------------------------------------------
 # The program, cross-built in build-windows/ (its Ninja build and ccache make a second run quick).
-WIN_TESTS=(${CRM_WIN_TESTS:-core customers sales plans lists stats admin ui backup import print})
+# The suites run under Wine: those that need no PostgreSQL server. mail, backup and lists are left
+# out: their tests use Linux itself (a local SMTP server's sockets, mount namespaces and tmpfs disks).
+WIN_TESTS=(${CRM_WIN_TESTS:-core customers sales plans stats admin ui print import})
 build_program() {
   say "program: building in $OUT"
   local start=$SECONDS
