@@ -61,11 +61,16 @@ int main(int argc, char** argv)
         fs::create_directories(out.parent_path());
     const fs::path temp = out.string() + ".part";
     fs::remove(temp);
+#ifndef _WIN32
     umask(077);   // the file and its journal are private from the moment they exist
+#endif
 
+    // SQLite takes the name in UTF-8 (a path's native string is UTF-16 on Windows).
+    const std::u8string utf8 = temp.u8string();
+    const std::string tempName(utf8.begin(), utf8.end());
     sqlite3* db = nullptr;
-    if (sqlite3_open(temp.c_str(), &db) != SQLITE_OK) {
-        std::fprintf(stderr, "crm-makedb: cannot create %s\n", temp.c_str());
+    if (sqlite3_open(tempName.c_str(), &db) != SQLITE_OK) {
+        std::fprintf(stderr, "crm-makedb: cannot create %s\n", tempName.c_str());
         return 1;
     }
     char* error = nullptr;

@@ -7,6 +7,7 @@
 #include "data/DbError.h"
 #include "app/MainUnit.h"
 #include "data/TempFiles.h"
+#include "files/NativeFiles.h"
 #include "data/Schema.h"
 #include "data/dmUnit.h"
 #include "ui/Dialogs.h"
@@ -34,13 +35,11 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <sqlite3.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -57,9 +56,9 @@ QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 QString SqliteFailure(sqlite3* db, const QString& path)
 {
     const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
-    const int system = db ? sqlite3_system_errno(db) : 0;
+    const int system = db ? native::ErrnoOfSystemError(sqlite3_system_errno(db)) : 0;
     const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-    if ((code & 0xff) == SQLITE_FULL || system == ENOSPC || system == EDQUOT)
+    if ((code & 0xff) == SQLITE_FULL || native::DiskFull(system))
         return QStringLiteral("磁盘空间不足，无法写入 %1。（%2）").arg(Native(path), detail);
     if ((code & 0xff) == SQLITE_READONLY || system == EROFS)
         return QStringLiteral("%1 所在的磁盘或文件夹是只读的，无法写入。（%2）").arg(Native(path), detail);
@@ -189,14 +188,8 @@ const QStringList LaterScripts = {QStringLiteral("02_views.sql"), QStringLiteral
 
 void SyncFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
+    if (const int error = native::SyncFile(path))
         throw DbError(WriteFailureText(path, error));
-    }
-    ::close(fd);
 }
 
 bool SameFile(const QString& a, const QString& b)
@@ -599,9 +592,8 @@ void KeepCurrentFile(const QString& live, const QString& keep)
         return;
     const QString folder = QFileInfo(keep).absolutePath();
     const QString part = UnusedTemporaryPath(folder, QFileInfo(keep).fileName());
-    if (::link(QFile::encodeName(live).constData(), QFile::encodeName(part).constData()) == 0) {
-        if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(keep).constData()) != 0) {
-            const int error = errno;
+    if (native::HardLink(live, part) == 0) {
+        if (const int error = native::Replace(part, keep)) {
             QFile::remove(part);
             throw DbError(QStringLiteral("无法保留当前数据库：") + WriteFailureText(keep, error));
         }

@@ -27,7 +27,13 @@ TCRMApplication::TCRMApplication(int& argc, char** argv) : QApplication(argc, ar
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
     setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+#ifdef Q_OS_WIN
+    // Windows' own Chinese fonts, which the printouts take too (the application's font).
+    QFont font;
+    font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+#else
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+#endif
     font.setPointSize(10);
     setFont(font);
     ui::InstallInputRules();

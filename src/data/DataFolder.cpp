@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/TempFiles.h"
+#include "files/NativeFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,13 +10,22 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <unistd.h>
 
 namespace {
 const QString DatabaseName = QStringLiteral("PemroxCRM.mdb");
 // The package's share folder, seen from its bin/ folder.
 const QString ShareFolder = QStringLiteral("../share/pemrox-crm");
 
+#ifdef Q_OS_WIN
+// Windows: the user's roaming application data, %APPDATA%.
+QString UserDataHome()
+{
+    const QString appData = qEnvironmentVariable("APPDATA");
+    if (!appData.isEmpty() && QDir::isAbsolutePath(appData))
+        return QDir::cleanPath(QDir::fromNativeSeparators(appData));
+    return QDir(QDir::homePath()).filePath(QStringLiteral("AppData/Roaming"));
+}
+#else
 // The XDG base directory of user data: XDG_DATA_HOME when it is an absolute path (a relative one is
 // to be ignored), else ~/.local/share.
 QString UserDataHome()
@@ -25,6 +35,7 @@ QString UserDataHome()
         return QDir::cleanPath(xdg);
     return QDir(QDir::homePath()).filePath(QStringLiteral(".local/share"));
 }
+#endif
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 }
@@ -76,8 +87,10 @@ QString MakeUserDatabase(const TDataPlace& place)
             if (out.write(block) != block.size())
                 throw DbError(WriteFailureText(target, errno ? errno : EIO));
         }
-        if (!out.flush() || ::fsync(out.handle()) != 0)
+        if (!out.flush())
             throw DbError(WriteFailureText(target, errno ? errno : EIO));
+        if (const int error = native::SyncDescriptor(out.handle()))
+            throw DbError(WriteFailureText(target, error));
         out.close();
         // Another instance started at the same moment may have made it first; its copy stays.
         if (QFileInfo::exists(target))

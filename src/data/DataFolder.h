@@ -5,8 +5,8 @@
 // Pemrox/PemroxCRM.mdb beside the executable, as it always was. Installed by the package, the
 // executable sits in a bin/ folder with ../share/pemrox-crm/PemroxCRM.mdb (the delivered database)
 // beside it; the share folder is read-only, so each user then works on a database of his own,
-// $XDG_DATA_HOME/Pemrox/PemroxCRM.mdb (~/.local/share/Pemrox/ when XDG_DATA_HOME is not set), made
-// from the delivered one at his first start. server.conf, backup/ and the list of temporary folders
+// $XDG_DATA_HOME/Pemrox/PemroxCRM.mdb (~/.local/share/Pemrox/ when XDG_DATA_HOME is not set;
+// on Windows %APPDATA%\Pemrox\PemroxCRM.mdb), made from the delivered one at his first start. server.conf, backup/ and the list of temporary folders
 // sit beside the database in either case.
 #include <QString>
 

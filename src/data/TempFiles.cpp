@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/dmUnit.h"
+#include "files/NativeFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,9 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 const QString Marker = QStringLiteral(".crmtmp-");
@@ -52,15 +50,7 @@ void NoteFolder(const QString& folder)
 }
 
 // True when nobody holds the file locked: its job is gone.
-bool Abandoned(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return errno == ENOENT;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return free;
-}
+bool Abandoned(const QString& path) { return native::Unlocked(path); }
 }
 
 TTempFile::TTempFile(const QString& folder, const QString& targetName)
@@ -71,14 +61,12 @@ TTempFile::TTempFile(const QString& folder, const QString& targetName)
     if (canonical != databaseFolder.canonicalPath() &&
         canonical != QDir(databaseFolder.filePath(QStringLiteral("backup"))).canonicalPath())
         NoteFolder(folder);
-    QByteArray pattern = QFile::encodeName(Template(folder, targetName));
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);   // mode 0600
-    if (fd < 0) {
-        throw DbError(WriteFailureText(folder, errno));
-    }
-    ::flock(fd, LOCK_EX);   // our own new file: nobody else can hold it yet
-    lockFd = fd;
-    path = QFile::decodeName(pattern);
+    QString pattern = Template(folder, targetName);
+    int error = 0;
+    lock = native::CreateLockedTemporary(pattern, &error);   // mode 0600, locked
+    if (lock == native::NoHandle)
+        throw DbError(WriteFailureText(folder, error));
+    path = pattern;
 }
 
 TTempFile::~TTempFile()
@@ -88,23 +76,16 @@ TTempFile::~TTempFile()
         for (const QString& side : Companions)
             QFile::remove(path + side);
     }
-    if (lockFd >= 0)
-        ::close(lockFd);
+    native::Close(lock);
 }
 
 void TTempFile::RenameTo(const QString& target)
 {
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0) {
-        throw DbError(WriteFailureText(target, errno));
-    }
+    if (const int error = native::Replace(path, target))
+        throw DbError(WriteFailureText(target, error));
     path.clear();
-    // After a rename the folder's entry is what must reach the disk; file systems that cannot sync
-    // a folder are left as they are.
-    const int fd = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    // After a rename the folder's entry is what must reach the disk.
+    native::SyncFolder(QFileInfo(target).absolutePath());
 }
 
 QString WriteFailureText(const QString& path, int error)
@@ -112,7 +93,9 @@ QString WriteFailureText(const QString& path, int error)
     QString sentence;
     switch (error) {
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG:
         sentence = QStringLiteral("磁盘空间不足，无法写入 %1。");
         break;

@@ -5,11 +5,13 @@
 //
 // The pattern is "." + the target's file name + ".crmtmp-" + six letters or digits, e.g.
 // ".nightly.mdb.crmtmp-a1B2c3" (SQLite's companions of such a file, "-journal", "-wal" and "-shm",
-// count with it). While its job runs, the file is held with an exclusive flock(2) on a descriptor
-// of its own, so that the clean-up at start-up of another instance (started while this one still
+// count with it). While its job runs, the file is held with an exclusive lock (flock(2); on Windows
+// LockFileEx) on a handle of its own, so that the clean-up at start-up of another instance (started while this one still
 // writes its backup at exit) leaves it alone: only files whose writer is gone can be locked.
 // Every folder a temporary file was made in is noted in TemporaryFoldersPath(), so that the
 // clean-up also reaches the folders the user chose for backups and exports.
+#include "files/NativeFiles.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,7 +31,7 @@ public:
 
 private:
     QString path;
-    int lockFd = -1;
+    native::THandle lock = native::NoHandle;
 };
 
 // One Chinese sentence for a write to path that failed with the system's error number (a full disk,

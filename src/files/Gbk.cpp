@@ -1,12 +1,53 @@
 #include "files/Gbk.h"
 
+#ifdef Q_OS_WIN
+#include <QString>
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
 namespace {
+#ifdef Q_OS_WIN
+// Windows: its code page 936 (GBK), through UTF-16. The interface of the iconv converter below.
+class Converter {
+public:
+    static constexpr UINT CodePage = 936;
+    Converter(const char* to, const char*) : toGbk(std::string_view(to) == "GBK") {}
+    bool ok() const { return IsValidCodePage(CodePage); }
+
+    // Appends input converted to output; an unconvertible or broken sequence becomes replacement.
+    void convert(const char* inputData, size_t inputSize, QByteArray& output, char replacement)
+    {
+        if (inputSize == 0)
+            return;
+        if (toGbk) {
+            const QString text = QString::fromUtf8(inputData, static_cast<qsizetype>(inputSize))
+                                     .replace(QChar::ReplacementCharacter, QLatin1Char(replacement));
+            const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
+            const int length = static_cast<int>(text.size());
+            const char defaultChar[2] = {replacement, 0};
+            const int size = WideCharToMultiByte(CodePage, 0, wide, length, nullptr, 0, defaultChar, nullptr);
+            const qsizetype start = output.size();
+            output.resize(start + size);
+            WideCharToMultiByte(CodePage, 0, wide, length, output.data() + start, size, defaultChar, nullptr);
+        } else {
+            const int length = static_cast<int>(inputSize);
+            const int size = MultiByteToWideChar(CodePage, 0, inputData, length, nullptr, 0);
+            QString text(size, Qt::Uninitialized);
+            MultiByteToWideChar(CodePage, 0, inputData, length, reinterpret_cast<wchar_t*>(text.data()), size);
+            output.append(text.replace(QChar::ReplacementCharacter, QLatin1Char(replacement)).toUtf8());
+        }
+    }
+
+private:
+    bool toGbk;
+};
+#else
 // A conversion descriptor opened once per thread and direction: opening one looks the converter
 // up in the system's module cache, which costs far more than converting a short text.
 class Converter {
@@ -55,6 +96,7 @@ private:
     const char* from;
     iconv_t cd;
 };
+#endif
 
 Converter& toGbk()
 {
