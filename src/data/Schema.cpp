@@ -288,7 +288,7 @@ void ImportGuardsOnServer(QSqlDatabase& db)
         Exec(db, statement);
 }
 
-// --- Step 6: the names' search and sort keys -----------------------------------------------------
+// --- Step 5: the names' search and sort keys -----------------------------------------------------
 
 // The key columns (at the end of their tables, as a new database has them), their indexes, the
 // queue and its triggers (the script of new databases), then the keys of every row there is, made
@@ -324,7 +324,7 @@ void SearchKeysOnServer(QSqlDatabase& db)
         Exec(db, statement);
 }
 
-// --- Step 7: reminders' states, neglected customers' rules, the visits' follow-ups by date -----------
+// --- Step 6: reminders' states, neglected customers' rules, the visits' follow-ups by date -----------
 
 // The menu item of the neglect settings under 系统管理, granted to the roles that keep the
 // dictionary; nothing when it is there already.
@@ -353,7 +353,7 @@ void RemindersOnServer(QSqlDatabase& db)
     NeglectSettingsMenu(db);
 }
 
-// --- Step 8: documents of customers, orders and visits ---------------------------------------------
+// --- Step 7: documents of customers, orders and visits ---------------------------------------------
 
 // The file's table, indexes and triggers as db/01_schema.sql makes them (kept where a file that
 // claims an earlier version has them already).
@@ -383,7 +383,7 @@ void AttachmentsOnServer(QSqlDatabase& db)
         Exec(db, statement);
 }
 
-// --- Step 9: the company's own details, for the documents it sends ----------------------------------
+// --- Step 8: the company's own details, for the documents it sends ----------------------------------
 
 // 公司信息 in the menu catalogue under 系统管理, granted to every role that has that menu.
 void CompanyMenuRights(QSqlDatabase& db)
@@ -461,10 +461,10 @@ const QList<TStep>& Steps()
          [](QSqlDatabase& db) { UniqueNumbers(db, true); }},
         {3, QStringLiteral("删除前的检查看到所有用户的记录"), GuardsOnFile, GuardsOnServer},
         {4, QStringLiteral("每个用户都能导入和撤销导入"), ImportGuardsOnFile, ImportGuardsOnServer},
-        {6, QStringLiteral("客户、联系人、订单和回款的拼音检索与排序"), SearchKeysOnFile, SearchKeysOnServer},
-        {7, QStringLiteral("日程和回访提醒、久未跟进客户"), RemindersOnFile, RemindersOnServer},
-        {8, QStringLiteral("客户、订单和拜访的附件"), AttachmentsOnFile, AttachmentsOnServer},
-        {9, QStringLiteral("公司信息"), CompanyOnFile, CompanyOnServer},
+        {5, QStringLiteral("客户、联系人、订单和回款的拼音检索与排序"), SearchKeysOnFile, SearchKeysOnServer},
+        {6, QStringLiteral("日程和回访提醒、久未跟进客户"), RemindersOnFile, RemindersOnServer},
+        {7, QStringLiteral("客户、订单和拜访的附件"), AttachmentsOnFile, AttachmentsOnServer},
+        {8, QStringLiteral("公司信息"), CompanyOnFile, CompanyOnServer},
     };
     return steps;
 }
