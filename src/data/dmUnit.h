@@ -122,10 +122,13 @@ public:
                    const QString& key = QStringLiteral("ID"));
 
     // Saves that cannot overwrite another user's work. An editor reads its row with LoadRow and
-    // writes it back with UpdateLoaded, which changes the row only while every column still holds
-    // what was loaded: a row deleted meanwhile raises DbError(Gone) ("此记录已被其他用户删除！"), a
-    // row changed meanwhile (edited, transferred, paid) DbError(Changed) ("此记录已被其他用户修改，
-    // 请重新打开后再保存！"), and nothing is written.
+    // writes it back with UpdateLoaded, which writes only the columns whose values differ from the
+    // loaded ones, and only while the columns given (what the editor shows) and the record's place
+    // (owner UserID, parent TopID, category CodeNum) still hold what was loaded; columns the editor
+    // does not show may change meanwhile (a visit stamping its customer). A row deleted meanwhile
+    // raises DbError(Gone) ("此记录已被其他用户删除！"), a row handed to another owner
+    // DbError(Changed) with "此记录已移交给他人！", a row otherwise changed DbError(Changed)
+    // ("此记录已被其他用户修改，请重新打开后再保存！"), and nothing is written.
     QSqlRecord LoadRow(const QString& table, const QVariant& id, const QString& key = QStringLiteral("ID"));
     void UpdateLoaded(const QString& table, const QStringList& columns, QVariantList values, const QSqlRecord& loaded,
                       const QString& key = QStringLiteral("ID"));
@@ -160,7 +163,9 @@ Tdm& dm();
 // A transaction on the connection: committed by commit(), rolled back when it ends uncommitted,
 // so statements that belong together are stored whole or not at all. On the file it takes the
 // write lock at its start (waiting up to the wait limit for another writer), so that its reads
-// and writes see one state of the database.
+// and writes see one state of the database. One at a time: a second one while one is open raises
+// DbError on both engines. Its end only rolls back, on the connection it ran on (never connecting
+// again, never raising); a server connection lost inside it is not replaced until it has ended.
 class TTransaction {
 public:
     TTransaction();
