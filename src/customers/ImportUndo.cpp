@@ -132,7 +132,7 @@ public:
             }
         }
         // Contacts before their customers.
-        for (const QString table : {QStringLiteral("hb_CustomerPerson"), QStringLiteral("hb_CustomerInfo")}) {
+        for (const QString& table : {QStringLiteral("hb_CustomerPerson"), QStringLiteral("hb_CustomerInfo")}) {
             const QList<qlonglong> keys = deleted.value(table);
             if (keys.isEmpty())
                 continue;
