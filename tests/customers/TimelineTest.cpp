@@ -85,19 +85,19 @@ TEST_F(TimelineTest, TheStoryIsBoundedToTheNewestEvents)
                            "2026-02-03 08:15:00|邮件|发送邮件 新品介绍，收件人 a@b.cn;wang@quanjing.cn"}));
 }
 
-// The overview's tab shows the same rows in its grid, after the other tabs.
+// The overview's tab shows the same rows in its grid, after the other tabs but the documents'.
 TEST_F(TimelineTest, TheOverviewHasATimelineTab)
 {
     const int id = AddStory();
     OnModal([&](QDialog* dlg) {
         auto* tabs = Child<QTabWidget>(dlg, "bsSkinPageControl1");
-        EXPECT_EQ(tabs->tabText(tabs->count() - 1), "时间线");
+        EXPECT_EQ(tabs->tabText(tabs->count() - 2), "时间线");
         auto* grid = Child<QTableView>(dlg, "TimelineGrid");
         EXPECT_EQ(Titles(grid), (QStringList{"时间", "类别", "内容"}));
         ASSERT_EQ(grid->model()->rowCount(), 7);
         EXPECT_EQ(grid->model()->index(0, 2).data().toString(), "回访全景科技有限公司：带样品");
         EXPECT_EQ(grid->model()->index(6, 1).data().toString(), "创建");
-        tabs->setCurrentIndex(tabs->count() - 1);
+        tabs->setCurrentIndex(tabs->count() - 2);
         dlg->resize(760, 420);
         dlg->grab().save(QDir::temp().filePath("TimelineTab.png"));
         dlg->reject();
