@@ -386,8 +386,8 @@ constexpr qlonglong LargestRestoredKey = std::numeric_limits<qlonglong>::max() -
 
 // The most bytes one value of a column may hold in a restored database: a mail's text up to
 // 4 MB, a document up to the attachments' limit, anything else up to 1 MB. No screen of the program
-// writes more; a backup that holds more
-// was not written by it, and such a value would stall every list that shows it.
+// writes more; a backup that holds more was not written by it, and such a value would stall every
+// list that shows it.
 qint64 LargestValue(const QString& table, const QString& column)
 {
     if (table.compare(QLatin1String("hb_MailBody"), Qt::CaseInsensitive) == 0 &&
