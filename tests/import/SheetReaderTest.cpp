@@ -107,7 +107,7 @@ TEST_F(SheetReaderTest, Big5AndUtf16WithoutItsMarkAreReadAndOtherEncodingsRefuse
     EXPECT_EQ(shiftJis.error, refused);
     EXPECT_EQ(shiftJis.rows.size(), 0);
     QString problem;
-    EXPECT_EQ(ui::DecodeCsvText(QByteArray("\x81\x30\xFF\xFF,\x80\x80\x80", 11), &problem), QString());
+    EXPECT_EQ(ui::DecodeCsvText(QByteArray("\x81\x30\xFF\xFF,\x80\x80\x80", 8), &problem), QString());
     EXPECT_EQ(problem, refused);
 }
 
