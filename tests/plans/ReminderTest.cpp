@@ -330,8 +330,9 @@ TEST_F(ReminderTest, TheCheckIsAnIndexSearch)
         // The server weighs the user's few rows of the test by their statistics.
         if (!testdb::OnServer()) {
             EXPECT_TRUE(plan.UsesIndex(indexes[i])) << i << "\n" << plan.text.toStdString();
-            if (i < 4)
+            if (i < 4) {
                 EXPECT_TRUE(plan.UsesIndex("ux_ReminderState_Item")) << plan.text.toStdString();
+            }
         }
     }
 }
