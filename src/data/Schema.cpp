@@ -257,6 +257,13 @@ void UniqueNumbers(QSqlDatabase& db, bool server)
     }
 }
 
+// Runs a server script of db/postgresql/ statement by statement on db (not prepared: DDL).
+void RunServerScript(QSqlDatabase& db, const QString& resource)
+{
+    for (const QString& statement : server::SplitStatements(ReadResource(resource)))
+        Exec(db, statement);
+}
+
 // --- Step 3: the guards' count of every row on the server ---------------------------------------
 
 void GuardsOnFile(QSqlDatabase& db)
@@ -267,8 +274,7 @@ void GuardsOnFile(QSqlDatabase& db)
 
 void GuardsOnServer(QSqlDatabase& db)
 {
-    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/21_guards.sql"))))
-        Exec(db, statement);
+    RunServerScript(db, QStringLiteral(":/db/postgresql/21_guards.sql"));
 }
 
 // --- Step 4: imports by every user of the server ---------------------------------------------------
@@ -284,8 +290,7 @@ void ImportGuardsOnFile(QSqlDatabase& db)
 // again).
 void ImportGuardsOnServer(QSqlDatabase& db)
 {
-    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/22_import_guards.sql"))))
-        Exec(db, statement);
+    RunServerScript(db, QStringLiteral(":/db/postgresql/22_import_guards.sql"));
 }
 
 // --- Step 5: the names' search and sort keys -----------------------------------------------------
@@ -320,8 +325,7 @@ void SearchKeysOnServer(QSqlDatabase& db)
     // The keys first, before their indexes and the triggers that would queue the rows written.
     if (!Value(db, QStringLiteral("select to_regclass('hb_searchkeyqueue') is not null")).toBool())
         SearchKeys::FillAll(db);
-    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/23_search_keys.sql"))))
-        Exec(db, statement);
+    RunServerScript(db, QStringLiteral(":/db/postgresql/23_search_keys.sql"));
 }
 
 // --- Step 6: reminders' states, neglected customers' rules, the visits' follow-ups by date -----------
@@ -348,8 +352,7 @@ void RemindersOnFile(QSqlDatabase& db)
 
 void RemindersOnServer(QSqlDatabase& db)
 {
-    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/21_reminders.sql"))))
-        Exec(db, statement);
+    RunServerScript(db, QStringLiteral(":/db/postgresql/21_reminders.sql"));
     NeglectSettingsMenu(db);
 }
 
@@ -378,9 +381,7 @@ void AttachmentsOnFile(QSqlDatabase& db)
 // The server's script as the set-up runs it (each of its statements can run twice).
 void AttachmentsOnServer(QSqlDatabase& db)
 {
-    const QString script = QStringLiteral(":/db/postgresql/21_attachments.sql");
-    for (const QString& statement : server::SplitStatements(ReadResource(script)))
-        Exec(db, statement);
+    RunServerScript(db, QStringLiteral(":/db/postgresql/21_attachments.sql"));
 }
 
 // --- Step 8: the company's own details, for the documents it sends ----------------------------------
@@ -404,8 +405,7 @@ void CompanyOnFile(QSqlDatabase& db)
 
 void CompanyOnServer(QSqlDatabase& db)
 {
-    for (const QString& statement : server::SplitStatements(ReadResource(QStringLiteral(":/db/postgresql/21_company.sql"))))
-        Exec(db, statement);
+    RunServerScript(db, QStringLiteral(":/db/postgresql/21_company.sql"));
     CompanyMenuRights(db);
 }
 
