@@ -46,6 +46,7 @@ TOrderListForm::TOrderListForm(QWidget* parent)
     SetSidePanel(ui::SearchPanel(this, TypeName, TypeText));
 
     QToolButton* add = ui::ToolButton(this, "bsSkinSpeedButton1", QStringLiteral("新增"), QStyle::SP_FileIcon);
+    QToolButton* edit = ui::ToolButton(this, "EditButton", QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
     QToolButton* find = ui::ToolButton(this, "bsSkinSpeedButton3", QStringLiteral("查找"), QStyle::SP_FileDialogContentsView);
     QToolButton* del = ui::ToolButton(this, "bsSkinSpeedButton4", QStringLiteral("删除"), QStyle::SP_TrashIcon);
     QToolButton* close = ui::ToolButton(this, "bsSkinSpeedButton5", QStringLiteral("关闭"), QStyle::SP_DialogCloseButton);
@@ -62,9 +63,10 @@ TOrderListForm::TOrderListForm(QWidget* parent)
     print->setPopupMode(QToolButton::MenuButtonPopup);
     connect(confirmation, &QAction::triggered, this, ui::guarded([this] { PrintButtonClick(); }));
     connect(quotation, &QAction::triggered, this, ui::guarded([this] { PrintButtonClick(true); }));
-    SetBottomBar(ui::ToolBar(this, {add, find, del, close, print}));
+    SetBottomBar(ui::ToolBar(this, {add, edit, find, del, close, print}));
 
     connect(add, &QToolButton::clicked, this, ui::guarded([this] { AddClick(); }));
+    connect(edit, &QToolButton::clicked, this, ui::guarded([this] { EditClick(); }));
     connect(find, &QToolButton::clicked, this, ui::guarded([this] { SearchClick(); }));
     connect(del, &QToolButton::clicked, this, ui::guarded([this] { DeleteClick(); }));
     connect(close, &QToolButton::clicked, this, ui::guarded([this] { CloseClick(); }));
@@ -104,6 +106,19 @@ void TOrderListForm::ViewDblClick()
     editor.EditMode = QStringLiteral("see");
     editor.RecordID = SelectedID();
     editor.Open();
+}
+
+void TOrderListForm::EditClick()
+{
+    if (RowCount() < 1 || SelectedID() == 0) {
+        ui::ShowMessage(QStringLiteral("请先选择要修改的订单！"));
+        return;
+    }
+    TOrderForm editor(this);
+    editor.EditMode = QStringLiteral("edit");
+    editor.RecordID = SelectedID();
+    editor.Open();
+    RefreshList();
 }
 
 void TOrderListForm::DeleteClick()

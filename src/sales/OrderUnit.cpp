@@ -250,7 +250,17 @@ void TOrderForm::FormShow()
         OrderInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
         ShowRecord();
     }
-    if (EditMode == QLatin1String("see"))
+    if (EditMode == QLatin1String("edit")) {
+        // The number names the order's lines and payments, the customer its payments: both stay.
+        OrderID->setReadOnly(true);
+        bsSkinSpeedButton1->setEnabled(false);
+        ShowRecord();
+        if (!stored) {
+            ui::ShowMessage(DbError::SentenceOf(DbError::Kind::Gone));
+            btnSave->setEnabled(false);
+        }
+    }
+    if (EditMode == QLatin1String("see") || EditMode == QLatin1String("edit"))
         Attachments->SetOwner({CusId.toLongLong(), RecordID, 0});
     else
         Attachments->SetUnavailable(QStringLiteral("订单保存后，查看该订单时可添加附件。"));
@@ -259,7 +269,7 @@ void TOrderForm::FormShow()
 // Delete empties the current cell, so that a chosen product or reminder date can be taken back.
 bool TOrderForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == OrderInfo && event->type() == QEvent::KeyPress && EditMode == QLatin1String("add") &&
+    if (watched == OrderInfo && event->type() == QEvent::KeyPress && LinesEditable() &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         const int row = OrderInfo->currentRow();
         const int col = OrderInfo->currentColumn();
@@ -269,6 +279,11 @@ bool TOrderForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return TEditorDialog::eventFilter(watched, event);
+}
+
+bool TOrderForm::LinesEditable() const
+{
+    return EditMode == QLatin1String("add") || EditMode == QLatin1String("edit");
 }
 
 void TOrderForm::NumberRows()
@@ -291,7 +306,7 @@ void TOrderForm::btnCloseClick() { reject(); }
 
 TOrderForm::EditorType TOrderForm::OrderInfoGetEditorType(int col) const
 {
-    if (EditMode != QLatin1String("add"))
+    if (!LinesEditable())
         return EditorType::Plain;
     if (col == ColProduct)
         return EditorType::ProductList;
@@ -302,7 +317,7 @@ TOrderForm::EditorType TOrderForm::OrderInfoGetEditorType(int col) const
 
 void TOrderForm::OrderInfoCellsChanged(int row, int col)
 {
-    if (col != ColProduct || row < 1 || row > LineCount || EditMode != QLatin1String("add"))
+    if (col != ColProduct || row < 1 || row > LineCount || !LinesEditable())
         return;
     QSqlQuery q = dm().Run(QStringLiteral("select Colors,cpxh,SalePrice from hb_ProductInfo where ProductName=? order by ID"),
                            {CellText(row, ColProduct)});
@@ -339,7 +354,7 @@ bool TOrderForm::ComputeLine(int row, bool withTotal)
         return false;
     }
     filling = true;
-    SetCellText(row, ColAmount, ui::NumberText(money::Rounded(*price * *qty)));   // to the fen
+    SetCellText(row, ColAmount, ui::NumberText(order::LineAmount(*price, *qty)));   // to the fen
     filling = false;
     if (withTotal)
         ComputeTotal();
@@ -368,7 +383,7 @@ bool TOrderForm::RecomputeLines()
 
 bool TOrderForm::ComputeTotal()
 {
-    qint64 total = 0;   // in fen: the lines' amounts add up without a binary fraction's drift
+    QList<double> amounts;
     for (int row = 1; row <= LineCount; ++row) {
         const QString text = CellText(row, ColAmount);
         if (text.isEmpty())
@@ -378,9 +393,9 @@ bool TOrderForm::ComputeTotal()
             Complain(QStringLiteral("第%1行的合计金额不是有效的数字！").arg(row), text);
             return false;
         }
-        total += money::Fen(*amount);
+        amounts << *amount;
     }
-    htMoney->setText(ui::NumberText(money::Yuan(total)));
+    htMoney->setText(ui::NumberText(money::Yuan(order::TotalFen(amounts))));
     return true;
 }
 
@@ -397,10 +412,14 @@ void TOrderForm::btnSaveClick()
         return;
     }
     // The total the check sees is the one the lines add up to now, whatever was last left.
-    if (EditMode == QLatin1String("add") && !RecomputeLines())
+    if (LinesEditable() && !RecomputeLines())
         return;
     if (htMoney->text().isEmpty() || htMoney->text() == QLatin1String("0")) {
         ui::ShowMessage(QStringLiteral("总金额不能为空或0"));
+        return;
+    }
+    if (EditMode == QLatin1String("edit")) {
+        SaveChange();
         return;
     }
     if (EditMode != QLatin1String("add"))
@@ -431,18 +450,8 @@ bool TOrderForm::CheckLines()
     return true;
 }
 
-void TOrderForm::SaveRecord()
+QList<QVariantList> TOrderForm::EnteredLines() const
 {
-    if (!CheckLines())
-        return;
-    const auto total = ui::ParseNumber(htMoney->text());
-    const auto paid = ui::ParseNumber(yfMoney->text());
-    if (!total || !paid) {
-        ui::ShowMessage(QStringLiteral("无法添加记录！"));
-        return;
-    }
-    bool numericCustomer = false;
-    const qlonglong customerId = CusId.toLongLong(&numericCustomer);
     QList<QVariantList> lines;
     for (int row = 1; row <= LineCount; ++row) {
         if (CellText(row, ColProduct).isEmpty())
@@ -455,6 +464,44 @@ void TOrderForm::SaveRecord()
                       warn ? QVariant(ui::DateText(*warn)) : QVariant(QMetaType::fromType<QString>()),
                       CellText(row, ColMemo)});
     }
+    return lines;
+}
+
+void TOrderForm::SaveChange()
+{
+    if (!CheckLines() || !stored)
+        return;
+    const QVariantList header{OrderType->currentText(), OrderState->currentText(), PayType->currentText(),
+                              ui::DateText(TumoverDate->date())};
+    order::TChangeQuestions ask;
+    ask.changePaidLines = [](double paid) { return ui::AskQuestion(order::PaidLinesQuestion(paid)); };
+    ask.totalBelowPaid = [](double total, double paid) {
+        return ui::AskQuestion(order::TotalBelowPaidQuestion(total, paid));
+    };
+    try {
+        if (order::StoreOrderChange(*stored, header, EnteredLines(), ask) == order::TChangeOutcome::Declined)
+            return;   // the lines stay as typed, to be corrected or closed
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法保存记录"), e);
+        return;
+    }
+    ui::ShowMessage(QStringLiteral("记录已保存！"));
+    accept();
+}
+
+void TOrderForm::SaveRecord()
+{
+    if (!CheckLines())
+        return;
+    const auto total = ui::ParseNumber(htMoney->text());
+    const auto paid = ui::ParseNumber(yfMoney->text());
+    if (!total || !paid) {
+        ui::ShowMessage(QStringLiteral("无法添加记录！"));
+        return;
+    }
+    bool numericCustomer = false;
+    const qlonglong customerId = CusId.toLongLong(&numericCustomer);
+    const QList<QVariantList> lines = EnteredLines();
     const QVariantList header{OrderID->text(),
                               numericCustomer ? QVariant(customerId) : QVariant(QMetaType::fromType<qlonglong>()),
                               CusName->text(), OrderType->currentText(), OrderState->currentText(), PayType->currentText(),
@@ -541,35 +588,28 @@ void TOrderForm::ClearRecord()
 
 void TOrderForm::ShowRecord()
 {
-    QSqlQuery header = dm().Run(QStringLiteral("select OrderID,CusId,CusName,PayType,OrderType,OrderState,htMoney,yfMoney,"
-                                               "TumoverDate from hb_OrderInfo where ID=?"),
-                                {RecordID});
-    if (!header.next())
+    stored = order::LoadStoredOrder(RecordID);
+    if (!stored)
         return;
-    OrderID->setText(header.value(0).toString());
-    CusId = header.value(1).toString();
-    CusName->setText(header.value(2).toString());
-    PayType->setCurrentText(header.value(3).toString());
-    OrderType->setCurrentText(header.value(4).toString());
-    OrderState->setCurrentText(header.value(5).toString());
-    htMoney->setText(ui::CellText(header.value(6)));
-    yfMoney->setText(ui::CellText(header.value(7)));
-    TumoverDate->setDate(ui::StoredDate(header.value(8)));
+    const QSqlRecord& header = stored->header;
+    OrderID->setText(header.value(QStringLiteral("OrderID")).toString());
+    CusId = header.value(QStringLiteral("CusId")).toString();
+    CusName->setText(header.value(QStringLiteral("CusName")).toString());
+    PayType->setCurrentText(header.value(QStringLiteral("PayType")).toString());
+    OrderType->setCurrentText(header.value(QStringLiteral("OrderType")).toString());
+    OrderState->setCurrentText(header.value(QStringLiteral("OrderState")).toString());
+    htMoney->setText(ui::CellText(header.value(QStringLiteral("htMoney"))));
+    yfMoney->setText(ui::CellText(header.value(QStringLiteral("yfMoney"))));
+    TumoverDate->setDate(ui::StoredDate(header.value(QStringLiteral("TumoverDate"))));
 
-    QSqlQuery lines = dm().Run(QStringLiteral("select ProductName,Colors,cpxh,Qty,Price,WarnDate,Units,SumMoney,Memo1 "
-                                              "from hb_OrderDetail where OrderID=? order by ID"),
-                               {OrderID->text()});
+    // LineColumns() order: ProductName, Colors, cpxh, Price, Qty, Units, SumMoney, WarnDate, Memo1.
+    const Column shownIn[] = {ColProduct, ColColors, ColModel, ColPrice, ColQty, ColUnits, ColAmount, ColWarnDate, ColMemo};
     filling = true;
-    for (int row = 1; row <= LineCount && lines.next(); ++row) {
-        SetCellText(row, ColProduct, ui::CellText(lines.value(0)));
-        SetCellText(row, ColColors, ui::CellText(lines.value(1)));
-        SetCellText(row, ColModel, ui::CellText(lines.value(2)));
-        SetCellText(row, ColQty, ui::CellText(lines.value(3)));
-        SetCellText(row, ColPrice, ui::CellText(lines.value(4)));
-        SetCellText(row, ColWarnDate, ui::DateText(ui::StoredDate(lines.value(5))));
-        SetCellText(row, ColUnits, ui::CellText(lines.value(6)));
-        SetCellText(row, ColAmount, ui::CellText(lines.value(7)));
-        SetCellText(row, ColMemo, ui::CellText(lines.value(8)));
+    for (int row = 1; row <= LineCount && row <= stored->lines.size(); ++row) {
+        const QVariantList& line = stored->lines.at(row - 1);
+        for (int i = 0; i < line.size() && i < int(std::size(shownIn)); ++i)
+            SetCellText(row, shownIn[i],
+                        shownIn[i] == ColWarnDate ? ui::DateText(ui::StoredDate(line.at(i))) : ui::CellText(line.at(i)));
     }
     filling = false;
 }

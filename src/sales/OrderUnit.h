@@ -1,6 +1,9 @@
 #pragma once
 #include "customers/getCustomerUnit.h"
+#include "sales/OrderChange.h"
 #include "ui/EditorDialog.h"
+
+#include <optional>
 
 class QComboBox;
 class TDateEdit;
@@ -12,7 +15,8 @@ class TAttachmentBlock;
 
 // The order editor (caption "订单信息"): a header and up to ten product lines. In "add" mode it
 // stores one order after another for the same customer; in "see" mode it shows the stored order
-// RecordID (hb_OrderInfo.ID) read-only.
+// RecordID (hb_OrderInfo.ID) read-only; in "edit" mode it changes that order (its number and
+// customer stay; see order::StoreOrderChange) and closes once the change is stored.
 class TOrderForm : public TEditorDialog, public ICustomerReceiver {
     Q_OBJECT
 public:
@@ -32,6 +36,7 @@ public:
     void ShowRecord();
     void ClearRecord();
     void SaveRecord();
+    void SaveChange();   // "edit" mode's 保存
     void btnSaveClick();
     void btnCloseClick();
     void PickCustomerClick();
@@ -61,6 +66,10 @@ protected:
 
 private:
     bool CheckLines();
+    // The filled lines' values in LineColumns() order (after CheckLines).
+    QList<QVariantList> EnteredLines() const;
+    // Lines may be typed: "add" and "edit" modes.
+    bool LinesEditable() const;
     // Amount of one line from its price and quantity (nothing while either is empty), then the
     // total when withTotal; false after naming a price or quantity that is not a number.
     bool ComputeLine(int row, bool withTotal);
@@ -84,4 +93,5 @@ private:
     bool filling = false;   // the program writes cells; no product lookup meanwhile
     QString lastComplaint;  // the fault named last, so that one commit does not name it twice
     TAttachmentBlock* Attachments;   // the stored order's documents
+    std::optional<order::TStoredOrder> stored;   // the order as shown in "see" and "edit" modes
 };
