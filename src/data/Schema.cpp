@@ -298,6 +298,17 @@ QString CopyFile(const QString& path, const QString& target)
 }
 }
 
+// --- Step 5: the server holds the scopes' rules for every writer, and limits each login -----------
+
+namespace {
+// The file has one user at a time and no logins: nothing changes there.
+void NothingOnFile(QSqlDatabase&) {}
+
+// The script replaces the functions, policies and rights it defines, so the step and a new
+// database end the same.
+void ScopeRulesOnServer(QSqlDatabase& db) { server::RunScript(db, server::ScopeRulesScript()); }
+}
+
 int Current() { return Steps().last().version; }
 
 const QList<TStep>& Steps()
@@ -306,6 +317,7 @@ const QList<TStep>& Steps()
         {1, QStringLiteral("每个表按类型严格存储"), StrictTablesOnFile, VersionTableOnServer},
         {2, QStringLiteral("客户编号、订单编号、回款编号和登录名称唯一"), [](QSqlDatabase& db) { UniqueNumbers(db, false); },
          [](QSqlDatabase& db) { UniqueNumbers(db, true); }},
+        {5, QStringLiteral("服务器按数据范围检查每次写入，限制每个登录的连接和等待"), NothingOnFile, ScopeRulesOnServer},
     };
     return steps;
 }

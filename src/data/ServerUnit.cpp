@@ -188,6 +188,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/06_imports.sql");   // the import record
     // The users' group role, rights, row-level security and the views beyond a user's scope.
     scripts << QStringLiteral(":/db/postgresql/20_security.sql");
+    // The scopes' rules for every writer and the limits of each login (also an upgrade step).
+    scripts << ScopeRulesScript();
     return scripts;
 }
 
@@ -201,8 +203,15 @@ bool HoldsSchema(const QSqlDatabase& db)
 void CreateSchema(const QSqlDatabase& db, bool seed)
 {
     for (const QString& script : Scripts(seed))
-        for (const QString& statement : SplitStatements(ReadResource(script)))
-            ExecScriptStatement(db, script, statement);
+        RunScript(db, script);
+}
+
+QString ScopeRulesScript() { return QStringLiteral(":/db/postgresql/22_scope_rules.sql"); }
+
+void RunScript(const QSqlDatabase& db, const QString& script)
+{
+    for (const QString& statement : SplitStatements(ReadResource(script)))
+        ExecScriptStatement(db, script, statement);
 }
 
 void MoveSequences(const QSqlDatabase& db)

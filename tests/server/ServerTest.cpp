@@ -91,6 +91,13 @@ QStringList Rows(const QSqlDatabase& db, const QString& table, const QStringList
 
 class ServerTest : public TCrmTest {
 protected:
+    // The set-up commands, the schema's shape and the copy run as the database's owner (they make
+    // databases, read the catalogue and write every table), as on the set-up machine.
+    void SetUp() override
+    {
+        TCrmTest::SetUp();
+        WorkAsOwner();
+    }
     // An empty database on the server, dropped by TearDown.
     QString EmptyDatabase()
     {
@@ -631,11 +638,15 @@ TEST_F(ServerTest, ALostConnectionIsReopenedForAReadAndNamedForAWrite)
     REQUIRE_SERVER();
     // The connection ends as when the server restarts or the network drops.
     auto dropConnection = [this] {
-        const QString pid = Value("select pg_backend_pid()").toString();
+        QString pid;
+        {
+            QSqlQuery own = dm().Run("select pg_backend_pid()");   // the program's connection, done with before it drops
+            pid = own.next() ? own.value(0).toString() : QString();
+        }
         {
             QSqlDatabase admin = Tdm::OpenServer(testdb::ServerUri("postgres"), "Other");
             QSqlQuery q(admin);
-            EXPECT_TRUE(q.exec("select pg_terminate_backend(" + pid + ")"));
+            EXPECT_TRUE(q.exec("select pg_terminate_backend(" + pid + ", 5000)"));   // and gone
         }
         QSqlDatabase::removeDatabase("Other");
         return pid;
@@ -645,7 +656,9 @@ TEST_F(ServerTest, ALostConnectionIsReopenedForAReadAndNamedForAWrite)
     QSqlQuery again = dm().Run("select count(*) from hb_SysUser");
     ASSERT_TRUE(again.next());
     EXPECT_GE(again.value(0).toInt(), 1);
-    EXPECT_NE(Value("select pg_backend_pid()").toString(), pid);
+    QSqlQuery now = dm().Run("select pg_backend_pid()");
+    EXPECT_TRUE(now.next());
+    EXPECT_NE(now.value(0).toString(), pid);
     dropConnection();
     EXPECT_NE(GetSqlValue("select UseName from hb_SysUser where ID=1"), "未取得值");
     // A write is never repeated blindly: it fails with the sentence, and the next one connects again.
