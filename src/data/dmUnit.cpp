@@ -216,6 +216,14 @@ void Tdm::Use(const Place& place)
 {
     if (Where() == place)
         return;
+    if (place.path == databasePath && place.uri == serverUri && place.role == signInRole) {
+        // The same database as the same login: the connection stays (queries on it stay valid);
+        // a new password serves the next connection, a new wait limit this one at once.
+        signInPassword = place.password;
+        if (place.waitMilliseconds != waitMilliseconds)
+            SetWaitLimit(place.waitMilliseconds);
+        return;
+    }
     Close();
     databasePath = place.path;
     serverUri = place.uri;

@@ -543,6 +543,13 @@ TEST_F(ServerUsersTest, AUserChangesHisOwnPasswordWhichTheServerThenAsks)
     AddStaff();
     const QString li = Name("li");
     ASSERT_TRUE(ProgramLogin(li, "li-secret"));
+    // The desk is open behind the dialog, with its grids' queries on the program's connection,
+    // and a query of the program's stays open across the change.
+    auto desk = std::make_unique<TWarnForm>();
+    desk->show();
+    QSqlQuery before = dm().Run("select pg_backend_pid()");
+    ASSERT_TRUE(before.next());
+    const QString session = before.value(0).toString();
     TChangPwdForm form;
     SetText(&form, "OldPwd", "guess");
     SetText(&form, "NewPwd", "new-li");
@@ -554,6 +561,21 @@ TEST_F(ServerUsersTest, AUserChangesHisOwnPasswordWhichTheServerThenAsks)
     EXPECT_EQ(LastMessage(), "密码修改成功，下次请用新密码登录系统！");
     EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
     EXPECT_EQ(ProgramValues("select count(*) from hb_CustomerInfo"), QStringList{"0"}) << "the program works on after the change";
+    // The connection stayed: the open query and the desk's grids work on, and go without harm
+    // (closing the connection under them crashed the program once the dialog closed).
+    EXPECT_EQ(ProgramValues("select pg_backend_pid()"), QStringList{session}) << "the same session";
+    ASSERT_TRUE(before.exec());
+    ASSERT_TRUE(before.next());
+    EXPECT_EQ(before.value(0).toString(), session);
+    form.CloseClick();
+    desk->LoadDues();
+    desk->LoadSaleTop();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+    desk.reset();
+    before = QSqlQuery();
+    // After a dropped connection the program logs in again with the new password.
+    dm().Close();
+    EXPECT_EQ(ProgramValues("select session_user"), QStringList{li});
 
     EXPECT_FALSE(ProgramLogin(li, "li-secret"));
     EXPECT_TRUE(ProgramLogin(li, "new-li"));

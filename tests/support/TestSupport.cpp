@@ -140,13 +140,13 @@ void CloseOwner()
     }
 }
 
-QString SignInAs(const QString& name, const QString& login)
+QString SignInAs(const QString& name, const QString& login, const QString& password)
 {
     QSqlDatabase owner = Owner(name);
     const QString role = server::RoleName(login);
-    server::SyncUserRole(owner, login, login, LoginPassword);
+    server::SyncUserRole(owner, login, login, password);
     dm().SetServer(UserUri(name));
-    dm().SignIn(role, LoginPassword);
+    dm().SignIn(role, password);
     return role;
 }
 
@@ -166,7 +166,7 @@ void TCrmTest::SetUp()
         // The program works as the administrator's own login until the test logs in as another
         // user: under the policies, as a team member's program does.
         try {
-            testdb::SignInAs(serverDatabase, QStringLiteral("admin"));
+            testdb::SignInAs(serverDatabase, QStringLiteral("admin"), QStringLiteral("admin"));
         } catch (const DbError& e) {
             FAIL() << "cannot log in as admin: " << e.what();
         }
@@ -348,6 +348,7 @@ int TCrmTest::AddUser(const QString& logName, const QString& useName, const QStr
     TSqlResult q = Sql(QStringLiteral("insert into hb_SysUser(LogName,UseName,Pwd,DeptID,DeptName,RoleID,RoleName,State) "
                                      "values(?,?,?,?,?,?,?,?)"),
                       {logName, useName, TestPasswordHash(password), deptId, deptName, roleId, roleName, state});
+    loginPasswords[logName] = password;
     return q.lastInsertId().toInt();
 }
 
@@ -360,7 +361,10 @@ void TCrmTest::LoginAs(int userId)
     if (testdb::OnServer()) {
         const QString login = Value(QStringLiteral("select LogName from hb_SysUser where ID=?"), {userId}).toString();
         try {
-            testdb::SignInAs(serverDatabase, login);
+            const auto known = loginPasswords.find(login);
+            testdb::SignInAs(serverDatabase, login,
+                             known != loginPasswords.end() ? known->second
+                             : login == QLatin1String("admin") ? QStringLiteral("admin") : testdb::LoginPassword);
         } catch (const DbError& e) {
             FAIL() << "cannot log in as " << login.toStdString() << ": " << e.what();
         }

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <map>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -50,11 +51,11 @@ QString UserUri(const QString& name);
 // CloseOwner.
 QSqlDatabase Owner(const QString& name);
 void CloseOwner();
-// The password of every login role the fixture makes.
+// The password of a login role whose user's password the fixture does not know.
 inline const QString LoginPassword = QStringLiteral("crm-test-login");
-// The program's connection to database name as the login role of login (made or brought in line
-// by the owner as the user editor makes it, with LoginPassword); the role's name.
-QString SignInAs(const QString& name, const QString& login);
+// The program's connection to database name as the login role of login, made or brought in line
+// by the owner as the user editor makes it, with password; the role's name.
+QString SignInAs(const QString& name, const QString& login, const QString& password);
 void DropDatabase(const QString& name);
 }
 
@@ -200,6 +201,7 @@ protected:
 
 private:
     QTemporaryDir dir;
+    std::map<QString, QString> loginPasswords;   // AddUser's, which LoginAs gives the user's login role
     std::deque<bool> answers;
     std::deque<QString> nextFiles;
     std::deque<std::function<void(QDialog*)>> modalHandlers;
