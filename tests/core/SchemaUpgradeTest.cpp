@@ -364,8 +364,9 @@ TEST_F(ServerUpgradeTest, AnOldServerIsRefusedAtLoginUntilTheAdministratorUpgrad
     EXPECT_EQ(Values("select LogName from hb_SysUser where UseName like '王%' order by ID"), (QStringList{"wang", "WANG-2"}));
     EXPECT_EQ(Values("select Caption || ' ' || OldValue || ' ' || NewValue from hb_UpgradeRename order by ID"),
               (QStringList{"回款编号 H-1 H-1-2", "登录名称 WANG WANG-2"}));
-    QSqlQuery again(dm().SysConn());
+    QSqlQuery again(Fixture());   // the owner's: users write no payment rows directly
     EXPECT_FALSE(again.exec("insert into hb_Due(DueNum,OrderID,Amount,IsDel) values ('H-1','',1,0)"));
+    EXPECT_TRUE(again.lastError().text().contains("ux_due_duenum")) << again.lastError().text().toStdString();
     EXPECT_TRUE(LogsIn("admin", "admin")) << errors.join('\n').toStdString();
     EXPECT_TRUE(errors.isEmpty());
 }
