@@ -187,6 +187,17 @@ BEGIN
     RETURN true;
 END $$;
 
+-- The desk's products expiring between two days, of the logged-in user's orders (the owner, who is
+-- no user, names the user): his own orders whatever his scope, read as the owner reads them, so
+-- that the lines of the fortnight are not each checked against the orders' policy.
+CREATE OR REPLACE FUNCTION crm_expiring_goods(p_user bigint, p_from date, p_till date)
+RETURNS TABLE (CusName text, ProductName text, Qty numeric, WarnDate date, ID bigint)
+LANGUAGE sql STABLE SECURITY DEFINER
+AS $$ SELECT a.CusName, b.ProductName, b.Qty, b.WarnDate, b.ID
+      FROM hb_OrderDetail b JOIN hb_OrderInfo a ON a.OrderID = b.OrderID
+      WHERE a.UserID = (SELECT CASE WHEN crm_is_owner() THEN p_user ELSE crm_user_id() END)
+        AND b.WarnDate >= p_from AND b.WarnDate <= p_till $$;
+
 -- The limits of one login in this database: how many sessions it may hold at once (a program
 -- holds at most two: its connection and a list's count; four let a user run it on two machines
 -- or reconnect while the server still holds a dropped session), how long a statement may run, a
