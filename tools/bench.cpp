@@ -63,6 +63,8 @@ int TraceStatement(unsigned, void*, void* stmt, void*)
 
 void TraceConnection()
 {
+    if (dm().IsServer())
+        return;   // only the file's statements are traced (and before the login there is no connection)
     const QVariant handle = dm().SysConn().driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         if (sqlite3* db = *static_cast<sqlite3* const*>(handle.data()))

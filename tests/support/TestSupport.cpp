@@ -349,6 +349,15 @@ int TCrmTest::AddUser(const QString& logName, const QString& useName, const QStr
                                      "values(?,?,?,?,?,?,?,?)"),
                       {logName, useName, TestPasswordHash(password), deptId, deptName, roleId, roleName, state});
     loginPasswords[logName] = password;
+    // On the server the user gets his login role as the user editor gives it, so that the login
+    // window takes his password.
+    if (testdb::OnServer() && !logName.isEmpty()) {
+        try {
+            server::SyncUserRole(Fixture(), logName, logName, password.isEmpty() ? QString() : password);
+        } catch (const DbError& e) {
+            ADD_FAILURE() << "no login role for " << logName.toStdString() << ": " << e.what();
+        }
+    }
     return q.lastInsertId().toInt();
 }
 
