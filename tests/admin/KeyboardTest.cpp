@@ -167,6 +167,7 @@ TEST_F(KeyboardTest, EnterSavesInTheUserAndPasswordEditorsButNotOnItsCloseButton
 {
     OnModal([&](QDialog* dlg) {
         NewUser(dlg, "zhang", "张三");
+        SetText(dlg, "Pwd", "pw");   // a new user needs a password
         SetText(dlg, "Phone", "010-1234");
         Key(dlg, "Phone", Qt::Key_Return);
         EXPECT_EQ(TextOf(dlg, "LogName"), "") << "saved and ready for the next user";
@@ -302,6 +303,7 @@ TEST_F(KeyboardTest, EscAsksBeforeTypedChangesAreDiscarded)
     questions.clear();
     OnModal([&](QDialog* dlg) {
         NewUser(dlg, "wang", "王五");
+        SetText(dlg, "Pwd", "pw");
         Click(Child<QPushButton>(dlg, "btnSave"));
         Key(dlg, "LogName", Qt::Key_Escape);
     });

@@ -111,7 +111,8 @@ TEST_F(UserTest, AddStoresTheUserAndStaysOpenForTheNext)
 
         SetText(dlg, "LogName", "li");
         SetText(dlg, "UseName", "李四");
-        Save(dlg);   // an empty password
+        Save(dlg);   // an empty password is refused
+        EXPECT_EQ(LastMessage(), "密码不能为空！");
         Click(Child<QPushButton>(dlg, "btnClose"));
     });
     QSqlQuery q = Sql("select UseName,Pwd,DeptID,DeptName,RoleID,RoleName,Birthday,MovePhone,State from hb_SysUser "
@@ -127,9 +128,7 @@ TEST_F(UserTest, AddStoresTheUserAndStaysOpenForTheNext)
     EXPECT_EQ(q.value(6).toString(), "2011-03-10");
     EXPECT_EQ(q.value(7).toString(), "13900000000");
     EXPECT_EQ(q.value(8).toString(), "在职");
-    EXPECT_TRUE(CheckLoginPassword("", StoredPwd("li")));
-    EXPECT_FALSE(CheckLoginPassword("1", StoredPwd("li")));
-    EXPECT_EQ(Value("select RoleID from hb_SysUser where LogName='li'").toInt(), 1);
+    EXPECT_EQ(Count("select count(*) from hb_SysUser where LogName='li'"), 0) << "no user without a password";
 }
 
 TEST_F(UserTest, EditKeepsThePasswordWhenTheBoxIsLeftEmpty)
@@ -197,9 +196,11 @@ TEST_F(UserTest, LoginNameHeldByAServingUserIsRefusedWhateverTheCase)
         Choose(dlg, "RoleName", "业务员");
         SetText(dlg, "LogName", "ZHANG");
         SetText(dlg, "UseName", "张三二");
+        SetText(dlg, "Pwd", "pw");
         Save(dlg);
         SetText(dlg, "LogName", "wang");   // held only by a user who has left
         SetText(dlg, "UseName", "王五二");
+        SetText(dlg, "Pwd", "pw");
         Save(dlg);
         Click(Child<QPushButton>(dlg, "btnClose"));
     });

@@ -174,6 +174,7 @@ TEST_F(SecondRoundTest, TheServerDroppingDuringASaveEndsInItsSentenceAndTheTrans
     QSqlQuery pid = dm().Run("select pg_backend_pid()");
     ASSERT_TRUE(pid.next());
     const qlonglong backend = pid.value(0).toLongLong();
+    Other();   // the other user's connection, made while connections are allowed
     // While the save unwinds, no new connection can be made: a destructor that connected again
     // would throw during the unwinding and end the program.
     // Connections are refused from elsewhere: a database cannot refuse them from inside.
