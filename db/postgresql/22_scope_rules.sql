@@ -360,6 +360,12 @@ DECLARE
 BEGIN
     EXECUTE format('REVOKE INSERT, UPDATE, DELETE ON hb_due FROM %I', grp);
     EXECUTE format('GRANT UPDATE (CusID, CusName) ON hb_due TO %I', grp);
+    -- The search keys of the names, which every user makes for the rows he sees (on an older
+    -- database the keys' own step, which comes later, adds the columns and this right).
+    IF EXISTS (SELECT 1 FROM information_schema.columns
+               WHERE table_schema = current_schema() AND table_name = 'hb_due' AND column_name = 'sortname') THEN
+        EXECUTE format('GRANT UPDATE (SearchName, SortName) ON hb_due TO %I', grp);
+    END IF;
 END $$;
 
 SELECT crm_database_rights();

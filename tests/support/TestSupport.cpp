@@ -96,6 +96,21 @@ void DropTemplate()
 {
     try {
         AdminExec(QStringLiteral("drop database if exists %1 with (force)").arg(TemplateName()));
+        // Role names are the whole server's: the login roles this binary's databases made (members
+        // of their users' group, named after the template) go with it, so that another binary's
+        // users of the same names start from nothing. A role that another group still holds only
+        // leaves this one.
+        AdminExec(QStringLiteral(
+            "do $$ declare grp text := 'pemrox_%1'; r record; begin "
+            "if not exists (select 1 from pg_roles where rolname = grp) then return; end if; "
+            "for r in select u.rolname, exists (select 1 from pg_auth_members o where o.member = u.oid and o.roleid <> g.oid) as shared "
+            "from pg_auth_members m join pg_roles g on g.oid = m.roleid join pg_roles u on u.oid = m.member "
+            "where g.rolname = grp and not u.rolsuper loop "
+            "if r.shared then execute format('revoke %I from %I', grp, r.rolname); "
+            "else execute format('drop role %I', r.rolname); end if; "
+            "end loop; "
+            "execute format('drop role %I', grp); end $$")
+                      .arg(TemplateName()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
