@@ -5,7 +5,8 @@
 -- the keys. Triggers queue every row whose name or numbers were written (hb_SearchKeyQueue), and
 -- the lists make the queued rows' keys before they search (SearchKeys::CatchUp). The columns are
 -- the tables' own (01_schema.sql). A row written with its keys (a copy to the server, a restore)
--- is not queued; a row without keys when this script runs is.
+-- is not queued; a row without keys when this script runs is. A changed row loses its sort key
+-- until its keys are made again, so that a copy or a restore, which take no queue along, queue it.
 
 -- A list sorted by a name column reads the owner's rows in pinyin order (the file's index carries
 -- the row key after its columns, which the paging orders by last).
@@ -91,6 +92,7 @@ CREATE TRIGGER IF NOT EXISTS hb_CustomerInfo_SearchKey_Insert AFTER INSERT ON hb
 END;
 CREATE TRIGGER IF NOT EXISTS hb_CustomerInfo_SearchKey_Update AFTER UPDATE OF Customer, CusName, CusPhone, CusMovePhone ON hb_CustomerInfo BEGIN
     INSERT INTO hb_SearchKeyQueue (TableName, RowKey) VALUES ('hb_CustomerInfo', new.ID);
+    UPDATE hb_CustomerInfo SET SortName = NULL WHERE ID = new.ID;
 END;
 CREATE TRIGGER IF NOT EXISTS hb_CustomerInfo_SearchKey_Delete AFTER DELETE ON hb_CustomerInfo BEGIN
     DELETE FROM hb_SearchKeyQueue WHERE TableName = 'hb_CustomerInfo' AND RowKey = old.ID;
@@ -100,6 +102,7 @@ CREATE TRIGGER IF NOT EXISTS hb_CustomerPerson_SearchKey_Insert AFTER INSERT ON 
 END;
 CREATE TRIGGER IF NOT EXISTS hb_CustomerPerson_SearchKey_Update AFTER UPDATE OF PersonName, CusName, Phone, MovePhone ON hb_CustomerPerson BEGIN
     INSERT INTO hb_SearchKeyQueue (TableName, RowKey) VALUES ('hb_CustomerPerson', new.ID);
+    UPDATE hb_CustomerPerson SET SortName = NULL WHERE ID = new.ID;
 END;
 CREATE TRIGGER IF NOT EXISTS hb_CustomerPerson_SearchKey_Delete AFTER DELETE ON hb_CustomerPerson BEGIN
     DELETE FROM hb_SearchKeyQueue WHERE TableName = 'hb_CustomerPerson' AND RowKey = old.ID;
@@ -109,6 +112,7 @@ CREATE TRIGGER IF NOT EXISTS hb_OrderInfo_SearchKey_Insert AFTER INSERT ON hb_Or
 END;
 CREATE TRIGGER IF NOT EXISTS hb_OrderInfo_SearchKey_Update AFTER UPDATE OF CusName ON hb_OrderInfo BEGIN
     INSERT INTO hb_SearchKeyQueue (TableName, RowKey) VALUES ('hb_OrderInfo', new.ID);
+    UPDATE hb_OrderInfo SET SortName = NULL WHERE ID = new.ID;
 END;
 CREATE TRIGGER IF NOT EXISTS hb_OrderInfo_SearchKey_Delete AFTER DELETE ON hb_OrderInfo BEGIN
     DELETE FROM hb_SearchKeyQueue WHERE TableName = 'hb_OrderInfo' AND RowKey = old.ID;
@@ -118,6 +122,7 @@ CREATE TRIGGER IF NOT EXISTS hb_Due_SearchKey_Insert AFTER INSERT ON hb_Due WHEN
 END;
 CREATE TRIGGER IF NOT EXISTS hb_Due_SearchKey_Update AFTER UPDATE OF CusName ON hb_Due BEGIN
     INSERT INTO hb_SearchKeyQueue (TableName, RowKey) VALUES ('hb_Due', new.id);
+    UPDATE hb_Due SET SortName = NULL WHERE id = new.id;
 END;
 CREATE TRIGGER IF NOT EXISTS hb_Due_SearchKey_Delete AFTER DELETE ON hb_Due BEGIN
     DELETE FROM hb_SearchKeyQueue WHERE TableName = 'hb_Due' AND RowKey = old.id;

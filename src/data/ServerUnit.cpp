@@ -244,7 +244,9 @@ void MoveSequences(const QSqlDatabase& db)
 const QStringList& TablesMadeAnew()
 {
     static const QStringList tables{QStringLiteral("hb_MonthCount"), QStringLiteral("hb_CustomerKey"),
-                                    QStringLiteral("hb_CustomerKeyCount"), QStringLiteral("hb_CustomerKeyQueue")};
+                                    QStringLiteral("hb_CustomerKeyCount"), QStringLiteral("hb_CustomerKeyQueue"),
+                                    // rows copied without their search keys are queued by the server's triggers
+                                    QStringLiteral("hb_SearchKeyQueue")};
     return tables;
 }
 
