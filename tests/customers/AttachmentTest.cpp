@@ -606,9 +606,10 @@ TEST_F(AttachmentTest, OnTheServerDocumentsFollowTheirCustomersScope)
 {
     if (!testdb::OnServer())
         GTEST_SKIP() << "the server's policies";
+    SeeEveryOwner();   // 张三 adds a document to 李's customer below
     const QString login = QStringLiteral("li_docs_%1").arg(QCoreApplication::applicationPid());
     const int li = AddUser(login, "李文档", "x", 1, 2);
-    server::SyncUserRole(dm().SysConn(), login, login, "li-secret");
+    server::SyncUserRole(Fixture(), login, login, "li-secret");   // the owner sets his password
     const int his = AddCustomer("L1", "李的客户", li);
     const int order = AddOrder(customer, "D-7");
     attachments::AddBytes({his}, "他客户的.pdf", "1");      // added by 张三
@@ -700,7 +701,7 @@ TEST_F(AttachmentTest, AServerWithoutDocumentsIsUpgradedToWhatANewOneHas)
     Sql("drop table hb_Attachment");
     Sql("drop function crm_attachment_customer() cascade");
     Sql("update hb_SchemaVersion set Version=2");
-    QSqlDatabase owner = dm().SysConn();
+    QSqlDatabase owner = Fixture();   // the upgrade is the owner's work
     Schema::UpgradeServer(owner);
     EXPECT_EQ(Schema::ServerVersion(owner), Schema::Current());
     EXPECT_EQ(Value(shape).toString(), fresh);

@@ -218,6 +218,7 @@ TEST_F(MergeTest, MovesEveryRowOfTheDuplicateAndDeletesIt)
 
 TEST_F(MergeTest, FillsOnlyTheKeptCustomersEmptyFields)
 {
+    SeeEveryOwner();   // a merge of two owners' customers, by a user who sees every owner
     const int kept = Customer("K1", "保留公司", me, 1,
                               {{"CusPhone", "020-1111111"}, {"CusMail", ""}, {"CusMemo", "保留的说明"},
                                {"LastVisDate", "2026-01-10"}, {"VisState", "初访"}});
