@@ -236,8 +236,25 @@ TEST_F(ServerUsersTest, UsersAddedInTheEditorGetLoginRolesWithVerifiersMadeOnThe
 {
     REQUIRE_SERVER();
     AddStaff();
-    AddThroughEditor(Name("nopw"), "没密码", "", "业务员", "销售部");
-    for (const QString& login : {Name("li"), Name("wang"), Name("zhao"), Name("nopw")}) {
+    // A new user without a password is refused: no row, no role.
+    OnModal([&](QDialog* dlg) {
+        SetText(dlg, "LogName", Name("nopw"));
+        SetText(dlg, "UseName", "没密码");
+        auto* roles = Child<QComboBox>(dlg, "RoleName");
+        roles->setCurrentIndex(roles->findText("业务员"));
+        auto* depts = Child<QComboBox>(dlg, "DeptName");
+        depts->setCurrentIndex(depts->findText("销售部"));
+        Click(Child<QPushButton>(dlg, "btnSave"));
+        Click(Child<QPushButton>(dlg, "btnClose"));
+    });
+    {
+        TSysUserInfoForm dlg;
+        dlg.EditMode = "add";
+        dlg.Open();
+    }
+    EXPECT_EQ(LastMessage(), "密码不能为空！");
+    EXPECT_EQ(OwnerValues("select count(*) from pg_roles where rolname=?", {Name("nopw")}), QStringList{"0"});
+    for (const QString& login : {Name("li"), Name("wang"), Name("zhao")}) {
         QSqlQuery q = OwnerSql("select rolcanlogin, rolpassword, rolsuper or rolcreaterole or rolcreatedb or rolbypassrls, "
                                "pg_has_role(oid, ?::name, 'MEMBER') from pg_authid where rolname=?",
                                {group, login});
@@ -245,12 +262,8 @@ TEST_F(ServerUsersTest, UsersAddedInTheEditorGetLoginRolesWithVerifiersMadeOnThe
         EXPECT_TRUE(q.value(0).toBool()) << login.toStdString();
         EXPECT_FALSE(q.value(2).toBool()) << "no powers of its own";
         EXPECT_TRUE(q.value(3).toBool()) << "member of the users' group";
-        if (login == Name("nopw")) {
-            EXPECT_TRUE(q.value(1).isNull()) << "an empty password box sets no password";
-        } else {
-            EXPECT_TRUE(q.value(1).toString().startsWith("SCRAM-SHA-256$")) << q.value(1).toString().toStdString();
-            EXPECT_FALSE(q.value(1).toString().contains(passwords.at(login)));
-        }
+        EXPECT_TRUE(q.value(1).toString().startsWith("SCRAM-SHA-256$")) << q.value(1).toString().toStdString();
+        EXPECT_FALSE(q.value(1).toString().contains(passwords.at(login)));
     }
     // The role's password is the one typed; any other is refused by the server.
     EXPECT_NO_THROW(Connect(Name("li")));
