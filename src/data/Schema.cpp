@@ -421,6 +421,14 @@ void ScopeRulesOnServer(QSqlDatabase& db)
     RunServerScript(db, server::ScopeRulesScript());
 }
 
+// --- Step 12: stored orders are changed; the server holds paid amounts and paid orders' lines ------
+
+// The file's rules are the program's own (one writer, no logins): nothing changes there.
+void OrderChangesOnServer(QSqlDatabase& db)
+{
+    RunServerScript(db, server::OrderChangesScript());
+}
+
 void SetServerVersion(QSqlDatabase& db, int version)
 {
     Exec(db, QStringLiteral("update hb_SchemaVersion set Version=?"), {version});
@@ -478,6 +486,7 @@ const QList<TStep>& Steps()
         {7, QStringLiteral("客户、订单和拜访的附件"), AttachmentsOnFile, AttachmentsOnServer},
         {8, QStringLiteral("公司信息"), CompanyOnFile, CompanyOnServer},
         {9, QStringLiteral("服务器按数据范围检查每次写入，限制每个登录的连接和等待"), NothingOnFile, ScopeRulesOnServer},
+        {12, QStringLiteral("订单保存后可修改状态和明细，服务器保护已回款订单的明细和已付金额"), NothingOnFile, OrderChangesOnServer},
     };
     return steps;
 }

@@ -200,6 +200,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/22_import_guards.sql");
     // The scopes' rules for every writer and the limits of each login (also an upgrade step).
     scripts << ScopeRulesScript();
+    // Stored orders changed: paid amounts, and the lines and totals of paid orders (also an upgrade step).
+    scripts << OrderChangesScript();
     return scripts;
 }
 
@@ -217,6 +219,8 @@ void CreateSchema(const QSqlDatabase& db, bool seed)
 }
 
 QString ScopeRulesScript() { return QStringLiteral(":/db/postgresql/22_scope_rules.sql"); }
+
+QString OrderChangesScript() { return QStringLiteral(":/db/postgresql/24_order_changes.sql"); }
 
 void RunScript(const QSqlDatabase& db, const QString& script)
 {

@@ -29,6 +29,9 @@ void RunScript(const QSqlDatabase& db, const QString& script);
 // The script of the scopes' rules and the logins' limits, run by the set-up after the rights and
 // again by the upgrade step that brought them (every statement in it replaces what it defines).
 QString ScopeRulesScript();
+// The script of the rules of changed orders (paid amounts, a paid order's lines and total), run
+// by the set-up last and again by its upgrade step.
+QString OrderChangesScript();
 // True when db already holds the program's tables.
 bool HoldsSchema(const QSqlDatabase& db);
 // Creates the schema (and the starting rows when seed is true) on db inside the caller's

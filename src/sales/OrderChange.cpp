@@ -197,9 +197,14 @@ TChangeOutcome StoreOrderChange(const TStoredOrder& loaded, const QVariantList& 
         if (!ask.changePaidLines || !ask.changePaidLines(money::Yuan(paid)))
             return TChangeOutcome::Declined;
     }
-    if (linesChanged && total < paid &&
-        (!ask.totalBelowPaid || !ask.totalBelowPaid(money::Yuan(total), money::Yuan(paid))))
-        return TChangeOutcome::Declined;
+    if (linesChanged && total < paid) {
+        if (!ask.totalBelowPaid || !ask.totalBelowPaid(money::Yuan(total), money::Yuan(paid)))
+            return TChangeOutcome::Declined;
+        // The server stores a total below the paid amount only when the writer confirmed it in
+        // this transaction.
+        if (SqlDialect::IsServer())
+            dm().Run(QStringLiteral("select set_config('crm.total_below_paid','confirmed',true)"));
+    }
 
     QVariantList values = header.mid(0, ChangedHeaderColumns().size());
     values << money::Yuan(total);
