@@ -3,6 +3,8 @@
 // by someone else meanwhile, and everything that shows the order following it.
 #include "SalesFixture.h"
 
+#include "customers/CustomerTimeline.h"
+#include "data/CurrentUser.h"
 #include "data/DbError.h"
 #include "files/Texts.h"
 #include "print/OrderPrint.h"
@@ -132,6 +134,13 @@ TEST_F(OrderChangeTest, TheListsEditButtonChangesStateAndLinesAndEverythingShowi
     ASSERT_EQ(printed.lines.size(), 2);
     EXPECT_DOUBLE_EQ(printed.lines[0].qty, 3);
     EXPECT_EQ(printed.lines[1].product, "打印纸");
+    // The customer's timeline names the order with its new total.
+    QStringList orderEvents;
+    for (const TTimelineEvent& event : CustomerTimeline(huaxin, CurrentUser))
+        if (event.kind == "订单")
+            orderEvents << event.content;
+    ASSERT_EQ(orderEvents.size(), 1);
+    EXPECT_TRUE(orderEvents[0].contains("190")) << orderEvents[0].toStdString();
 }
 
 TEST_F(OrderChangeTest, TheEditButtonWithoutARowNamesWhatIsMissing)
@@ -175,9 +184,12 @@ TEST_F(OrderChangeTest, LinesOfAPaidOrderNeedTheRightAndAnAnswerAndATotalBelowTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString number = QStringLiteral("SO-%1").arg(++n);
-        AddPlainOrder(number, 2, c.paid);
-        const int id = Value("select ID from hb_OrderInfo where OrderID=?", {number}).toInt();
-        LoginAs(c.who == Who::Admin ? 1 : c.who == Who::Clerk ? clerk : salesperson);
+        // The user's own order of his own customer (on the server a salesperson sees no other).
+        const int user = c.who == Who::Admin ? 1 : c.who == Who::Clerk ? clerk : salesperson;
+        const int customer = AddCustomer(QStringLiteral("客户%1").arg(n), QStringLiteral("K-%1").arg(n), user);
+        const int id = AddOrder(number, customer, QStringLiteral("客户%1").arg(n), 100, c.paid, user);
+        AddLine(number, "扫描仪", 50, 2);
+        LoginAs(user);
 
         std::vector<QString> asked;
         size_t answered = 0;

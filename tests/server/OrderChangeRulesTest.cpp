@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QSqlError>
 
+#include <map>
+
 namespace {
 #define REQUIRE_SERVER()                                                     \
     if (!testdb::OnServer())                                                 \
@@ -140,9 +142,13 @@ TEST_F(OrderChangeRulesTest, StatementsOfEachRoleOnPaidAndUnpaidOrders)
                "(select CusId from hb_OrderInfo where OrderID='LO-OPEN'),'华信',100,100,(select UserID from hb_OrderInfo where OrderID='LO-OPEN'),1)",
          0, "42501"},
     };
+    // One connection per user (a login holds only a few at once).
+    std::map<std::string, QSqlDatabase> users;
+    for (const char* who : {"li", "lu"})
+        users[who] = Connect(who);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.who) + ": " + c.sql);
-        QSqlDatabase db = Connect(c.who);
+        const QSqlDatabase& db = users.at(c.who);
         const TOutcome outcome = Run(db, QString::fromUtf8(c.sql));
         if (*c.code) {
             EXPECT_FALSE(outcome.ok);
