@@ -3,6 +3,7 @@
 // a total below the paid amount only when confirmed, the paid amount only through payments.
 #include "TestSupport.h"
 
+#include "data/Schema.h"
 #include "data/ServerUnit.h"
 #include "data/dmUnit.h"
 
@@ -189,4 +190,30 @@ TEST_F(OrderChangeRulesTest, AConfirmedLowerTotalIsStoredAndPaymentsStillMoveThe
     const QString payment = Of("select id from hb_Due where DueNum='D-1'");
     ASSERT_TRUE(Run(db, QStringLiteral("select crm_reverse_payment(%1,0,'',0,'',current_date)").arg(payment)).ok);
     EXPECT_EQ(Of("select yfMoney from hb_OrderInfo where OrderID='LO-OPEN'"), "0");
+}
+
+// A server of the version before brings the rules in by its upgrade step, as a new one has them.
+TEST_F(OrderChangeRulesTest, TheUpgradeBringsTheRulesAsANewServerHasThem)
+{
+    REQUIRE_SERVER();
+    const QString shape =
+        "select string_agg(x, ' | ' order by x) from ("
+        " select 'trigger ' || tgrelid::regclass::text || ' ' || tgname || ' ' || tgtype::text as x from pg_trigger"
+        "  where not tgisinternal and tgname in ('crm_paid_order_lines','crm_order_money')"
+        " union all select 'function ' || p.oid::regprocedure::text || ' ' || p.prosecdef::text || ' ' || coalesce(array_to_string(p.proconfig, ','), '')"
+        "  from pg_proc p where p.proname in ('crm_order_paid','crm_runs_as_owner','crm_paid_order_lines','crm_order_money')) s";
+    const QString fresh = Value(shape).toString();
+    ASSERT_TRUE(fresh.contains("crm_paid_order_lines") && fresh.contains("trigger hb_orderinfo crm_order_money")) << fresh.toStdString();
+    Sql("drop function crm_paid_order_lines() cascade");
+    Sql("drop function crm_order_money() cascade");
+    Sql("drop function crm_order_paid(text)");
+    Sql("drop function crm_runs_as_owner()");
+    Sql("update hb_SchemaVersion set Version=9");
+    QSqlDatabase owner = Fixture();   // the upgrade is the owner's work
+    Schema::UpgradeServer(owner);
+    EXPECT_EQ(Schema::ServerVersion(owner), Schema::Current());
+    EXPECT_EQ(Value(shape).toString(), fresh);
+    // And it holds: the clerk's correction of a paid order's line is refused again.
+    QSqlDatabase db = Connect("lu");
+    EXPECT_EQ(Run(db, "update hb_OrderDetail set Qty=5 where OrderID='CO-PAID'").code, "42501");
 }
