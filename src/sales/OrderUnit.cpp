@@ -479,7 +479,9 @@ void TOrderForm::SaveChange()
         return ui::AskQuestion(order::TotalBelowPaidQuestion(total, paid));
     };
     try {
-        if (order::StoreOrderChange(*stored, header, EnteredLines(), ask) == order::TChangeOutcome::Declined)
+        // Lines beyond the grid's ten (an order not entered here) stay as they are.
+        const QList<QVariantList> lines = EnteredLines() + stored->lines.mid(LineCount);
+        if (order::StoreOrderChange(*stored, header, lines, ask) == order::TChangeOutcome::Declined)
             return;   // the lines stay as typed, to be corrected or closed
     } catch (const DbError& e) {
         ui::ShowFailure(QStringLiteral("无法保存记录"), e);
