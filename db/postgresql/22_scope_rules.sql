@@ -250,6 +250,15 @@ AS $$ SELECT a.CusName, b.ProductName, b.Qty, b.WarnDate, b.ID
       WHERE a.UserID = (SELECT CASE WHEN crm_is_owner() THEN p_user ELSE crm_user_id() END)
         AND b.WarnDate >= p_from AND b.WarnDate <= p_till $$;
 
+-- The visit analysis's tree: each visit state of the dictionary entry code with its number of
+-- customers over every customer, whatever the reader's scope (the customers themselves are listed
+-- within it).
+CREATE OR REPLACE FUNCTION crm_visit_state_counts(p_code text)
+RETURNS TABLE (Datum text, Customers bigint)
+LANGUAGE sql STABLE SECURITY DEFINER
+AS $$ SELECT a.Datum, (SELECT count(*) FROM hb_CustomerInfo c WHERE c.VisState = a.Datum)
+      FROM hb_SysCodeChild a WHERE a.CodeNum = p_code ORDER BY a.xh, a.ID $$;
+
 -- The limits of one login in this database: how many sessions it may hold at once (a program
 -- holds at most two: its connection and a list's count; four let a user run it on two machines
 -- or reconnect while the server still holds a dropped session), how long a statement may run, a
