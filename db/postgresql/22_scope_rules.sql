@@ -41,28 +41,80 @@ BEGIN
     RETURN NEW;
 END $$;
 
--- The policies of the tables with an owner: read and write within the scope; what refers to a customer or an order refers to one the
--- writer sees (the sub-selects run with his rights, so the customers' and orders' own policies
--- decide).
+-- A row that refers to a customer refers to one the writer sees when it is written or given to
+-- another customer (the sub-selects run with his rights, so the customers' own policy decides).
+-- Rows he wrote before a hand-over of their customer stay his to change and to key: only a new
+-- reference is checked. The owner's writes, and those of the owner's functions, are taken as
+-- they are.
+CREATE OR REPLACE FUNCTION crm_customer_ref() RETURNS trigger
+LANGUAGE plpgsql SECURITY INVOKER
+AS $$
+BEGIN
+    IF NEW.CusID IS NOT NULL AND (TG_OP = 'INSERT' OR NEW.CusID IS DISTINCT FROM OLD.CusID) AND NOT crm_is_owner()
+       AND NOT EXISTS (SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = NEW.CusID) THEN
+        RAISE EXCEPTION '此客户不在您的数据范围内' USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END $$;
+
+-- A document belongs to a customer, order or visit the writer sees: a new one, and one moved to
+-- another customer (a merge), is accepted when its customer or its own order or visit lies within
+-- his scope; an order's or visit's document only on an order or visit he sees.
+CREATE OR REPLACE FUNCTION crm_attachment_ref() RETURNS trigger
+LANGUAGE plpgsql SECURITY INVOKER
+AS $$
+BEGIN
+    IF crm_is_owner() OR (TG_OP = 'UPDATE' AND NEW.CusID IS NOT DISTINCT FROM OLD.CusID
+                          AND NEW.OrderKey IS NOT DISTINCT FROM OLD.OrderKey AND NEW.VisitKey IS NOT DISTINCT FROM OLD.VisitKey) THEN
+        RETURN NEW;
+    END IF;
+    IF (TG_OP = 'INSERT' OR NEW.OrderKey IS DISTINCT FROM OLD.OrderKey) AND NEW.OrderKey IS NOT NULL
+       AND NOT EXISTS (SELECT 1 FROM hb_OrderInfo o WHERE o.ID = NEW.OrderKey) THEN
+        RAISE EXCEPTION '此订单不在您的数据范围内' USING ERRCODE = '42501';
+    END IF;
+    IF (TG_OP = 'INSERT' OR NEW.VisitKey IS DISTINCT FROM OLD.VisitKey) AND NEW.VisitKey IS NOT NULL
+       AND NOT EXISTS (SELECT 1 FROM hb_VisitInfo v WHERE v.ID = NEW.VisitKey) THEN
+        RAISE EXCEPTION '此拜访记录不在您的数据范围内' USING ERRCODE = '42501';
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = NEW.CusID)
+       AND NOT (NEW.OrderKey IS NOT NULL AND EXISTS (SELECT 1 FROM hb_OrderInfo o WHERE o.ID = NEW.OrderKey))
+       AND NOT (NEW.VisitKey IS NOT NULL AND EXISTS (SELECT 1 FROM hb_VisitInfo v WHERE v.ID = NEW.VisitKey)) THEN
+        RAISE EXCEPTION '此客户不在您的数据范围内' USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END $$;
+
+-- The policies of the tables with an owner: read and write within the scope; a row's department
+-- follows its owner; what refers to a customer refers to one the writer sees.
 DO $$
 DECLARE
     scoped text := '(SELECT crm_scope()) = 0 OR ((SELECT crm_scope()) = 1 AND DeptID = (SELECT crm_dept_id()))'
                    ' OR ((SELECT crm_scope()) = 2 AND UserID = (SELECT crm_user_id()))';
-    customer text := 'CusID IS NULL OR EXISTS (SELECT 1 FROM hb_CustomerInfo c WHERE c.ID = CusID)';
-    ordered text := 'coalesce(OrderID, '''') = '''' OR EXISTS (SELECT 1 FROM hb_OrderInfo o WHERE o.OrderID = hb_Due.OrderID)';
     t text;
-    extra text;
+    refers boolean;
 BEGIN
-    FOR t, extra IN SELECT * FROM (VALUES ('hb_customerinfo', 'true'), ('hb_customerperson', customer),
-                                          ('hb_visitinfo', customer), ('hb_orderinfo', customer),
-                                          ('hb_due', customer || ') AND (' || ordered),
-                                          ('hb_daywork', 'true'), ('hb_weekwork', 'true'), ('hb_monthwork', 'true')) AS v(t, e) LOOP
+    FOR t, refers IN SELECT * FROM (VALUES ('hb_customerinfo', false), ('hb_customerperson', true),
+                                           ('hb_visitinfo', true), ('hb_orderinfo', true), ('hb_due', true),
+                                           ('hb_daywork', false), ('hb_weekwork', false), ('hb_monthwork', false)) AS v(t, r) LOOP
         EXECUTE format('DROP POLICY IF EXISTS crm_scope ON %I', t);
-        EXECUTE format('CREATE POLICY crm_scope ON %I USING (%s) WITH CHECK ((%s) AND (%s))', t, scoped, scoped, extra);
+        EXECUTE format('CREATE POLICY crm_scope ON %I USING (%s) WITH CHECK (%s)', t, scoped, scoped);
         EXECUTE format('DROP TRIGGER IF EXISTS crm_owner_dept ON %I', t);
         EXECUTE format('CREATE TRIGGER crm_owner_dept BEFORE INSERT OR UPDATE OF UserID, DeptID ON %I '
                        'FOR EACH ROW EXECUTE FUNCTION crm_owner_dept()', t);
+        EXECUTE format('DROP TRIGGER IF EXISTS crm_customer_ref ON %I', t);
+        IF refers THEN
+            EXECUTE format('CREATE TRIGGER crm_customer_ref BEFORE INSERT OR UPDATE OF CusID ON %I '
+                           'FOR EACH ROW EXECUTE FUNCTION crm_customer_ref()', t);
+        END IF;
     END LOOP;
+    -- Documents: the adder's department is his own, and the reference is checked as above (who
+    -- reads them stays as the documents' own script says).
+    DROP TRIGGER IF EXISTS crm_owner_dept ON hb_Attachment;
+    CREATE TRIGGER crm_owner_dept BEFORE INSERT OR UPDATE OF UserID, DeptID ON hb_Attachment
+        FOR EACH ROW EXECUTE FUNCTION crm_owner_dept();
+    DROP TRIGGER IF EXISTS crm_attachment_ref ON hb_Attachment;
+    CREATE TRIGGER crm_attachment_ref BEFORE INSERT OR UPDATE OF CusID, OrderKey, VisitKey ON hb_Attachment
+        FOR EACH ROW EXECUTE FUNCTION crm_attachment_ref();
 END $$;
 
 -- The pickers offer the customers and orders within the user's scope.
@@ -197,6 +249,15 @@ AS $$ SELECT a.CusName, b.ProductName, b.Qty, b.WarnDate, b.ID
       FROM hb_OrderDetail b JOIN hb_OrderInfo a ON a.OrderID = b.OrderID
       WHERE a.UserID = (SELECT CASE WHEN crm_is_owner() THEN p_user ELSE crm_user_id() END)
         AND b.WarnDate >= p_from AND b.WarnDate <= p_till $$;
+
+-- The visit analysis's tree: each visit state of the dictionary entry code with its number of
+-- customers over every customer, whatever the reader's scope (the customers themselves are listed
+-- within it).
+CREATE OR REPLACE FUNCTION crm_visit_state_counts(p_code text)
+RETURNS TABLE (Datum text, Customers bigint)
+LANGUAGE sql STABLE SECURITY DEFINER
+AS $$ SELECT a.Datum, (SELECT count(*) FROM hb_CustomerInfo c WHERE c.VisState = a.Datum)
+      FROM hb_SysCodeChild a WHERE a.CodeNum = p_code ORDER BY a.xh, a.ID $$;
 
 -- The limits of one login in this database: how many sessions it may hold at once (a program
 -- holds at most two: its connection and a list's count; four let a user run it on two machines

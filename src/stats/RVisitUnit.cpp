@@ -2,6 +2,7 @@
 
 #include "data/CurrentUser.h"
 #include "data/SunUnit.h"
+#include "data/SqlDialect.h"
 #include "data/dmUnit.h"
 #include "ui/Dialogs.h"
 
@@ -56,9 +57,12 @@ void TRVisitForm::LoadStateTree()
 
 void TRVisitForm::AddStateNodes(QTreeWidgetItem* parent, const QString& code)
 {
-    // Every entry with its number of customers, over all customers, in one statement.
-    QSqlQuery q = dm().Run(QStringLiteral("select a.Datum,(select count(*) from hb_CustomerInfo c where c.VisState=a.Datum) "
-                                          "from hb_SysCodeChild a where a.CodeNum=? order by a.xh,a.ID"),
+    // Every entry with its number of customers, over all customers, in one statement (on the
+    // server through the function that counts beyond the user's scope).
+    QSqlQuery q = dm().Run(SqlDialect::IsServer()
+                               ? QStringLiteral("select Datum, Customers from crm_visit_state_counts(?)")
+                               : QStringLiteral("select a.Datum,(select count(*) from hb_CustomerInfo c where c.VisState=a.Datum) "
+                                                "from hb_SysCodeChild a where a.CodeNum=? order by a.xh,a.ID"),
                            {code});
     while (q.next()) {
         const QString state = q.value(0).toString();

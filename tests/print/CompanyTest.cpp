@@ -286,7 +286,7 @@ TEST_F(CompanyTest, OnTheServerASalespersonReadsTheDetailsAndCannotWriteThem)
     const QString sales = "sales" + suffix, boss = "boss" + suffix;
     AddUser(sales, "李四", "x", 1, 1);
     AddUser(boss, "王总", "x", 0, 0);
-    QSqlDatabase owner = dm().SysConn();
+    QSqlDatabase owner = Fixture();   // the owner sets the logins' passwords
     server::SyncUserRole(owner, sales, sales, "sales-secret");
     server::SyncUserRole(owner, boss, boss, "boss-secret");
     QString userUri = testdb::ServerUri(serverDatabase);
@@ -312,7 +312,7 @@ TEST_F(CompanyTest, OnTheServerASalespersonReadsTheDetailsAndCannotWriteThem)
     QSqlDatabase::removeDatabase("AsSales");
     QSqlDatabase::removeDatabase("AsBoss");
     EXPECT_EQ(Value("select Address from hb_Company").toString(), "广州市越秀区");
-    for (const QString& role : {sales, boss})
-        Sql(QStringLiteral("drop role if exists \"%1\"").arg(server::RoleName(role)));
+    // The login roles hold this database's right to connect: the binary's clean-up drops them
+    // with its databases.
 }
 }

@@ -227,6 +227,31 @@ TEST_F(ScopeRulesTest, RowsCarryTheirOwnersDepartmentAndHandOversStayWithinTheSc
     EXPECT_FALSE(Run(sales, "insert into hb_DayWork(UserID,DeptID) values(?,1)", {zhao}).ok);
 }
 
+// A customer handed over leaves his former owner's orders with him: he still changes them and
+// stores their search keys, but gives no row to a customer he no longer sees. Documents are added
+// only where the adder sees the customer, or on his own order or visit.
+TEST_F(ScopeRulesTest, RowsWrittenBeforeAHandOverStayTheWritersAndDocumentsFollowTheScope)
+{
+    REQUIRE_SERVER();
+    const int lisOrder = Value("select ID from hb_OrderInfo where OrderID='LO-1'").toInt();
+    Sql("update hb_CustomerInfo set UserID=?,DeptID=2 where ID=?", {zhao, lisCustomer});
+    QSqlDatabase db = Connect("li");
+    EXPECT_EQ(Run(db, "update hb_OrderInfo set OrderState='已发货' where ID=?", {lisOrder}).changed, 1);
+    EXPECT_EQ(Run(db, "update hb_OrderInfo set SearchName='lo',SortName='lo' where ID=?", {lisOrder}).changed, 1);
+    const int other = Key(Sql("insert into hb_CustomerInfo(CusCode,Customer,UserID,DeptID) values('ZH-2','赵的另一个',?,2)", {zhao}));
+    EXPECT_FALSE(Run(db, "update hb_OrderInfo set CusId=? where ID=?", {other, lisOrder}).ok);
+
+    const QString add = "insert into hb_Attachment(CusID,OrderKey,FileName,FileSize,Data,UserID,DeptID) values(?,?,'a.txt',1,'x',?,?)";
+    const TOutcome foreign = Run(db, add, {zhaosCustomer, QVariant(QMetaType(QMetaType::LongLong)), li, 1});
+    EXPECT_FALSE(foreign.ok);
+    EXPECT_EQ(foreign.code, "42501");
+    const int zhaosOrder = Value("select ID from hb_OrderInfo where OrderID='ZO-1'").toInt();
+    EXPECT_FALSE(Run(db, add, {zhaosCustomer, zhaosOrder, li, 1}).ok) << "another's order";
+    ASSERT_TRUE(Run(db, add, {lisCustomer, lisOrder, li, 2}).ok) << "his own order of the customer handed over";
+    EXPECT_EQ(Value("select DeptID from hb_Attachment where OrderKey=?", {lisOrder}).toInt(), 1) << "the adder's department";
+    EXPECT_EQ(Value("select count(*) from hb_Attachment where CusID=?", {zhaosCustomer}).toInt(), 0);
+}
+
 TEST_F(ScopeRulesTest, OneLoginCannotTakeEveryConnectionNorHoldLocksUnbounded)
 {
     REQUIRE_SERVER();
