@@ -1,6 +1,7 @@
 #include "data/SearchKeys.h"
 
 #include "data/DbError.h"
+#include "data/ServerWait.h"
 #include "data/SqlDialect.h"
 #include "data/dmUnit.h"
 
@@ -483,7 +484,11 @@ bool CatchUpQuietly()
     try {
         CatchUp();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        // A server that does not answer would not answer the list's own statement either: the
+        // user hears it now, not after a second wait.
+        if (TServerWait::IsNoAnswer(e))
+            throw;
         return false;
     }
 }

@@ -57,7 +57,8 @@ QString TypedDigits(const QString& text);
 // user's scope on the server. Returns the number of queue entries taken.
 qlonglong CatchUp(int batch = 2000);
 // CatchUp before a search or a sorted list: a failure (a read-only file, a busy database) leaves
-// the keys as they are, and the search finds what they give. False then.
+// the keys as they are, and the search finds what they give. False then. A server that does not
+// answer (TServerWait) is raised, as the search's own statement would raise it.
 bool CatchUpQuietly();
 // True when table (or the view that shows its rows to everyone) has search keys.
 bool HasKeys(const QString& table);
