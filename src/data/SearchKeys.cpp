@@ -399,8 +399,9 @@ void WriteKeys(QSqlDatabase& db, const TKeyedTable& t, const QList<QVariantList>
     for (const QVariantList& row : rows) {
         for (int i = 0; i < row.size(); ++i)
             write.bindValue(i, row[i]);
+        TServerWait wait(write.driver(), dm().WaitLimit());
         if (!write.exec())
-            throw DbError(write.lastError());
+            throw wait.Failure(write.lastError());
     }
 }
 
