@@ -7,6 +7,8 @@
 # 23 million rows takes longer than all the rest).
 # Scale 10 (1,000,000 customers) makes a file of about 6 GB under the build folder, and a copy of it
 # for the run: keep about 15 GB free. The generator prints how long it took.
+# CRM_BENCH_CONCURRENT=N (default 10 on the server, 0 to leave it out) measures the salespeople's
+# desk and main lists again with N of them logged in at once, each his own login, against one alone.
 # The server is a fresh database on CRM_TEST_SERVER's cluster when the tests give one, else on a
 # private cluster started here; either way it is removed afterwards.
 set -euo pipefail
@@ -48,4 +50,5 @@ if [ -z "$base" ]; then
          bash scripts/pg-cluster.sh start "$pgdir")
 fi
 psql "$base" -qc "create database $dbname" >/dev/null
-QT_QPA_PLATFORM=offscreen "$build/crm-bench" --runs "$runs" "$build/bench/run.mdb" --server "${base%/*}/$dbname"
+QT_QPA_PLATFORM=offscreen "$build/crm-bench" --runs "$runs" --concurrent "${CRM_BENCH_CONCURRENT:-10}" \
+  "$build/bench/run.mdb" --server "${base%/*}/$dbname"

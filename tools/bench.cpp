@@ -12,6 +12,9 @@
 // replayed through SQLite and so is given for the database file alone. On the server every user
 // logs in with his own login role (the password given), so the figures are those of the users'
 // scopes under the server's policies, never the owner's.
+// --concurrent N (with --server): the salespeople's desk and lists measured again with N of them
+// (sales1 ... salesN) logged in at once, each in a program of his own, against the same steps of
+// sales1 alone; the report gives each step's median over the users and its ratio to one user's.
 // The database is only read, but for the login's rewrite of an old-style password.
 #include "app/CRMApplication.h"
 #include "app/LoginUnit.h"
@@ -43,6 +46,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -323,6 +327,73 @@ bool FillServer(const QString& uri, const QString& file)
     return true;
 }
 
+// The steps that N users logged in at once measure: the login with the desk, the desk again and
+// the main lists.
+const QStringList TeamSteps = {QStringLiteral("=桌面 (返回桌面)"), QStringLiteral("=客户管理"), QStringLiteral("=联系人管理"),
+                               QStringLiteral("=拜访记录管理"), QStringLiteral("=订单管理"), QStringLiteral("=回款管理"),
+                               QStringLiteral("=日程管理")};
+
+// The TSV lines (user, step, ms) of a program measuring the server for one user.
+QList<Row> ParseRows(const QByteArray& output)
+{
+    QList<Row> rows;
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() >= 3)
+            rows.append({QString::fromUtf8(fields[0]), QString::fromUtf8(fields[1]), fields[2].toDouble(), 0, {}});
+    }
+    return rows;
+}
+
+// Runs one measuring program per user at once (each his own login on the server uri, which names
+// no user), and returns their rows; empty when one of them failed.
+QList<Row> MeasureAtOnce(const QStringList& team, const QString& uri, const QString& password, int runs)
+{
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (const QString& user : team) {
+        QStringList arguments{QStringLiteral("--runs"), QString::number(runs), QStringLiteral("--password"), password,
+                              QStringLiteral("--user"), user, QStringLiteral("--own-logins"), QStringLiteral("--tsv"),
+                              QStringLiteral("--server"), uri};
+        for (const QString& step : TeamSteps)
+            arguments << QStringLiteral("--only") << step;
+        auto program = std::make_unique<QProcess>();
+        program->setProcessChannelMode(QProcess::SeparateChannels);
+        program->start(QCoreApplication::applicationFilePath(), arguments);
+        programs.push_back(std::move(program));
+    }
+    QList<Row> rows;
+    bool failed = false;
+    for (auto& program : programs) {
+        if (!program->waitForFinished(30 * 60 * 1000) || program->exitCode() != 0) {
+            std::fprintf(stderr, "a measuring program failed: %s\n", program->readAllStandardError().constData());
+            failed = true;
+            continue;
+        }
+        rows << ParseRows(program->readAllStandardOutput());
+    }
+    return failed ? QList<Row>() : rows;
+}
+
+// Each step of the team's: one user's time, the median and the largest of n users' at once.
+void ReportTeam(const QList<Row>& alone, const QList<Row>& together, int n)
+{
+    std::printf("\n%d salespeople at once, each his own login on the server, against sales1 alone:\n", n);
+    std::printf("%-34s %10s %12s %12s %7s\n", "step", "alone ms", "median ms", "slowest ms", "ratio");
+    for (const Row& one : alone) {
+        if (one.step.startsWith(QLatin1String("memory")))
+            continue;
+        std::vector<double> times;
+        for (const Row& r : together)
+            if (r.step == one.step && r.screen >= 0)
+                times.push_back(r.screen);
+        if (times.empty() || one.screen <= 0)
+            continue;
+        const double median = Median(times);
+        std::printf("%-34s %10.1f %12.1f %12.1f %7.2f\n", qPrintable(one.step), one.screen, median,
+                    *std::max_element(times.begin(), times.end()), median / one.screen);
+    }
+}
+
 }  // namespace
 
 // The offscreen platform's remarks about window hints say nothing about the program.
@@ -343,6 +414,9 @@ int main(int argc, char** argv)
     QString password = QStringLiteral("admin");
     QString database, server;
     bool exports = true;
+    bool tsv = false;          // --tsv: the rows as user, step, ms, one a line (a team member's program)
+    bool ownLogins = false;    // --own-logins: the server's URI names no user; nothing is done as the owner
+    int team = 0;              // --concurrent N
     QStringList only;   // --only TEXT: just the steps whose names hold one of these texts (and the login)
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
@@ -353,6 +427,12 @@ int main(int argc, char** argv)
             server = args[++i];
         else if (args[i] == QLatin1String("--no-exports"))
             exports = false;
+        else if (args[i] == QLatin1String("--tsv"))
+            tsv = true;
+        else if (args[i] == QLatin1String("--own-logins"))
+            ownLogins = true;
+        else if (args[i] == QLatin1String("--concurrent") && i + 1 < args.size())
+            team = std::max(0, args[++i].toInt());
         else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
             only << args[++i];
         else if (args[i] == QLatin1String("--password") && i + 1 < args.size())
@@ -361,7 +441,8 @@ int main(int argc, char** argv)
             database = args[i];
     }
     if ((database.isEmpty() && server.isEmpty()) || (!database.isEmpty() && !QFile::exists(database))) {
-        std::fprintf(stderr, "usage: crm-bench [--runs N] [--user LOGIN]... [--password PWD] [--no-exports] [--only TEXT]... [DATABASE] [--server URI]\n");
+        std::fprintf(stderr, "usage: crm-bench [--runs N] [--user LOGIN]... [--password PWD] [--no-exports] [--only TEXT|=NAME]... "
+                             "[--concurrent N] [DATABASE] [--server URI]\n");
         return 2;
     }
     if (users.isEmpty())
@@ -610,7 +691,10 @@ int main(int argc, char** argv)
                           -1});   // the scope's customers are read to the end
 
             for (const Step& step : steps) {
-                if (!only.isEmpty() && std::none_of(only.cbegin(), only.cend(), [&](const QString& t) { return step.name.contains(t); }))
+                // --only TEXT: the steps whose names hold TEXT; --only =NAME: the step of that name.
+                if (!only.isEmpty() && std::none_of(only.cbegin(), only.cend(), [&](const QString& t) {
+                        return t.startsWith(QLatin1Char('=')) ? step.name == t.mid(1) : step.name.contains(t);
+                    }))
                     continue;
                 Result result;
                 bool skipped = false;
@@ -647,6 +731,7 @@ int main(int argc, char** argv)
 
     // The database file first, then the server (filled from the file when it is empty).
     QList<Row> onFile, onServer;
+    std::function<void()> teamReport;
     if (!database.isEmpty()) {
         dm().SetDatabasePath(database);
         // The names' search keys that the generator left queued are made once before the measuring
@@ -674,44 +759,66 @@ int main(int argc, char** argv)
             return 1;
     }
     if (!server.isEmpty()) {
-        if (!database.isEmpty() && !FillServer(server, database))
+        if (!ownLogins && !database.isEmpty() && !FillServer(server, database))
             return 1;
+        QStringList teamUsers;
+        for (int k = 1; k <= team; ++k)
+            teamUsers << QStringLiteral("sales%1").arg(k);
+        QString userUri = server;
+        userUri.replace(QRegularExpression(QStringLiteral("://[^@/]*@")), QStringLiteral("://"));
         dm().SetServer(server);
-        // The customers' keys that a copy leaves queued are made once, as the owner, before the
-        // measuring (a user's first look for possible duplicates would make his own).
-        try {
-            QElapsedTimer keys;
-            keys.start();
-            if (QueuedCustomerKeys() > 0) {
-                CatchUpCustomerKeys({});
-                std::fprintf(stderr, "customers' keys made in %.1f s\n", keys.elapsed() / 1000.0);
+        if (!ownLogins) {
+            // The customers' keys that a copy leaves queued are made once, as the owner, before the
+            // measuring (a user's first look for possible duplicates would make his own).
+            try {
+                QElapsedTimer keys;
+                keys.start();
+                if (QueuedCustomerKeys() > 0) {
+                    CatchUpCustomerKeys({});
+                    std::fprintf(stderr, "customers' keys made in %.1f s\n", keys.elapsed() / 1000.0);
+                }
+            } catch (const DbError& e) {
+                std::fprintf(stderr, "the customers' keys cannot be made: %s\n", e.what());
+                return 1;
             }
-        } catch (const DbError& e) {
-            std::fprintf(stderr, "the customers' keys cannot be made: %s\n", e.what());
-            return 1;
-        }
-        // Each user logs in as himself, as on a team's machine: the policies of his scope hold
-        // every statement the screens run. His login role gets the password first (a copy makes
-        // the roles without one), then the program connects without the owner's name.
-        try {
-            {
-                QSqlDatabase owner = Tdm::OpenServer(server, QStringLiteral("BenchOwner"));
-                for (const QString& user : users)
-                    server::SyncUserRole(owner, user, user, password);
-                owner.close();
+            // Each user logs in as himself, as on a team's machine: the policies of his scope hold
+            // every statement the screens run. His login role gets the password first (a copy makes
+            // the roles without one), then the program connects without the owner's name.
+            try {
+                {
+                    QSqlDatabase owner = Tdm::OpenServer(server, QStringLiteral("BenchOwner"));
+                    QStringList logins = users;
+                    for (const QString& user : teamUsers)
+                        if (!logins.contains(user))
+                            logins << user;
+                    for (const QString& user : logins)
+                        server::SyncUserRole(owner, user, user, password);
+                    owner.close();
+                }
+                QSqlDatabase::removeDatabase(QStringLiteral("BenchOwner"));
+            } catch (const DbError& e) {
+                std::fprintf(stderr, "the users' login roles cannot be set: %s\n", e.what());
+                return 1;
             }
-            QSqlDatabase::removeDatabase(QStringLiteral("BenchOwner"));
-        } catch (const DbError& e) {
-            std::fprintf(stderr, "the users' login roles cannot be set: %s\n", e.what());
-            return 1;
         }
-        QString ownLogins = server;
-        ownLogins.replace(QRegularExpression(QStringLiteral("://[^@/]*@")), QStringLiteral("://"));
-        dm().SetServer(ownLogins);
-        std::fprintf(stderr, "the server is measured with each user's own login (%s)\n", qPrintable(ownLogins));
+        dm().SetServer(userUri);
+        std::fprintf(stderr, "the server is measured with each user's own login (%s)\n", qPrintable(userUri));
         onServer = measure(QString());
         if (onServer.isEmpty())
             return 1;
+        if (tsv) {
+            for (const Row& r : onServer)
+                std::printf("%s\t%s\t%.1f\n", qPrintable(r.user), qPrintable(r.step), r.screen);
+            return failed ? 1 : 0;
+        }
+        if (team > 0) {
+            std::fprintf(stderr, "sales1 alone, then %d salespeople at once ...\n", team);
+            const QList<Row> alone = MeasureAtOnce({QStringLiteral("sales1")}, userUri, password, runs);
+            const QList<Row> together = MeasureAtOnce(teamUsers, userUri, password, runs);
+            if (alone.isEmpty() || together.isEmpty())
+                return 1;
+            teamReport = [alone, together, team] { ReportTeam(alone, together, team); };
+        }
     }
     const bool both = !onFile.isEmpty() && !onServer.isEmpty();
     const QList<Row>& first = onFile.isEmpty() ? onServer : onFile;
@@ -739,6 +846,8 @@ int main(int argc, char** argv)
         }
         std::printf("%s  %s\n", qPrintable(line), qPrintable(shown));
     }
+    if (teamReport)
+        teamReport();
     dm().Close();
     return failed ? 1 : 0;
 }

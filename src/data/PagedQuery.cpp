@@ -1,6 +1,7 @@
 #include "data/PagedQuery.h"
 
 #include "data/DbError.h"
+#include "data/ServerWait.h"
 #include "data/SqlDialect.h"
 #include "data/dmUnit.h"
 
@@ -92,7 +93,8 @@ private:
                 failure.reset();   // read after all, on a new connection or by position
                 return true;
             }
-            if (lost && !reconnected && !dm().InTransaction()) {
+            // A server that did not answer is not asked again at once: the user is told first.
+            if (lost && !reconnected && !dm().InTransaction() && !TServerWait::IsNoAnswer(*failure)) {
                 reconnected = true;
                 continue;
             }
@@ -119,6 +121,9 @@ private:
             QSqlRecord record;
             QSqlQuery q(db);   // freed after the savepoint is undone, not in an aborted transaction
             q.setForwardOnly(true);
+            // The driver reads a forward-only result row by row: the watch of the statement
+            // covers the reading of its rows too.
+            TServerWait wait(q.driver(), dm().WaitLimit());
             try {
                 QVariantList bound = statement.params;
                 Tdm::Exec(q, SqlDialect::WithNullsInPlace(statement.sql, bound), bound);
@@ -132,7 +137,7 @@ private:
                     page << row;
                 }
                 if (q.lastError().isValid())
-                    throw DbError(q.lastError());
+                    throw wait.Failure(q.lastError());
                 q.finish();
             } catch (const DbError& e) {
                 if (dm().ConnectionLost(e)) {

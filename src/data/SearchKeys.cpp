@@ -1,6 +1,7 @@
 #include "data/SearchKeys.h"
 
 #include "data/DbError.h"
+#include "data/ServerWait.h"
 #include "data/SqlDialect.h"
 #include "data/dmUnit.h"
 
@@ -401,8 +402,9 @@ void WriteKeys(QSqlDatabase& db, const TKeyedTable& t, const QList<QVariantList>
     for (const QVariantList& row : rows) {
         for (int i = 0; i < row.size(); ++i)
             write.bindValue(i, row[i]);
+        TServerWait wait(write.driver(), dm().WaitLimit());
         if (!write.exec())
-            throw DbError(write.lastError());
+            throw wait.Failure(write.lastError());
     }
 }
 
@@ -518,7 +520,11 @@ bool CatchUpQuietly()
             if (spent.elapsed() >= QuietBudgetMs)
                 return false;
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        // A server that does not answer would not answer the list's own statement either: the
+        // user hears it now, not after a second wait.
+        if (TServerWait::IsNoAnswer(e))
+            throw;
         return false;
     }
 }

@@ -62,7 +62,8 @@ QString TypedDigits(const QString& text);
 qlonglong CatchUp(int batch = 2000);
 // CatchUp before a search or a sorted list, for a few small batches (about 40 ms) at most: a
 // failure (a read-only file, a busy database) leaves the keys as they are, and the search finds
-// what they give. False then, or when rows are left queued.
+// what they give. False then, or when rows are left queued. A server that does not answer
+// (TServerWait) is raised, as the search's own statement would raise it.
 bool CatchUpQuietly();
 // True when table (or the view that shows its rows to everyone) has search keys.
 bool HasKeys(const QString& table);

@@ -8,6 +8,7 @@
 #include "data/Select.h"
 #include "data/SqlDialect.h"
 #include "data/SunUnit.h"
+#include "data/ServerWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -469,9 +470,14 @@ void Tdm::ReadAgain(const std::function<void()>& run, const DbError& failure)
 {
     if (InTransaction() || !ConnectionLost(failure))
         throw failure;
+    // A server that did not answer is not asked again at once: the user is told, and the next
+    // action connects again.
+    if (TServerWait::IsNoAnswer(failure))
+        throw failure;
     QSqlDatabase db = SysConn();   // a new connection: the old one is gone
+    TServerWait wait(db.driver(), waitMilliseconds);
     if (!db.transaction())
-        throw DbError(db.lastError());
+        throw wait.Failure(db.lastError());
     try {
         Command(QStringLiteral("set transaction read only"));
         run();
@@ -482,7 +488,7 @@ void Tdm::ReadAgain(const std::function<void()>& run, const DbError& failure)
         throw;
     }
     if (!db.commit()) {
-        const DbError error(db.lastError());
+        const DbError error = wait.Failure(db.lastError());
         db.rollback();
         throw error;
     }
@@ -512,18 +518,22 @@ int Tdm::Change(const QString& sql, const QVariantList& params) { return Run(sql
 void Tdm::Command(const QString& sql)
 {
     QSqlQuery q(SysConn());
+    TServerWait wait(q.driver(), waitMilliseconds);
     if (!q.exec(sql))
-        throw DbError(q.lastError());
+        throw wait.Failure(q.lastError());
 }
 
+// The driver prepares a statement on the server (a round trip of its own) before it runs it: the
+// watch covers both.
 void Tdm::Exec(QSqlQuery& query, const QString& sql, const QVariantList& params)
 {
+    TServerWait wait(query.driver(), dm().WaitLimit());
     if (!query.prepare(sql))
-        throw DbError(query.lastError());
+        throw wait.Failure(query.lastError());
     for (const QVariant& value : params)
         query.addBindValue(value);
     if (!query.exec())
-        throw DbError(query.lastError());
+        throw wait.Failure(query.lastError());
 }
 
 namespace {
@@ -713,8 +723,9 @@ TTransaction::TTransaction()
         throw DbError(QStringLiteral("程序错误：一个事务中不能再开始另一个事务，这次操作没有保存。"));
     QSqlDatabase db = dm().SysConn();
     if (dm().IsServer()) {
+        TServerWait wait(db.driver(), dm().WaitLimit());
         if (!db.transaction())
-            throw DbError(db.lastError());
+            throw wait.Failure(db.lastError());
     } else {
         // The write lock now, not at the first write: a transaction that read first would fail
         // at once (without waiting) when another connection wrote in between.
@@ -750,6 +761,7 @@ bool TTransaction::commit()
     if (!open)
         return false;
     QSqlDatabase db = dm().SysConn();
+    TServerWait wait(db.driver(), dm().WaitLimit());
     const bool committed = db.commit();
     const QSqlError error = db.lastError();
     open = false;
@@ -758,7 +770,7 @@ bool TTransaction::commit()
         // A refused commit leaves the transaction open on the file: end it, or every later
         // statement would run inside it and vanish with it.
         db.rollback();
-        throw DbError(error);
+        throw wait.Failure(error, true);
     }
     return true;
 }
