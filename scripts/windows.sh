@@ -6,8 +6,8 @@
 #   bash scripts/windows.sh --deps   only the libraries, into the cache
 #   bash scripts/windows.sh --test   the above, then the installer and the program under Wine on Xvfb
 #
-# The libraries (zlib, SQLite, libsodium, libzip, libxlsxwriter, libpq, curl with Schannel, GoogleTest
-# and Qt) are built once into the cache ${PEMROX_WIN_CACHE:-~/.cache/pemrox-windows}, one stage per
+# The libraries (zlib, SQLite, libsodium, libzip, libxlsxwriter, libpq, curl with Schannel, ICU,
+# GoogleTest and Qt) are built once into the cache ${PEMROX_WIN_CACHE:-~/.cache/pemrox-windows}, one stage per
 # library, each leaving a stamp when it has finished: an interrupted build resumes at the stage it
 # was in (and Qt's Ninja build where it stopped). Every stage prints its time. The sources come from
 # Debian's source packages (apt-get source, Debian's patches applied), through an apt configuration
@@ -329,6 +329,34 @@ build_curl() {
   make install-pkgconfigDATA install-binSCRIPTS >>../curl.build.log 2>&1
 }
 
+# ICU (the search keys' transliterations, the CSV reader's charset detection). A cross build of ICU
+# runs ICU's own tools on the build machine to package its data, so a native build of the same source
+# comes first: only its libraries and tools (its data is not needed), with stub data. The Windows build
+# then takes Debian's prebuilt data archive whole (every transliteration, converter and locale) into
+# icudt<version>.dll. Neither build needs the cross build's own tools, tests or samples.
+build_icu() {
+  source_of icu
+  local src=$srcdir/source cc=gcc cxx=g++ cross_cc=$HOST-gcc-posix cross_cxx=$HOST-g++-posix
+  if command -v ccache >/dev/null; then
+    cc="ccache gcc" cxx="ccache g++" cross_cc="ccache $cross_cc" cross_cxx="ccache $cross_cxx"
+  fi
+  local options=(--disable-extras --disable-icuio --disable-layoutex --disable-tests --disable-samples)
+  rm -rf "$BLD/icu-native" "$BLD/icu"
+  mkdir -p "$BLD/icu-native" "$BLD/icu"
+  cd "$BLD/icu-native"
+  env CC="$cc" CXX="$cxx" CFLAGS="-O1 -g0" CXXFLAGS="-O1 -g0" CPPFLAGS= LDFLAGS= \
+    "$src/configure" --disable-static "${options[@]}" >../icu.native.log 2>&1
+  make -j"$JOBS" LOCAL_SUBDIRS="stubdata common i18n tools" >>../icu.native.log 2>&1
+  cd "$BLD/icu"
+  env CC="$cross_cc" CXX="$cross_cxx" AR=$HOST-gcc-ar-posix RANLIB=$HOST-gcc-ranlib-posix \
+    CFLAGS="-O2 -g0" CXXFLAGS="-O2 -g0" CPPFLAGS= LDFLAGS= \
+    "$src/configure" --host=$HOST --with-cross-build="$BLD/icu-native" --prefix="$PREFIX" \
+    --disable-static --enable-shared --disable-tools --with-data-packaging=library "${options[@]}" \
+    >../icu.build.log 2>&1
+  make -j"$JOBS" >>../icu.build.log 2>&1
+  make install >>../icu.build.log 2>&1
+}
+
 # GoogleTest, for the test binaries run under Wine.
 build_googletest() {
   source_of googletest
@@ -366,8 +394,8 @@ build_libraries() {
   say "cache: $CACHE"
   write_apt_sources
   stage apt-update apt_update
-  # The small libraries first, Qt last. No ICU: the program does not use it, and Qt on Windows
-  # takes collation, case and the text codecs from Windows itself when built without it.
+  # The small libraries first, Qt last. Qt is built without ICU: on Windows it takes collation,
+  # case and the text codecs from Windows itself; ICU is the program's own.
   stage zlib build_zlib
   stage sqlite3 build_sqlite3
   stage libsodium build_libsodium
@@ -375,6 +403,7 @@ build_libraries() {
   stage libxlsxwriter build_libxlsxwriter
   stage libpq build_libpq
   stage curl build_curl
+  stage icu build_icu
   stage googletest build_googletest
   stage qtbase build_qtbase
 }

@@ -50,6 +50,9 @@ VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=2052 "LegalCopyright" "Pemrox"
 
 !define MUI_ABORTWARNING
+; The program's icon (the exe carries it too: the shortcuts and Apps and features show the exe's).
+!define MUI_ICON "${__FILEDIR__}\pemrox-crm.ico"
+!define MUI_UNICON "${__FILEDIR__}\pemrox-crm.ico"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES

@@ -2,6 +2,7 @@
 
 #ifdef Q_OS_WIN
 #include <QString>
+#include <unicode/ucnv.h>
 #include <windows.h>
 #else
 #include <iconv.h>
@@ -173,6 +174,31 @@ std::optional<QString> decodeStrict(const QByteArray& bytes, const char* charset
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
+#ifdef Q_OS_WIN
+    // Windows has no iconv (and its code pages no HKSCS): ICU's converters of the same names,
+    // stopped by the first sequence that is not of the character set or is cut off at the end.
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(charset, &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    QString text(bytes.size() + 8, Qt::Uninitialized);
+    int32_t length = 0;
+    for (int attempt = 0; attempt < 2 && U_SUCCESS(status); ++attempt) {
+        length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
+                               bytes.constData(), int32_t(bytes.size()), &status);
+        if (status != U_BUFFER_OVERFLOW_ERROR)
+            break;
+        status = U_ZERO_ERROR;
+        ucnv_reset(converter);
+        text.resize(length + 1);
+    }
+    ucnv_close(converter);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    text.resize(length);
+    return text;
+#else
     const iconv_t cd = iconv_open("UTF-8", charset);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return std::nullopt;
@@ -200,5 +226,6 @@ std::optional<QString> decodeStrict(const QByteArray& bytes, const char* charset
     if (!ok)
         return std::nullopt;
     return QString::fromUtf8(utf8.constData(), static_cast<qsizetype>(written));
+#endif
 }
 }

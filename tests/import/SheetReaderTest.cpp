@@ -11,7 +11,11 @@
 #include <zip.h>
 
 #include <QFileInfo>
+#ifdef Q_OS_WIN
+#include <unicode/ucnv.h>
+#else
 #include <iconv.h>
+#endif
 #include <iterator>
 
 namespace {
@@ -66,6 +70,16 @@ TEST_F(SheetReaderTest, ReadsCsvInUtf8WithAndWithoutBomGbkAndUtf16)
 QByteArray Encoded(const QString& text, const char* charset)
 {
     const QByteArray utf8 = text.toUtf8();
+#ifdef Q_OS_WIN
+    // No iconv on Windows: ICU's converter of the same name.
+    UErrorCode status = U_ZERO_ERROR;
+    QByteArray out(utf8.size() * 4 + 16, '\0');
+    const int32_t length = ucnv_convert(charset, "UTF-8", out.data(), int32_t(out.size()), utf8.constData(),
+                                        int32_t(utf8.size()), &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << charset << ' ' << u_errorName(status);
+    out.resize(U_SUCCESS(status) ? length : 0);
+    return out;
+#else
     iconv_t cd = iconv_open(charset, "UTF-8");
     EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << charset;
     QByteArray out(utf8.size() * 4 + 16, '\0');
@@ -77,6 +91,7 @@ QByteArray Encoded(const QString& text, const char* charset)
     iconv_close(cd);
     out.resize(out.size() - qsizetype(outLeft));
     return out;
+#endif
 }
 
 // Neither UTF-8 nor GBK: Big5 and UTF-16 without its mark are read right, what is none of the
