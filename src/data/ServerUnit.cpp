@@ -198,6 +198,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/21_company.sql");
     // Imports by every user: the record's keys, the undo's counts, merges marking imported rows.
     scripts << QStringLiteral(":/db/postgresql/22_import_guards.sql");
+    // The shared customer pool: its rules, record, policy and functions.
+    scripts << QStringLiteral(":/db/postgresql/25_pool.sql");
     return scripts;
 }
 

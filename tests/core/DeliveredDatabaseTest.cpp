@@ -187,6 +187,6 @@ TEST_F(DeliveredDatabaseTest, BuildNeverReplacesAnExistingFile)
     ASSERT_TRUE(build.waitForFinished(30000));
     EXPECT_EQ(build.exitCode(), 0) << build.readAllStandardError().toStdString();
     dm().SetDatabasePath(path);
-    EXPECT_EQ(GetSqlCount("select count(*) from hb_SysMenu"), 50);
+    EXPECT_EQ(GetSqlCount("select count(*) from hb_SysMenu"), 52);
     EXPECT_FALSE(QFile::exists(path + ".part"));
 }

@@ -101,14 +101,14 @@ TEST_F(MainWindowTest, MenuHasEveryItemInOrder)
     Open();
     const QList<QPair<QString, QStringList>> expected = {
         {"N3", {"DayMenu", "DayLMenu", "N6", "WeekMenu", "WeekLMenu", "N9", "MonthMenu", "MonthLMenu"}},
-        {"N1", {"CustomerMenu", "CustomerLMenu", "N37", "CusPersonMenu", "CusPersonLMenu", "N40", "VisitMenu", "VisitLMenu"}},
+        {"N1", {"CustomerMenu", "CustomerLMenu", "PoolMenu", "N37", "CusPersonMenu", "CusPersonLMenu", "N40", "VisitMenu", "VisitLMenu"}},
         {"N12", {"OrderMenu", "OrderLMenu", "N15", "DueMenu", "DueLMenu"}},
         {"N18", {"eMailMenu", "eMailLMenu", "N60", "eMailServerMenu"}},
         {"N21", {"CustomerRMenu", "CusPersonRMenu", "VisitRMenu", "N47", "OrderRMenu", "DueRMenu", "N48", "DayRMenu",
                  "WeekRMenu", "MonthRMenu"}},
         {"N52", {"CustomerTMenu", "VisitTMenu", "VisitFMenu", "N56", "CurReDueMenu", "CurSaleMenu", "CurSaleCountMenu"}},
         {"N22", {"N23", "UserMenu", "UserLMenu", "N26", "GoodsMenu", "RoleMenu", "DeptMenu", "N29", "DatumMenu",
-                 "AreaMenu", "NeglectSettingsMenu", "MoveWorkMenu", "CompanyMenu", "BackupMenu", "RestoreMenu", "N34", "N35"}},
+                 "AreaMenu", "NeglectSettingsMenu", "PoolSettingsMenu", "MoveWorkMenu", "CompanyMenu", "BackupMenu", "RestoreMenu", "N34", "N35"}},
     };
     const QList<QAction*> top = form->menuBar()->actions();
     ASSERT_EQ(top.size(), expected.size());
