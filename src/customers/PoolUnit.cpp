@@ -99,7 +99,7 @@ TPoolForm::TPoolForm(QWidget* parent)
     ui::SetupGrid(PoolLogGrid);
     PoolLogGrid->setModel(logQuery);
     PoolTabs->addTab(list, QStringLiteral("公海客户"));
-    PoolTabs->addTab(PoolLogGrid, QStringLiteral("领取记录"));
+    PoolTabs->addTab(PoolLogGrid, QStringLiteral("公海记录"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(PoolTabs);
