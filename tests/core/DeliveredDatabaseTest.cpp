@@ -147,7 +147,7 @@ TEST_F(DeliveredDatabaseTest, MenuCatalogueNamesEveryGrantableCommand)
         }
     }
     EXPECT_EQ(topLevel, 7);
-    EXPECT_EQ(commands.size(), 43);
+    EXPECT_EQ(commands.size(), 45);
     EXPECT_FALSE(commands.contains("N23"));
     EXPECT_FALSE(commands.contains("N35"));
     // backup and restore are the administrator's alone: no role can be granted them

@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, DeliveredSalespersonRoleSeesItsMenus)
     Open();
     EXPECT_EQ(VisibleTopMenus(), (QStringList{"N3", "N1", "N12", "N18", "N22"}));
     EXPECT_EQ(VisibleCommands("N22"), (QStringList{"N23", "CompanyMenu", "N35"}));
-    EXPECT_EQ(VisibleCommands("N1").size(), 6);
+    EXPECT_EQ(VisibleCommands("N1").size(), 7);
     EXPECT_FALSE(Shown("GoodsMenu"));
 }
 
