@@ -419,6 +419,8 @@ void NothingOnFile(QSqlDatabase&) {}
 void ScopeRulesOnServer(QSqlDatabase& db)
 {
     RunServerScript(db, server::ScopeRulesScript());
+}
+
 // --- Step 11: the shared customer pool --------------------------------------------------------------
 
 // 公海客户 under 客户管理 for every role with the customer list, 公海设置 under 系统管理 for the

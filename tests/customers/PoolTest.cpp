@@ -24,13 +24,14 @@ protected:
             .lastInsertId()
             .toInt();
     }
+    // The rules as 公海设置 stores them (a salesperson may not change them himself).
     void SetRules(int returnDays, int maxOwned, const QMap<QString, int>& typeDays = {})
     {
-        pool::TSettings s;
-        s.returnDays = returnDays;
-        s.maxOwned = maxOwned;
-        s.typeDays = typeDays;
-        pool::SaveSettings(s);
+        Sql("delete from hb_PoolSetting");
+        Sql("delete from hb_PoolRule");
+        Sql("insert into hb_PoolSetting(ID,ReturnDays,MaxOwned) values(1,?,?)", {returnDays, maxOwned});
+        for (auto it = typeDays.cbegin(); it != typeDays.cend(); ++it)
+            Sql("insert into hb_PoolRule(CusType,Days) values(?,?)", {it.key(), it.value()});
     }
     QVariant OwnerOf(int customer) { return Value("select UserID from hb_CustomerInfo where ID=?", {customer}); }
     QStringList LogOf(int customer)
