@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace pool {
 
 std::function<void()> InsideClaimForTests;
@@ -177,6 +179,12 @@ int ReturnDue(const TCurrentUser& user, const QDate& today, bool onceADay)
     }
     // The rules' row is written by the first save of the settings: without it nothing returns.
     dm().Run(QStringLiteral("update hb_PoolSetting set LastReturn=? where ID=1"), {day});
+    // No period set: nothing to look for among the customers.
+    const TSettings settings = LoadSettings();
+    if (settings.returnDays <= 0 && std::none_of(settings.typeDays.cbegin(), settings.typeDays.cend(), [](int days) { return days > 0; })) {
+        transaction.commit();
+        return 0;
+    }
     dm().Run(QStringLiteral("insert into hb_PoolLog (CusID,CusName,Action,UserID,UserName,OwnerID,OwnerName,LogTime,Reason) "
                             "select c.ID,c.Customer,?,?,?,c.UserID,c.UserName,?,"
                             "printf('超过 %d 天未拜访', coalesce(r.Days, s.ReturnDays)) ") +

@@ -5,6 +5,7 @@
 #include "customers/CustomerListUnit.h"
 #include "customers/PoolUnit.h"
 #include "data/CustomerPool.h"
+#include "data/Schema.h"
 #include "data/dmUnit.h"
 
 #include <QLabel>
@@ -265,5 +266,32 @@ TEST_F(PoolTest, PoolListIsReadByAnIndexInItsOrder)
     const TQueryPlan plan = TQueryPlan::Of(page.sql, page.params);
     EXPECT_FALSE(plan.ReadsAWholeTable()) << plan.text.toStdString();
     EXPECT_FALSE(plan.Sorts()) << plan.text.toStdString();
+}
+
+TEST_F(PoolTest, TheMenuRightsGoToEveryRoleWithTheCustomerListNewOrUpgraded)
+{
+    // The delivered database: the salespeople have the pool, not its rules.
+    EXPECT_EQ(Values("select t.MenuCode || '/' || m.MenuName from hb_SysMenu m, hb_SysMenu t where m.TopID=t.ID "
+                     "and m.MenuCode in ('PoolMenu','PoolSettingsMenu') order by m.MenuCode"),
+              (QStringList{"N1/公海客户", "N22/公海设置"}));
+    EXPECT_EQ(Values("select MenuName from hb_SysPower where RoleName='业务员' and MenuName like 'Pool%'"), QStringList{"PoolMenu"});
+
+    // The upgrade step on a database without them: every role with the customer list gets the
+    // pool, every role that hands over work its rules; run twice, nothing doubles.
+    Sql("delete from hb_SysPower where MenuName in ('PoolMenu','PoolSettingsMenu')");
+    Sql("delete from hb_SysMenu where MenuCode in ('PoolMenu','PoolSettingsMenu')");
+    Sql("insert into hb_SysPower(RoleName,MenuName) values('客服','CustomerLMenu'),('主管','MoveWorkMenu'),('出纳','DueLMenu')");
+    const Schema::TStep* step = nullptr;
+    for (const Schema::TStep& s : Schema::Steps())
+        if (s.what == "公海客户")
+            step = &s;
+    ASSERT_NE(step, nullptr);
+    QSqlDatabase db = Fixture();
+    for (int run = 0; run < 2; ++run)
+        (testdb::OnServer() ? step->onServer : step->onFile)(db);
+    EXPECT_EQ(Values("select RoleName || ':' || MenuName from hb_SysPower where MenuName like 'Pool%' order by RoleName, MenuName"),
+              (QStringList{"业务员:PoolMenu", "主管:PoolSettingsMenu", "客服:PoolMenu"}));
+    EXPECT_EQ(Values("select MenuCode from hb_SysMenu where MenuCode like 'Pool%' order by MenuCode"),
+              (QStringList{"PoolMenu", "PoolSettingsMenu"}));
 }
 }
