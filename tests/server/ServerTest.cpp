@@ -289,7 +289,10 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
             const QStringList columns = FieldNames(file.record(table));
             const QStringList fileRows = Rows(file, table, columns);
             EXPECT_EQ(Rows(server, table, columns), fileRows) << table.toStdString();
-            EXPECT_TRUE(fileRows.join('\n').contains("O'Brien 客户")) << table.toStdString();
+            // A table with a text column carries the quoted, Chinese text through (the pool's
+            // rules hold numbers and a date only).
+            if (!ColumnOf(file, QStringLiteral("select name from pragma_table_info('%1') where type='TEXT'").arg(table)).isEmpty())
+                EXPECT_TRUE(fileRows.join('\n').contains("O'Brien 客户")) << table.toStdString();
         }
         // Every copied customer waits for its keys.
         EXPECT_EQ(ColumnOf(server, "select count(*) from hb_CustomerKeyQueue"), ColumnOf(server, "select count(*) from hb_CustomerInfo"));
