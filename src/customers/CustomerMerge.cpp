@@ -63,6 +63,39 @@ bool sameRow(const QSqlRecord& a, const QSqlRecord& b)
 
 QString detailOf(qlonglong id) { return QStringLiteral("hb_CustomerInfo ID=%1").arg(id); }
 
+// A customer the user does not find that is still stored: on the server, one handed to someone
+// beyond his scope (the file's user sees every row).
+bool storedBeyondScope(qlonglong id)
+{
+    if (!SqlDialect::IsServer())
+        return false;
+    try {
+        return CountEveryRow(QStringLiteral("hb_CustomerInfo"), QStringLiteral("ID"), id) > 0;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+// The customer's row as it is now, or the reason it cannot be merged: deleted, or handed to
+// someone beyond the user's scope.
+QSqlRecord loadCustomer(qlonglong id, const QString& gone, const QString& handedOver)
+{
+    try {
+        return dm().LoadRow(QStringLiteral("hb_CustomerInfo"), id);
+    } catch (const DbError& e) {
+        if (e.kind() != DbError::Kind::Gone)
+            throw;
+        if (storedBeyondScope(id))
+            throw DbError(DbError::Kind::Changed, handedOver, detailOf(id));
+        throw DbError(DbError::Kind::Gone, gone, detailOf(id));
+    }
+}
+
+bool sameOwner(const QSqlRecord& a, const QSqlRecord& b)
+{
+    return ui::StoredText(a.value(QStringLiteral("UserID"))) == ui::StoredText(b.value(QStringLiteral("UserID")));
+}
+
 // How many queued customers' keys are made in one transaction (a cancelled catch-up keeps the
 // batches before).
 const int KeyBatch = 2000;
@@ -177,8 +210,16 @@ QString TCustomerMerge::Refusal()
 {
     if (keptId == duplicateId)
         return RefusalOf(kept, duplicate);
-    kept = dm().LoadRow(CustomerTable, keptId);
-    duplicate = dm().LoadRow(CustomerTable, duplicateId);
+    // On the server a customer beyond the user's scope is not read at all: it is refused as such.
+    for (auto [id, row, which] : {std::tuple{keptId, &kept, "当前客户"}, std::tuple{duplicateId, &duplicate, "所选客户"}}) {
+        try {
+            *row = dm().LoadRow(CustomerTable, id);
+        } catch (const DbError& e) {
+            if (e.kind() == DbError::Kind::Gone && storedBeyondScope(id))
+                return QStringLiteral("%1不在您的数据范围内，不能合并！").arg(QString::fromUtf8(which));
+            throw;
+        }
+    }
     return RefusalOf(kept, duplicate);
 }
 
@@ -190,17 +231,34 @@ TMergeCounts TCustomerMerge::Run()
     TTransaction transaction;
     // Both rows held against other users' edits and deletes until the commit, the lower key first
     // so that two merges of the same pair wait for each other instead of locking each other out.
+    // A customer the user no longer finds was deleted, or (on the server) handed to someone beyond
+    // his scope; one that changed owner within his scope was handed over as well.
     const QString keptGone = QStringLiteral("当前客户已被其他用户删除，无法合并！");
     const QString duplicateGone = QStringLiteral("所选客户已被其他用户删除，无法合并！");
+    const QString keptHandedOver = QStringLiteral("当前客户已移交给他人，无法合并！");
+    const QString duplicateHandedOver = QStringLiteral("所选客户已移交给他人，无法合并！");
+    const auto hold = [](qlonglong id, const QString& gone, const QString& handedOver) {
+        try {
+            dm().HoldRows(CustomerTable, QStringLiteral("ID"), id, gone, true);
+        } catch (const DbError& e) {
+            if (e.kind() == DbError::Kind::Gone && storedBeyondScope(id))
+                throw DbError(DbError::Kind::Changed, handedOver, detailOf(id));
+            throw;
+        }
+    };
     if (keptId < duplicateId) {
-        dm().HoldRows(CustomerTable, QStringLiteral("ID"), keptId, keptGone, true);
-        dm().HoldRows(CustomerTable, QStringLiteral("ID"), duplicateId, duplicateGone, true);
+        hold(keptId, keptGone, keptHandedOver);
+        hold(duplicateId, duplicateGone, duplicateHandedOver);
     } else {
-        dm().HoldRows(CustomerTable, QStringLiteral("ID"), duplicateId, duplicateGone, true);
-        dm().HoldRows(CustomerTable, QStringLiteral("ID"), keptId, keptGone, true);
+        hold(duplicateId, duplicateGone, duplicateHandedOver);
+        hold(keptId, keptGone, keptHandedOver);
     }
-    const QSqlRecord keptNow = dm().LoadRow(CustomerTable, keptId);
-    const QSqlRecord duplicateNow = dm().LoadRow(CustomerTable, duplicateId);
+    const QSqlRecord keptNow = loadCustomer(keptId, keptGone, keptHandedOver);
+    const QSqlRecord duplicateNow = loadCustomer(duplicateId, duplicateGone, duplicateHandedOver);
+    if (!kept.isEmpty() && !sameOwner(kept, keptNow))
+        throw DbError(DbError::Kind::Changed, keptHandedOver, detailOf(keptId));
+    if (!duplicate.isEmpty() && !sameOwner(duplicate, duplicateNow))
+        throw DbError(DbError::Kind::Changed, duplicateHandedOver, detailOf(duplicateId));
     if (!kept.isEmpty() && !sameRow(kept, keptNow))
         throw DbError(DbError::Kind::Changed, QStringLiteral("当前客户已被其他用户修改，请重新合并！"), detailOf(keptId));
     if (!duplicate.isEmpty() && !sameRow(duplicate, duplicateNow))

@@ -274,6 +274,7 @@ bool TDueForm::StoreHeldPayment(const QVariantList& stored, const QString& order
                        QStringLiteral("hb_OrderInfo OrderID=%1").arg(orderId));
     };
     const QString customerGone = QStringLiteral("此客户已被其他用户删除，回款没有保存！");
+    bool confirmed = false;   // the user said yes to paying more than the order's open amount
     TTransaction transaction;
     // A number any user's payment bears already (a reversal row shares its payment's number).
     if (GetSqlCount(QStringLiteral("select count(1) from %1 where DueNum=?").arg(SqlDialect::Everyone(QStringLiteral("hb_Due"))),
@@ -285,12 +286,16 @@ bool TDueForm::StoreHeldPayment(const QVariantList& stored, const QString& order
         if (!order)
             throw orderGone();
         const qint64 open = money::Fen(order->total) - money::Fen(order->paid);
-        if (money::Fen(amount) > open && overpaid && !overpaid(amount, money::Yuan(open)))
-            return false;
+        if (money::Fen(amount) > open) {
+            if (overpaid && !overpaid(amount, money::Yuan(open)))
+                return false;
+            confirmed = true;
+        }
     }
     if (const QString onServer = SqlDialect::AddPayment(); !onServer.isEmpty()) {
-        // The order and customer may be another user's, beyond what the user's own statements reach.
-        QSqlQuery result = dm().Run(onServer, stored);
+        // The server stores the payment with the order's raise and checks the amount again, the
+        // order held, against the user's answer.
+        QSqlQuery result = dm().Run(onServer, stored + QVariantList{confirmed});
         const int outcome = result.next() ? result.value(0).toInt() : 1;
         if (outcome == 1)
             throw orderGone();

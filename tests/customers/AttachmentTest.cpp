@@ -627,12 +627,20 @@ TEST_F(AttachmentTest, OnTheServerDocumentsFollowTheirCustomersScope)
             return names;
         };
         EXPECT_EQ(files(), QStringList{"他客户的.pdf"});
-        // His own document on an order of a customer he does not see: stored, and his to see.
-        QSqlQuery add(db);
-        ASSERT_TRUE(add.prepare("insert into hb_Attachment(CusID,OrderKey,FileName,FileSize,UserID,DeptID,Data) values(?,?,?,1,?,2,?)"));
-        for (const QVariant& v : QVariantList{customer, order, "他的订单附件.pdf", li, QByteArray("3")})
-            add.addBindValue(v);
-        EXPECT_TRUE(add.exec()) << add.lastError().text().toStdString();
+        // A document of his own on another's order of a customer he does not see: refused. On his
+        // own order of that customer: stored, and his to see.
+        const auto add = [&db, li](int cusId, int orderKey, const QString& name) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.prepare("insert into hb_Attachment(CusID,OrderKey,FileName,FileSize,UserID,DeptID,Data) values(?,?,?,1,?,2,?)"));
+            for (const QVariant& v : QVariantList{cusId, orderKey, name, li, QByteArray("3")})
+                q.addBindValue(v);
+            return q.exec() ? QString() : q.lastError().nativeErrorCode();
+        };
+        EXPECT_EQ(add(customer, order, "别人订单的.pdf"), "42501");
+        const int hisOrder = Sql("insert into hb_OrderInfo(OrderID,CusId,CusName,UserID,DeptID) values('D-8',?,'合同客户',?,2)", {customer, li})
+                                 .lastInsertId()
+                                 .toInt();
+        EXPECT_EQ(add(customer, hisOrder, "他的订单附件.pdf"), "");
         EXPECT_EQ(files(), (QStringList{"他客户的.pdf", "他的订单附件.pdf"}));
         // Another user's name on it is refused.
         QSqlQuery forged(db);

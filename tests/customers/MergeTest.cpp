@@ -354,8 +354,9 @@ TEST_F(MergeTest, OnlyCustomersWithinTheDataScopeAreOfferedAndMerged)
     }
 }
 
-// Another user deletes, changes or transfers one of the two customers while the question is shown:
-// the merge says so and changes nothing.
+// Another user deletes, changes or hands over one of the two customers while the question is shown:
+// the merge says which and changes nothing (a customer handed over is still stored, also where it
+// left the user's scope and he no longer sees it).
 TEST_F(MergeTest, ACustomerDeletedOrChangedWhileAskedIsAConflict)
 {
     struct Case {
@@ -371,8 +372,10 @@ TEST_F(MergeTest, ACustomerDeletedOrChangedWhileAskedIsAConflict)
          "当前客户已被其他用户修改，请重新合并！"},
         {"duplicate changed", "update hb_CustomerInfo set CusMail='new@dup.cn' where ID=?", false,
          "所选客户已被其他用户修改，请重新合并！"},
-        {"duplicate transferred", "update hb_CustomerInfo set UserID=999, UserName='别人' where ID=?", false,
-         "所选客户已被其他用户修改，请重新合并！"},
+        {"duplicate handed over", "update hb_CustomerInfo set UserID=999, UserName='别人' where ID=?", false,
+         "所选客户已移交给他人，无法合并！"},
+        {"kept handed over", "update hb_CustomerInfo set UserID=999, UserName='别人' where ID=?", true,
+         "当前客户已移交给他人，无法合并！"},
     };
     Show();
     for (const Case& c : cases) {
@@ -399,6 +402,31 @@ TEST_F(MergeTest, ACustomerDeletedOrChangedWhileAskedIsAConflict)
             EXPECT_TRUE(Value("select CusFax from hb_CustomerInfo where ID=?", {kept}).toString().isEmpty())
                 << "nothing filled";
         }
+    }
+}
+
+// A salesperson who sees only his own customers: one of the pair handed to another salesperson
+// while he is asked leaves his sight on the server, and is named as handed over, not as deleted.
+TEST_F(MergeTest, ACustomerHandedOverBeyondTheScopeWhileAskedIsNamedAsSuch)
+{
+    const int user = UserWithScope("2", 1);
+    const int other = AddUser("other2", "别人", "1", 1, 1);
+    LoginAs(user);
+    for (const bool onKept : {false, true}) {
+        SCOPED_TRACE(onKept ? "kept" : "duplicate");
+        Sql("delete from hb_CustomerInfo");
+        const int kept = Customer("K1", "保留", user, 1);
+        const int dup = Customer("K2", "重复", user, 1);
+        Show();
+        Select("保留");
+        PickDuplicate("重复");
+        AnswerYesAfter([&] { OtherRun("update hb_CustomerInfo set UserID=?, UserName='别人' where ID=?", {other, onKept ? kept : dup}); });
+        messages.clear();
+        ClickMerge();
+        EXPECT_EQ(messages, QStringList{onKept ? "当前客户已移交给他人，无法合并！" : "所选客户已移交给他人，无法合并！"});
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        EXPECT_EQ(Count("select count(*) from hb_CustomerInfo where ID in (?,?)", {kept, dup}), 2);
+        list.reset();
     }
 }
 

@@ -464,6 +464,41 @@ TEST_F(ConcurrencyTest, TwoPaymentsAtTheSameMomentBothRaiseTheOrder)
     EXPECT_EQ(Value("select count(*) from hb_Due").toInt(), Rounds * 2);
 }
 
+// Two users pay the whole open amount of one order at the same moment, each declining to pay more
+// than is open: one payment is stored, the other user is asked with nothing left open.
+TEST_F(ConcurrencyTest, TwoUsersPayingTheWholeOpenAmountAtOnceStoreItOnce)
+{
+    REQUIRE_SERVER();
+    LoginAsAdmin();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const QString order = QStringLiteral("W%1").arg(round);
+        dm().InsertRow("hb_OrderInfo", {"OrderID", "htMoney", "yfMoney"}, {order, 18800, 300});
+        std::atomic<int> stored{0}, asked{0}, failed{0};
+        std::atomic<bool> askedWithSomethingOpen{false};
+        auto pay = [&](const QString& who) {
+            try {
+                if (TDueForm::StorePayment({who + order, order, QVariant(), "", "现金", 18500, who, "", "2026-12-12"}, order, 18500,
+                                           [&](double, double open) {
+                                               ++asked;
+                                               askedWithSomethingOpen = askedWithSomethingOpen || open != 0;
+                                               return false;
+                                           }))
+                    ++stored;
+            } catch (const DbError&) {
+                ++failed;
+            }
+        };
+        AtOnce([&] { pay("B"); }, [&] { pay("A"); });
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(stored, 1);
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(askedWithSomethingOpen) << "the second user is asked with the first one's payment counted";
+        EXPECT_EQ(Value("select yfMoney from hb_OrderInfo where OrderID=?", {order}).toDouble(), 18800.0);
+        EXPECT_EQ(Value("select count(*) from hb_Due where OrderID=?", {order}).toInt(), 1);
+    }
+}
+
 TEST_F(ConcurrencyTest, TheSameCustomerCodeOrOrderNumberSavedTwiceAtOnceIsStoredOnce)
 {
     REQUIRE_SERVER();
