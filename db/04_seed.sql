@@ -244,3 +244,14 @@ INSERT INTO hb_SysMenu (ID, MenuCode, MenuName, TopID)
     SELECT max(ID) + 1, 'NeglectSettingsMenu', '久未跟进设置', (SELECT ID FROM hb_SysMenu WHERE MenuCode = 'N22') FROM hb_SysMenu;
 INSERT INTO hb_SysPower (RoleName, MenuName)
     SELECT DISTINCT RoleName, 'NeglectSettingsMenu' FROM hb_SysPower WHERE MenuName = 'DatumMenu';
+
+-- The shared customer pool: its screen under 客户管理, granted to every role with the customer list;
+-- its rules under 系统管理, granted to the roles that hand over work.
+INSERT INTO hb_SysMenu (ID, MenuCode, MenuName, TopID)
+    SELECT max(ID) + 1, 'PoolMenu', '公海客户', (SELECT ID FROM hb_SysMenu WHERE MenuCode = 'N1') FROM hb_SysMenu;
+INSERT INTO hb_SysPower (RoleName, MenuName)
+    SELECT DISTINCT RoleName, 'PoolMenu' FROM hb_SysPower WHERE MenuName = 'CustomerLMenu';
+INSERT INTO hb_SysMenu (ID, MenuCode, MenuName, TopID)
+    SELECT max(ID) + 1, 'PoolSettingsMenu', '公海设置', (SELECT ID FROM hb_SysMenu WHERE MenuCode = 'N22') FROM hb_SysMenu;
+INSERT INTO hb_SysPower (RoleName, MenuName)
+    SELECT DISTINCT RoleName, 'PoolSettingsMenu' FROM hb_SysPower WHERE MenuName = 'MoveWorkMenu';

@@ -4,6 +4,7 @@
 #include "admin/ChangPwdUnit.h"
 #include "admin/ChangeWorkUnit.h"
 #include "admin/NeglectSettingsUnit.h"
+#include "admin/PoolSettingsUnit.h"
 #include "admin/CompanyUnit.h"
 #include "admin/ProductUnit.h"
 #include "admin/SysAreaUnit.h"
@@ -27,4 +28,5 @@ void RegisterAdminScreens(TScreenCatalog& catalog)
     catalog.AddHosted(QStringLiteral("TChangeWorkForm"), [](QWidget* p) { return new TChangeWorkForm(p); });
     catalog.AddEditor(QStringLiteral("TNeglectSettingsForm"), [](QWidget* p) { return new TNeglectSettingsForm(p); });
     catalog.AddEditor(QStringLiteral("TCompanyForm"), [](QWidget* p) { return new TCompanyForm(p); });
+    catalog.AddEditor(QStringLiteral("TPoolSettingsForm"), [](QWidget* p) { return new TPoolSettingsForm(p); });
 }

@@ -2,6 +2,7 @@
 
 #include "admin/EditorKeys.h"
 #include "data/CurrentUser.h"
+#include "data/CustomerPool.h"
 #include "data/DbError.h"
 #include "data/SunUnit.h"
 #include "data/dmUnit.h"
@@ -21,6 +22,17 @@
 
 namespace {
 const int NameRole = Qt::UserRole + 1;   // the user's own name, beside the key in Qt::UserRole
+// The receivers' last item: the shared customer pool, whose key no user has.
+const qlonglong PoolKey = -1;
+const QString PoolItem = QStringLiteral("公海");
+
+void AddPoolItem(QComboBox* box)
+{
+    box->addItem(PoolItem, PoolKey);
+    box->setItemData(box->count() - 1, PoolItem, NameRole);
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+}
 
 // Fills box with the users that cond admits, an empty item first and nothing chosen. Each item
 // carries the user's key; a name that several users of the list share shows the login name, and
@@ -115,6 +127,8 @@ void TChangeWorkForm::FormShow()
     FillUsers(OldPerson, own, false);
     FillUsers(NewPerson, dept, true);
     FillUsers(NewPerson1, dept, true);
+    AddPoolItem(NewPerson);
+    AddPoolItem(NewPerson1);
 }
 
 void TChangeWorkForm::LoadCustomers()
@@ -159,6 +173,17 @@ bool TChangeWorkForm::HandOver(const User& to, const QString& customerWhere, con
                                const QVariant& key, bool customerMustExist)
 {
     try {
+        if (to.id == PoolKey) {
+            // To the pool: the customers lose their owner; their contacts stay as they are.
+            TTransaction transaction;
+            const bool all = customerWhere == QLatin1String("UserID=?");
+            const QString reason = all ? QStringLiteral("移交工作：%1的全部客户").arg(OldPerson->currentText().trimmed())
+                                       : QStringLiteral("移交工作");
+            const int moved = pool::HandToPool(CurrentUser, all ? key.toLongLong() : 0, all ? 0 : key.toLongLong(), reason);
+            if (customerMustExist && moved < 1)
+                throw DbError(DbError::Kind::Gone, QStringLiteral("customer"));
+            return transaction.commit();
+        }
         TTransaction transaction;
         // The records go to the receiver's department with him: department-scoped lists find
         // them there. His department as stored now, read where the transaction holds it.

@@ -45,7 +45,8 @@ const CommandGroup Groups[] = {
       {"MonthMenu", "新增月计划"}, {"MonthLMenu", "月计划管理"}}},
     {"bsSkinCheckGroup2", "客户管理",
      {{"CustomerMenu", "新增客户"}, {"CustomerLMenu", "客户管理"}, {"CusPersonMenu", "新增联系人"},
-      {"CusPersonLMenu", "联系人管理"}, {"VisitMenu", "新增拜访记录"}, {"VisitLMenu", "拜访记录管理"}}},
+      {"CusPersonLMenu", "联系人管理"}, {"VisitMenu", "新增拜访记录"}, {"VisitLMenu", "拜访记录管理"},
+      {"PoolMenu", "公海客户"}}},
     {"bsSkinCheckGroup3", "销售管理",
      {{"OrderMenu", "新增订单"}, {"OrderLMenu", "订单管理"}, {"DueMenu", "新增回款"}, {"DueLMenu", "回款管理"}}},
     {"bsSkinCheckGroup4", "列表明细",
@@ -61,7 +62,8 @@ const CommandGroup Groups[] = {
     {"bsSkinCheckGroup7", "系统管理",
      {{"UserMenu", "新增用户"}, {"UserLMenu", "用户管理"}, {"GoodsMenu", "产品管理"}, {"RoleMenu", "权限管理"},
       {"DeptMenu", "部门管理"}, {"DatumMenu", "数据字典"}, {"AreaMenu", "地区管理"},
-      {"NeglectSettingsMenu", "久未跟进设置"}, {"MoveWorkMenu", "移交工作"}, {"CompanyMenu", "公司信息"}}},
+      {"NeglectSettingsMenu", "久未跟进设置"}, {"MoveWorkMenu", "移交工作"}, {"CompanyMenu", "公司信息"},
+      {"PoolSettingsMenu", "公海设置"}}},
 };
 }
 

@@ -180,7 +180,8 @@ QStringList ColumnsOf(TSqlite& conn, const QString& table, const QString& schema
 }
 
 // The tables first; views and indexes once the rows are in.
-const QStringList TableScripts = {QStringLiteral("01_schema.sql"), QStringLiteral("07_reminders.sql"), QStringLiteral("07_company.sql")};
+const QStringList TableScripts = {QStringLiteral("01_schema.sql"), QStringLiteral("07_reminders.sql"), QStringLiteral("07_company.sql"),
+                                  QStringLiteral("07_pool.sql")};
 // The import record (05) starts empty in a restored database: what it would take back refers to the
 // state before the restore.
 const QStringList LaterScripts = {QStringLiteral("02_views.sql"), QStringLiteral("03_indexes.sql"),

@@ -1,3 +1,4 @@
+#include "app/PoolReturn.h"
 #include "app/MainUnit.h"
 
 #include "app/BackupUnit.h"
@@ -62,6 +63,7 @@ const MenuItem Menu[] = {
     {"N1", "客户管理", Kind::Submenu},
     {"CustomerMenu", "新增客户", Kind::Modal, "TCustomerInfoForm", "EditMode", "add"},
     {"CustomerLMenu", "客户管理", Kind::Hosted, "TCustomerListForm", "", "", TITLE("客户管理")},
+    {"PoolMenu", "公海客户", Kind::Hosted, "TPoolForm", "", "", TITLE("公海客户")},
     {"N37", "-", Kind::Separator},
     {"CusPersonMenu", "新增联系人", Kind::Modal, "TCusPersonForm", "EditMode", "add"},
     {"CusPersonLMenu", "联系人管理", Kind::Hosted, "TCusPersonListForm", "", "", TITLE("联系人管理")},
@@ -112,6 +114,7 @@ const MenuItem Menu[] = {
     {"DatumMenu", "数据字典", Kind::Hosted, "TSysDatumForm", "EditMode", "add"},
     {"AreaMenu", "地区管理", Kind::Hosted, "TSysAreaForm", "EditMode", "add"},
     {"NeglectSettingsMenu", "久未跟进设置", Kind::Modal, "TNeglectSettingsForm"},
+    {"PoolSettingsMenu", "公海设置", Kind::Modal, "TPoolSettingsForm"},
     {"MoveWorkMenu", "移交工作", Kind::Hosted, "TChangeWorkForm", "", "", TITLE("工作移交")},
     {"CompanyMenu", "公司信息", Kind::Modal, "TCompanyForm"},
     {"BackupMenu", "备份数据库", Kind::Command, "", "", "", "", &BackupMenuClick},
@@ -378,6 +381,8 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
+    // Customers past their return period are in the pool before any screen lists them.
+    StartPoolReturn(this);
     if (ScreenCatalog().Has(QStringLiteral("TWarnForm"))) {
         THostedScreen* desk = ScreenCatalog().CreateHosted(QStringLiteral("TWarnForm"), panel);
         panel->layout()->addWidget(desk);

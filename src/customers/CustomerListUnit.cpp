@@ -1,6 +1,7 @@
 #include "customers/CustomerListUnit.h"
 
 #include "data/CurrentUser.h"
+#include "data/CustomerPool.h"
 #include "data/CustomerFields.h"
 #include "data/SqlDialect.h"
 #include "data/SunUnit.h"
@@ -37,10 +38,32 @@ TListConfig CustomerListConfig()
 }
 }
 
+SqlDialect::Condition CustomerSearch(const QString& type, const QString& text)
+{
+    QString column;
+    if (type == QStringLiteral("客户名称"))
+        column = "Customer";
+    else if (type == QStringLiteral("客户简称"))
+        column = "CusName";
+    else if (type == QStringLiteral("客户编号"))
+        column = "CusCode";
+    else if (type == QStringLiteral("电话"))
+        column = "CusPhone";
+    else if (type == QStringLiteral("邮箱"))
+        column = "CusMail";
+    if (column.isEmpty())
+        return {};
+    // A telephone is either number, found by its last digits however it was stored.
+    const QStringList columns = column == QLatin1String("CusPhone") ? QStringList{"CusPhone", "CusMovePhone"} : QStringList{column};
+    return SqlDialect::Contains("hb_CustomerInfo", columns, text);
+}
+
+const QStringList CustomerSearchTypes{"客户名称", "客户简称", "客户编号", "电话", "邮箱"};
+
 TCustomerListForm::TCustomerListForm(QWidget* parent) : TListScreen(CustomerListConfig(), parent)
 {
     setObjectName("CustomerListForm");
-    QWidget* searchPanel = ui::SearchPanel(this, {"客户名称", "客户简称", "客户编号", "电话", "邮箱"}, &TypeName, &TypeText);
+    QWidget* searchPanel = ui::SearchPanel(this, CustomerSearchTypes, &TypeName, &TypeText);
     SetSidePanel(searchPanel);
     DuplicateCheck = new QCheckBox(QStringLiteral("可能重复"), searchPanel);
     DuplicateCheck->setObjectName("DuplicateCheck");
@@ -55,6 +78,7 @@ TCustomerListForm::TCustomerListForm(QWidget* parent) : TListScreen(CustomerList
     auto* import = ui::AddToolButton(bar, "ImportButton", "导入", QStyle::SP_DialogOpenButton);
     auto* merge = ui::AddToolButton(bar, "MergeButton", "合并", QStyle::SP_FileDialogToParent);
     auto* undoImport = ui::AddToolButton(bar, "UndoImportButton", "撤销导入", QStyle::SP_ArrowBack);
+    auto* release = ui::AddToolButton(bar, "ReleaseButton", "放回公海", QStyle::SP_ArrowUp);
     auto* del = ui::AddToolButton(bar, "bsSkinSpeedButton4", "删除", QStyle::SP_TrashIcon);
     auto* close = ui::AddToolButton(bar, "bsSkinSpeedButton5", "关闭", QStyle::SP_DialogCloseButton);
     ui::EndToolBar(bar);
@@ -66,6 +90,7 @@ TCustomerListForm::TCustomerListForm(QWidget* parent) : TListScreen(CustomerList
     connect(merge, &QToolButton::clicked, this, ui::guarded([this] { MergeButtonClick(); }));
     connect(DuplicateCheck, &QCheckBox::clicked, this, ui::guarded([this] { DuplicateCheckClick(); }));
     connect(undoImport, &QToolButton::clicked, this, ui::guarded([this] { if (UndoImport(TImportTarget::Customers)) RefreshList(); }));
+    connect(release, &QToolButton::clicked, this, ui::guarded([this] { ReleaseCustomer(); }));
     connect(del, &QToolButton::clicked, this, ui::guarded([this] { DeleteCustomer(); }));
     connect(close, &QToolButton::clicked, this, [this] { CloseList(); });
     connect(TypeText, &QLineEdit::returnPressed, this, ui::guarded([this] { FindCustomers(); }));
@@ -100,22 +125,8 @@ void TCustomerListForm::EditCustomer()
 void TCustomerListForm::FindCustomers()
 {
     SetOwnRowsFilter();
-    const QString type = TypeName->currentText();
-    QString column;
-    if (type == QStringLiteral("客户名称"))
-        column = "Customer";
-    else if (type == QStringLiteral("客户简称"))
-        column = "CusName";
-    else if (type == QStringLiteral("客户编号"))
-        column = "CusCode";
-    else if (type == QStringLiteral("电话"))
-        column = "CusPhone";
-    else if (type == QStringLiteral("邮箱"))
-        column = "CusMail";
-    if (!column.isEmpty()) {
-        // A telephone is either number, found by its last digits however it was stored.
-        const QStringList columns = column == QLatin1String("CusPhone") ? QStringList{"CusPhone", "CusMovePhone"} : QStringList{column};
-        const SqlDialect::Condition search = SqlDialect::Contains("hb_CustomerInfo", columns, TypeText->text());
+    const SqlDialect::Condition search = CustomerSearch(TypeName->currentText(), TypeText->text());
+    if (!search.sql.isEmpty()) {
         FilterText += " and " + search.sql;
         FilterParams << search.params;
     }
@@ -247,4 +258,20 @@ void TCustomerListForm::MergeButtonClick()
         FindCustomers();
     else
         RefreshList();
+}
+
+void TCustomerListForm::ReleaseCustomer()
+{
+    if (RowCount() == 0)
+        return;
+    const int id = SelectedID();
+    if (!ui::AskQuestion(QStringLiteral("是否将此客户放回公海？放回后所有人都可以领取。"), QStringLiteral("提示")))
+        return;
+    bool released = false;
+    ui::RunGuarded([&] { released = pool::Release(CurrentUser, id, QStringLiteral("放回公海")); });
+    if (released)
+        ui::ShowMessage(QStringLiteral("已放回公海！"));
+    else
+        ui::ShowMessage(QStringLiteral("此客户已不属于您，不能放回公海！"));
+    RefreshList();
 }

@@ -1,9 +1,15 @@
 #pragma once
+#include "data/SqlDialect.h"
 #include "ui/ListScreen.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+
+// The customer search of the side panels (customer list, pool): the condition for a search type
+// (客户名称, 客户简称, 客户编号, 电话, 邮箱) and the typed text; empty for an unknown type.
+SqlDialect::Condition CustomerSearch(const QString& type, const QString& text);
+extern const QStringList CustomerSearchTypes;
 
 // The user's own customers, oldest first: search, add, change, delete and the overview.
 class TCustomerListForm : public TListScreen {
@@ -15,6 +21,7 @@ public:
     void EditCustomer();     // 修改: the editor on the selected customer
     void FindCustomers();    // 查找: the search of the side panel (and 可能重复)
     void DeleteCustomer();   // 删除: the selected customer, unless it has contacts
+    void ReleaseCustomer();  // 放回公海: the selected customer goes to the pool, after a question
     void CloseList();        // 关闭
     // A double-click or Enter on a row: the overview of its customer.
     void ShowCustomer();

@@ -5,6 +5,7 @@
 #include "customers/CustomerInfoUnit.h"
 #include "customers/CustomerListUnit.h"
 #include "customers/GlobalSearchUnit.h"
+#include "customers/PoolUnit.h"
 #include "customers/VisitInfoUnit.h"
 #include "customers/VisitListUnit.h"
 
@@ -18,4 +19,5 @@ void RegisterCustomerScreens(TScreenCatalog& catalog)
     catalog.AddHosted("TVisitListForm", [](QWidget* p) { return new TVisitListForm(p); });
     catalog.AddEditor("TVisitInfoForm", [](QWidget* p) { return new TVisitInfoForm(p); });
     catalog.AddHosted("TGlobalSearchForm", [](QWidget* p) { return new TGlobalSearchForm(p); });
+    catalog.AddHosted("TPoolForm", [](QWidget* p) { return new TPoolForm(p); });
 }

@@ -421,6 +421,42 @@ void ScopeRulesOnServer(QSqlDatabase& db)
     RunServerScript(db, server::ScopeRulesScript());
 }
 
+// --- Step 11: the shared customer pool --------------------------------------------------------------
+
+// 公海客户 under 客户管理 for every role with the customer list, 公海设置 under 系统管理 for the
+// roles that hand over work; nothing that is there already.
+void PoolMenuRights(QSqlDatabase& db)
+{
+    Exec(db, QStringLiteral("insert into hb_SysMenu (ID, MenuCode, MenuName, TopID) "
+                            "select (select coalesce(max(ID), 0) + 1 from hb_SysMenu), 'PoolMenu', ?, "
+                            "coalesce((select min(ID) from hb_SysMenu where MenuCode='N1'), 0) "
+                            "where not exists (select 1 from hb_SysMenu where MenuCode='PoolMenu')"),
+         {QStringLiteral("公海客户")});
+    Exec(db, QStringLiteral("insert into hb_SysPower (RoleName, MenuName) select distinct p.RoleName, 'PoolMenu' "
+                            "from hb_SysPower p where p.MenuName='CustomerLMenu' and not exists (select 1 from hb_SysPower q "
+                            "where q.RoleName=p.RoleName and q.MenuName='PoolMenu')"));
+    Exec(db, QStringLiteral("insert into hb_SysMenu (ID, MenuCode, MenuName, TopID) "
+                            "select (select coalesce(max(ID), 0) + 1 from hb_SysMenu), 'PoolSettingsMenu', ?, "
+                            "coalesce((select min(ID) from hb_SysMenu where MenuCode='N22'), 0) "
+                            "where not exists (select 1 from hb_SysMenu where MenuCode='PoolSettingsMenu')"),
+         {QStringLiteral("公海设置")});
+    Exec(db, QStringLiteral("insert into hb_SysPower (RoleName, MenuName) select distinct p.RoleName, 'PoolSettingsMenu' "
+                            "from hb_SysPower p where p.MenuName='MoveWorkMenu' and not exists (select 1 from hb_SysPower q "
+                            "where q.RoleName=p.RoleName and q.MenuName='PoolSettingsMenu')"));
+}
+
+void PoolOnFile(QSqlDatabase& db)
+{
+    RunFileScript(db, QStringLiteral(":/db/07_pool.sql"));
+    PoolMenuRights(db);
+}
+
+void PoolOnServer(QSqlDatabase& db)
+{
+    RunServerScript(db, QStringLiteral(":/db/postgresql/25_pool.sql"));
+    PoolMenuRights(db);
+}
+
 // --- Step 12: stored orders are changed; the server holds paid amounts and paid orders' lines ------
 
 // The file's rules are the program's own (one writer, no logins): nothing changes there.
@@ -486,6 +522,7 @@ const QList<TStep>& Steps()
         {7, QStringLiteral("客户、订单和拜访的附件"), AttachmentsOnFile, AttachmentsOnServer},
         {8, QStringLiteral("公司信息"), CompanyOnFile, CompanyOnServer},
         {9, QStringLiteral("服务器按数据范围检查每次写入，限制每个登录的连接和等待"), NothingOnFile, ScopeRulesOnServer},
+        {11, QStringLiteral("公海客户"), PoolOnFile, PoolOnServer},
         {12, QStringLiteral("订单保存后可修改状态和明细，服务器保护已回款订单的明细和已付金额"), NothingOnFile, OrderChangesOnServer},
     };
     return steps;

@@ -200,6 +200,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/22_import_guards.sql");
     // The scopes' rules for every writer and the limits of each login (also an upgrade step).
     scripts << ScopeRulesScript();
+    // The shared customer pool: its rules, record, policy and functions.
+    scripts << QStringLiteral(":/db/postgresql/25_pool.sql");
     // Stored orders changed: paid amounts, and the lines and totals of paid orders (also an upgrade step).
     scripts << OrderChangesScript();
     return scripts;

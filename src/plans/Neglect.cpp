@@ -59,7 +59,9 @@ TNeglectStatement NeglectStatement(const TCurrentUser& user, const QDate& today,
     }
 
     const TSqlCondition scope = DataScopeAnd(user, QStringLiteral("c."));
-    const QString where = QStringLiteral(" from hb_CustomerInfo c where (%1)%2").arg(branches.join(QStringLiteral(" or ")), scope.sql);
+    // A customer of the pool (no owner) is nobody's to follow up.
+    const QString where =
+        QStringLiteral(" from hb_CustomerInfo c where (%1) and c.UserID is not null%2").arg(branches.join(QStringLiteral(" or ")), scope.sql);
     TNeglectStatement s;
     s.sql = QStringLiteral("select c.Customer,c.CusType,c.Date1,(select max(v.VisDate) from hb_VisitInfo v where v.CusID=c.ID) as LastVisit,c.ID") +
             where + QStringLiteral(" order by c.Date1,c.ID");

@@ -91,14 +91,16 @@ void TRVisitForm::LoadAnalysis()
 {
     // The counts and the sum are those of the views ViewVisitInfo and ViewOrderInfo (no row there,
     // no value here: a customer without visits or orders gets empty cells, not 0), computed per
-    // listed customer on the indexed customer keys, so the first rows come at once.
+    // listed customer on the indexed customer keys, so the first rows come at once. A customer
+    // without an owner is the pool's (公海).
     QString sql = QStringLiteral(
         "select a.Customer,"
         "(select nullif(count(*),0) from hb_VisitInfo v where v.CusID=a.ID) as VisCount,"
         "(select nullif(count(*),0) from hb_OrderInfo o where o.CusId=a.ID) as OrderCount,"
         "(select case when count(*)>0 then coalesce(sum(o.htMoney),0.0) end from hb_OrderInfo o where o.CusId=a.ID) "
         "as OrderSumMoney,"
-        "a.LastVisDate,a.UserName,a.VisState,a.ID from hb_CustomerInfo a where ");
+        "a.LastVisDate,case when a.UserID is null then '公海' else a.UserName end as UserName,a.VisState,a.ID "
+        "from hb_CustomerInfo a where ");
     const TSqlCondition scope = DataScopeCondition(CurrentUser, QStringLiteral("a."));
     QVariantList params;
     if (!scope.isEmpty()) {

@@ -101,7 +101,7 @@ TEST_F(ChangeWorkTest, BoxesHoldTheUsersOfTheScope)
     Open();
     // Anyone can hand over, also who has left; only serving users receive.
     EXPECT_EQ(Items(form.get(), "OldPerson"), (QStringList{"", "系统管理员", "张三", "李四", "王五", "赵六（离职）"}));
-    EXPECT_EQ(Items(form.get(), "NewPerson"), (QStringList{"", "系统管理员", "张三", "李四", "王五"}));
+    EXPECT_EQ(Items(form.get(), "NewPerson"), (QStringList{"", "系统管理员", "张三", "李四", "王五", "公海"}));
     EXPECT_EQ(Items(form.get(), "NewPerson1"), Items(form.get(), "NewPerson"));
     EXPECT_EQ(TextOf(form.get(), "OldPerson"), "");
     Query();
@@ -113,7 +113,7 @@ TEST_F(ChangeWorkTest, BoxesHoldTheUsersOfTheScope)
     LoginAs(AddUser("boss", "经理", "1", 20, 1));
     Open();
     EXPECT_EQ(Items(form.get(), "OldPerson"), (QStringList{"", "张三", "李四", "赵六（离职）", "经理"}));
-    EXPECT_EQ(Items(form.get(), "NewPerson"), (QStringList{"", "张三", "李四", "经理"}));
+    EXPECT_EQ(Items(form.get(), "NewPerson"), (QStringList{"", "张三", "李四", "经理", "公海"}));
     Query();
     EXPECT_EQ(Column(grid, "Customer"), (QStringList{"甲公司", "乙公司", "丙公司"}));
 

@@ -101,14 +101,14 @@ TEST_F(MainWindowTest, MenuHasEveryItemInOrder)
     Open();
     const QList<QPair<QString, QStringList>> expected = {
         {"N3", {"DayMenu", "DayLMenu", "N6", "WeekMenu", "WeekLMenu", "N9", "MonthMenu", "MonthLMenu"}},
-        {"N1", {"CustomerMenu", "CustomerLMenu", "N37", "CusPersonMenu", "CusPersonLMenu", "N40", "VisitMenu", "VisitLMenu"}},
+        {"N1", {"CustomerMenu", "CustomerLMenu", "PoolMenu", "N37", "CusPersonMenu", "CusPersonLMenu", "N40", "VisitMenu", "VisitLMenu"}},
         {"N12", {"OrderMenu", "OrderLMenu", "N15", "DueMenu", "DueLMenu"}},
         {"N18", {"eMailMenu", "eMailLMenu", "N60", "eMailServerMenu"}},
         {"N21", {"CustomerRMenu", "CusPersonRMenu", "VisitRMenu", "N47", "OrderRMenu", "DueRMenu", "N48", "DayRMenu",
                  "WeekRMenu", "MonthRMenu"}},
         {"N52", {"CustomerTMenu", "VisitTMenu", "VisitFMenu", "N56", "CurReDueMenu", "CurSaleMenu", "CurSaleCountMenu"}},
         {"N22", {"N23", "UserMenu", "UserLMenu", "N26", "GoodsMenu", "RoleMenu", "DeptMenu", "N29", "DatumMenu",
-                 "AreaMenu", "NeglectSettingsMenu", "MoveWorkMenu", "CompanyMenu", "BackupMenu", "RestoreMenu", "N34", "N35"}},
+                 "AreaMenu", "NeglectSettingsMenu", "PoolSettingsMenu", "MoveWorkMenu", "CompanyMenu", "BackupMenu", "RestoreMenu", "N34", "N35"}},
     };
     const QList<QAction*> top = form->menuBar()->actions();
     ASSERT_EQ(top.size(), expected.size());
@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, AdministratorSeesEverythingWhateverThePermissionRows)
     LoginAsAdmin();
     Open();
     EXPECT_EQ(VisibleTopMenus().size(), 7);
-    EXPECT_EQ(VisibleCommands("N22").size(), 14);
+    EXPECT_EQ(VisibleCommands("N22").size(), 15);
 }
 
 TEST_F(MainWindowTest, RoleWithoutRowsSeesEmptyMenuBarAndOnlyTheDeskAndExitInTheToolBar)
@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, DeliveredSalespersonRoleSeesItsMenus)
     Open();
     EXPECT_EQ(VisibleTopMenus(), (QStringList{"N3", "N1", "N12", "N18", "N22"}));
     EXPECT_EQ(VisibleCommands("N22"), (QStringList{"N23", "CompanyMenu", "N35"}));
-    EXPECT_EQ(VisibleCommands("N1").size(), 6);
+    EXPECT_EQ(VisibleCommands("N1").size(), 7);
     EXPECT_FALSE(Shown("GoodsMenu"));
 }
 

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -231,6 +232,7 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
     ASSERT_TRUE(QFile::copy(QStringLiteral(CRM_TEMPLATE_DB), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QStringList tables;
+    QSet<QString> withText;   // the tables given a quoted Chinese text (the pool's rules hold numbers and a date only)
     {
         QSqlDatabase file = OpenFile(path, QStringLiteral("File"));
         // Every table the copy takes: the counts and the customers' keys are made anew from the copied rows.
@@ -267,6 +269,8 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
                     values << QStringLiteral("O'Brien 客户 %1").arg(column).toUtf8();
                 else
                     values << QStringLiteral("O'Brien 客户 %1").arg(column);
+                if (values.last().toString().startsWith(QStringLiteral("O'Brien")))
+                    withText << table;
             }
             QSqlQuery q(file);
             ASSERT_TRUE(q.prepare(QStringLiteral("insert into %1(%2) values(%3)")
@@ -289,7 +293,8 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
             const QStringList columns = FieldNames(file.record(table));
             const QStringList fileRows = Rows(file, table, columns);
             EXPECT_EQ(Rows(server, table, columns), fileRows) << table.toStdString();
-            EXPECT_TRUE(fileRows.join('\n').contains("O'Brien 客户")) << table.toStdString();
+            if (withText.contains(table))
+                EXPECT_TRUE(fileRows.join('\n').contains("O'Brien 客户")) << table.toStdString();
         }
         // Every copied customer waits for its keys.
         EXPECT_EQ(ColumnOf(server, "select count(*) from hb_CustomerKeyQueue"), ColumnOf(server, "select count(*) from hb_CustomerInfo"));
