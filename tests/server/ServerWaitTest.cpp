@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlError>
@@ -21,7 +22,9 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <signal.h>
 
 namespace {
@@ -45,6 +48,13 @@ protected:
 
     // The backend process that serves the program's connection.
     qint64 Backend() { return GetSqlValue("select pg_backend_pid()").toLongLong(); }
+    // True when that backend is a process of this machine's server (a server elsewhere has
+    // process numbers of its own, which must not be signalled here).
+    bool BackendIsHere()
+    {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(Backend()));
+        return command.open(QIODevice::ReadOnly) && command.readAll().startsWith("postgres");
+    }
 
     // True once the server has no session of that process any more (waits up to 10 s).
     bool Ended(qint64 pid)
@@ -69,6 +79,16 @@ protected:
         TOutcome outcome;
         outcome.backend = Backend();
         EXPECT_EQ(::kill(pid_t(outcome.backend), SIGSTOP), 0);
+        // Should the call not give up, the backend runs again well after the deadline, so that
+        // the call returns late (and fails the test) instead of waiting for ever.
+        std::atomic<bool> returned{false};
+        std::thread rescue([&] {
+            QElapsedTimer waited;
+            waited.start();
+            while (!returned && waited.elapsed() < TServerWait::Deadline(WaitLimit) + 3 * Margin)
+                QThread::msleep(20);
+            ::kill(pid_t(outcome.backend), SIGCONT);
+        });
         QElapsedTimer timer;
         timer.start();
         try {
@@ -77,7 +97,8 @@ protected:
             outcome.error = e;
         }
         outcome.elapsed = timer.elapsed();
-        ::kill(pid_t(outcome.backend), SIGCONT);
+        returned = true;
+        rescue.join();
         return outcome;
     }
 
@@ -91,6 +112,8 @@ protected:
         ServerWaitTest::SetUp();
         if (!testdb::OnServer())
             GTEST_SKIP() << "a server's backend process is stopped only on the PostgreSQL server";
+        if (!BackendIsHere())
+            GTEST_SKIP() << "the server's processes are not on this machine";
     }
 };
 }
@@ -233,6 +256,8 @@ TEST_F(ListSearchTest, ASearchTheServerDoesNotAnswerKeepsTheRowsAndSaysSo)
 {
     if (!testdb::OnServer())
         GTEST_SKIP() << "a server's backend process is stopped only on the PostgreSQL server";
+    if (!BackendIsHere())
+        GTEST_SKIP() << "the server's processes are not on this machine";
     auto list = ShowList();
     Find(list.get(), "客户二");
     const QStringList before = Column(Child<QTableView>(list.get(), "bsSkinDBGrid1"), "Customer");
