@@ -244,3 +244,8 @@ INSERT INTO hb_SysMenu (ID, MenuCode, MenuName, TopID)
     SELECT max(ID) + 1, 'NeglectSettingsMenu', '久未跟进设置', (SELECT ID FROM hb_SysMenu WHERE MenuCode = 'N22') FROM hb_SysMenu;
 INSERT INTO hb_SysPower (RoleName, MenuName)
     SELECT DISTINCT RoleName, 'NeglectSettingsMenu' FROM hb_SysPower WHERE MenuName = 'DatumMenu';
+
+-- 操作日志 (who changed what, and the way back), under 系统管理; the administrator's.
+INSERT INTO hb_SysMenu (ID, MenuCode, MenuName, TopID)
+    SELECT max(ID) + 1, 'AuditLogMenu', '操作日志', (SELECT ID FROM hb_SysMenu WHERE MenuCode = 'N22') FROM hb_SysMenu;
+INSERT INTO hb_SysPower (RoleName, MenuName) VALUES ('管理员', 'AuditLogMenu');

@@ -15,7 +15,7 @@
 -- The version of this schema (the program's Schema::Current()); an older database is brought up to
 -- it by CRMProject --upgrade-server.
 CREATE TABLE hb_SchemaVersion (Version integer NOT NULL);
-INSERT INTO hb_SchemaVersion (Version) VALUES (8);
+INSERT INTO hb_SchemaVersion (Version) VALUES (10);
 
 -- Codes, order numbers, payment numbers and login names that an upgrade renamed because the
 -- database held them twice; the administrator is shown them once after his next login.

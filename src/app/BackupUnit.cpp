@@ -180,13 +180,14 @@ QStringList ColumnsOf(TSqlite& conn, const QString& table, const QString& schema
 }
 
 // The tables first; views and indexes once the rows are in.
-const QStringList TableScripts = {QStringLiteral("01_schema.sql"), QStringLiteral("07_reminders.sql"), QStringLiteral("07_company.sql")};
+const QStringList TableScripts = {QStringLiteral("01_schema.sql"), QStringLiteral("07_reminders.sql"), QStringLiteral("07_company.sql"),
+                                  QStringLiteral("08_audit.sql")};
 // The import record (05) starts empty in a restored database: what it would take back refers to the
 // state before the restore.
 const QStringList LaterScripts = {QStringLiteral("02_views.sql"), QStringLiteral("03_indexes.sql"),
                                   QStringLiteral("03_indexes_sqlite.sql"), QStringLiteral("05_imports.sql"),
                                   QStringLiteral("06_unique_sqlite.sql"), QStringLiteral("07_search_keys.sql"),
-                                  QStringLiteral("99_version.sql")};
+                                  QStringLiteral("08_audit_triggers.sql"), QStringLiteral("99_version.sql")};
 
 void SyncFile(const QString& path)
 {

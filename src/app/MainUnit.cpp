@@ -1,6 +1,7 @@
 #include "app/MainUnit.h"
 
 #include "app/BackupUnit.h"
+#include "data/AuditTrail.h"
 #include "data/Clock.h"
 #include "app/LoginUnit.h"
 #include "app/ReminderUnit.h"
@@ -452,6 +453,7 @@ void TMainForm::ReturnToLogin()
     hosted.clear();
     currentScreen = nullptr;
     CurrentUser = TCurrentUser();
+    AuditTrail::SetUser({}, {});
     for (QAction* action : std::as_const(actionOrder))
         action->setVisible(false);
     userPanel->clear();

@@ -409,6 +409,32 @@ void CompanyOnServer(QSqlDatabase& db)
     CompanyMenuRights(db);
 }
 
+// --- Step 10: the operations log ------------------------------------------------------------------
+
+// 操作日志 in the menu catalogue under 系统管理, granted to the administrator's role.
+void AuditMenuRights(QSqlDatabase& db)
+{
+    Exec(db, QStringLiteral("insert into hb_SysMenu(ID,MenuCode,MenuName,TopID) select m.n,'AuditLogMenu','操作日志',"
+                            "(select ID from hb_SysMenu where MenuCode='N22') from (select max(ID)+1 as n from hb_SysMenu) m "
+                            "where not exists (select 1 from hb_SysMenu where MenuCode='AuditLogMenu')"));
+    Exec(db, QStringLiteral("insert into hb_SysPower(RoleName,MenuName) select r.RoleName,'AuditLogMenu' from hb_SysRole r "
+                            "where r.ID=0 and not exists (select 1 from hb_SysPower q "
+                            "where q.RoleName=r.RoleName and q.MenuName='AuditLogMenu')"));
+}
+
+void AuditOnFile(QSqlDatabase& db)
+{
+    RunFileScript(db, QStringLiteral(":/db/08_audit.sql"));
+    RunFileScript(db, QStringLiteral(":/db/08_audit_triggers.sql"));
+    AuditMenuRights(db);
+}
+
+void AuditOnServer(QSqlDatabase& db)
+{
+    RunServerScript(db, QStringLiteral(":/db/postgresql/24_audit.sql"));
+    AuditMenuRights(db);
+}
+
 void SetServerVersion(QSqlDatabase& db, int version)
 {
     Exec(db, QStringLiteral("update hb_SchemaVersion set Version=?"), {version});
@@ -465,6 +491,7 @@ const QList<TStep>& Steps()
         {6, QStringLiteral("日程和回访提醒、久未跟进客户"), RemindersOnFile, RemindersOnServer},
         {7, QStringLiteral("客户、订单和拜访的附件"), AttachmentsOnFile, AttachmentsOnServer},
         {8, QStringLiteral("公司信息"), CompanyOnFile, CompanyOnServer},
+        {10, QStringLiteral("操作日志"), AuditOnFile, AuditOnServer},
     };
     return steps;
 }

@@ -198,6 +198,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/21_company.sql");
     // Imports by every user: the record's keys, the undo's counts, merges marking imported rows.
     scripts << QStringLiteral(":/db/postgresql/22_import_guards.sql");
+    // The operations log, its triggers and its policy (after the functions of the scripts above).
+    scripts << QStringLiteral(":/db/postgresql/24_audit.sql");
     return scripts;
 }
 
@@ -386,6 +388,8 @@ QStringList CopyToServer(const QString& filePath, const QSqlDatabase& db)
                 throw DbError(file.lastError().text());
             TServerTransaction transaction(db);
             CreateSchema(db, false);
+            // The copied rows bring their own log: the log's triggers leave them alone.
+            Exec(db, QStringLiteral("select set_config('crm.copying', 'on', true)"), {});
             report = CopyRows(file, db);
             MoveSequences(db);
             // The monthly counts made from the copied rows, and every customer queued for its keys
