@@ -1,6 +1,7 @@
 #include "admin/AdminScreens.h"
 #include "ui/ScreenCatalog.h"
 
+#include "admin/AuditLogUnit.h"
 #include "admin/ChangPwdUnit.h"
 #include "admin/ChangeWorkUnit.h"
 #include "admin/NeglectSettingsUnit.h"
@@ -27,4 +28,5 @@ void RegisterAdminScreens(TScreenCatalog& catalog)
     catalog.AddHosted(QStringLiteral("TChangeWorkForm"), [](QWidget* p) { return new TChangeWorkForm(p); });
     catalog.AddEditor(QStringLiteral("TNeglectSettingsForm"), [](QWidget* p) { return new TNeglectSettingsForm(p); });
     catalog.AddEditor(QStringLiteral("TCompanyForm"), [](QWidget* p) { return new TCompanyForm(p); });
+    catalog.AddHosted(QStringLiteral("TAuditLogForm"), [](QWidget* p) { return new TAuditLogForm(p); });
 }

@@ -115,6 +115,7 @@ const MenuItem Menu[] = {
     {"NeglectSettingsMenu", "久未跟进设置", Kind::Modal, "TNeglectSettingsForm"},
     {"MoveWorkMenu", "移交工作", Kind::Hosted, "TChangeWorkForm", "", "", TITLE("工作移交")},
     {"CompanyMenu", "公司信息", Kind::Modal, "TCompanyForm"},
+    {"AuditLogMenu", "操作日志", Kind::Hosted, "TAuditLogForm", "", "", TITLE("操作日志")},
     {"BackupMenu", "备份数据库", Kind::Command, "", "", "", "", &BackupMenuClick},
     {"RestoreMenu", "恢复数据库", Kind::Command, "", "", "", "", &RestoreMenuClick},
     {"N34", "-", Kind::Separator},

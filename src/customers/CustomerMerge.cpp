@@ -1,5 +1,6 @@
 #include "customers/CustomerMerge.h"
 
+#include "data/AuditTrail.h"
 #include "data/DbError.h"
 #include "data/SqlDialect.h"
 #include "data/SunUnit.h"
@@ -188,6 +189,8 @@ TMergeCounts TCustomerMerge::Run()
         throw DbError(RefusalOf(kept, duplicate));
     TMergeCounts counts;
     TTransaction transaction;
+    // The merge's rows in the operations log are one operation, which 撤销合并 undoes.
+    AuditTrail::TOperation operation;
     // Both rows held against other users' edits and deletes until the commit, the lower key first
     // so that two merges of the same pair wait for each other instead of locking each other out.
     const QString keptGone = QStringLiteral("当前客户已被其他用户删除，无法合并！");
