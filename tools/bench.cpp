@@ -9,7 +9,9 @@
 // connection, stepping as many rows as the screen's grid fetched at first) and their ratio.
 // With --server the same steps run on that PostgreSQL server too (filled first from DATABASE when
 // it is empty) and the report gives both screen times side by side; the engine's own time is
-// replayed through SQLite and so is given for the database file alone.
+// replayed through SQLite and so is given for the database file alone. On the server every user
+// logs in with his own login role (the password given), so the figures are those of the users'
+// scopes under the server's policies, never the owner's.
 // The database is only read, but for the login's rewrite of an old-style password.
 #include "app/CRMApplication.h"
 #include "app/LoginUnit.h"
@@ -41,6 +43,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTableView>
@@ -68,6 +71,8 @@ int TraceStatement(unsigned, void*, void* stmt, void*)
 
 void TraceConnection()
 {
+    if (dm().IsServer())
+        return;   // only the file's statements are traced (and before the login there is no connection)
     const QVariant handle = dm().SysConn().driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         if (sqlite3* db = *static_cast<sqlite3* const*>(handle.data()))
@@ -685,6 +690,25 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the customers' keys cannot be made: %s\n", e.what());
             return 1;
         }
+        // Each user logs in as himself, as on a team's machine: the policies of his scope hold
+        // every statement the screens run. His login role gets the password first (a copy makes
+        // the roles without one), then the program connects without the owner's name.
+        try {
+            {
+                QSqlDatabase owner = Tdm::OpenServer(server, QStringLiteral("BenchOwner"));
+                for (const QString& user : users)
+                    server::SyncUserRole(owner, user, user, password);
+                owner.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("BenchOwner"));
+        } catch (const DbError& e) {
+            std::fprintf(stderr, "the users' login roles cannot be set: %s\n", e.what());
+            return 1;
+        }
+        QString ownLogins = server;
+        ownLogins.replace(QRegularExpression(QStringLiteral("://[^@/]*@")), QStringLiteral("://"));
+        dm().SetServer(ownLogins);
+        std::fprintf(stderr, "the server is measured with each user's own login (%s)\n", qPrintable(ownLogins));
         onServer = measure(QString());
         if (onServer.isEmpty())
             return 1;

@@ -131,8 +131,14 @@ CREATE POLICY crm_scope ON hb_SearchKeyQueue
 CREATE OR REPLACE VIEW crm_customer_pick AS SELECT ID, CusCode, Customer, SearchName, SortName FROM hb_CustomerInfo;
 CREATE OR REPLACE VIEW crm_order_pick AS SELECT ID, CusId, OrderID, CusName, htMoney, yfMoney, TumoverDate, SearchName, SortName FROM hb_OrderInfo;
 CREATE OR REPLACE VIEW crm_due_list AS SELECT * FROM hb_Due;
+-- Replacing a view resets its options: the pickers stay the user's own reads, within his scope,
+-- as the scopes' rules (the step before this one on an older database) made them.
+ALTER VIEW crm_customer_pick SET (security_invoker = true);
+ALTER VIEW crm_order_pick SET (security_invoker = true);
 
 DO $$
 BEGIN
     EXECUTE format('GRANT SELECT, DELETE ON hb_SearchKeyQueue TO %I', crm_group());
+    -- Payment rows are written by the owner's functions alone, their keys by whoever sees them.
+    EXECUTE format('GRANT UPDATE (SearchName, SortName) ON hb_Due TO %I', crm_group());
 END $$;

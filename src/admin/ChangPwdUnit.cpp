@@ -86,13 +86,15 @@ void TChangPwdForm::SaveClick()
         ChangeServerPassword();
         return;
     }
-    // The old password of the logged-in user only; a failed read counts as a wrong password.
+    // The old password of the logged-in user only. A read that fails is the database's failure,
+    // told as such, not a wrong password.
     bool oldMatches = false;
     try {
         QSqlQuery q = dm().Run(QStringLiteral("select Pwd from hb_SysUser where ID=?"), {CurrentUser.UserID.toLongLong()});
         oldMatches = q.next() && CheckLoginPassword(OldPwd->text(), q.value(0).toString());
-    } catch (const DbError&) {
-        oldMatches = false;
+    } catch (const DbError& e) {
+        ui::ShowFailure(QStringLiteral("无法修改密码"), e);
+        return;
     }
     if (!oldMatches) {
         ui::ShowMessage(QStringLiteral("旧密码不对，请重新录入！"));
@@ -131,9 +133,10 @@ void TChangPwdForm::ChangeServerPassword()
         db.close();
         oldMatches = true;
     } catch (const DbError& e) {
+        QSqlDatabase::removeDatabase(check);
         if (e.kind() != DbError::Kind::LoginRefused) {
-            QSqlDatabase::removeDatabase(check);
-            throw;
+            ui::ShowFailure(QStringLiteral("无法修改密码"), e);
+            return;
         }
     }
     QSqlDatabase::removeDatabase(check);
@@ -148,8 +151,12 @@ void TChangPwdForm::ChangeServerPassword()
             [&] {
                 dm().Run(QStringLiteral("select crm_set_password(?, ?)"),
                          {server::PasswordVerifier(dm().SysConn(), role, newPassword), HashLoginPassword(newPassword)});
-                // The next connection (after a dropped one) logs in with the new password.
-                dm().SignIn(role, newPassword);
+                // The next connection (after a dropped one) logs in with the new password. The
+                // connection in use stays: closing it would take the driver from under every query
+                // still open on it (the desk's and the screens' grids), which then crash.
+                Tdm::Place place = dm().Where();
+                place.password = newPassword;
+                dm().Use(place);
             },
             QStringLiteral("密码修改成功，下次请用新密码登录系统！"), QStringLiteral("无法修改密码")))
         savedValues = keys::Snapshot(this);

@@ -202,11 +202,14 @@ void TProductForm::SaveRecord()
     }
     int id = 0;
     try {
-        QSqlQuery q = dm().Run(QStringLiteral("insert into hb_ProductInfo(ProductCode,ProductName,Type1,Colors,cpxh,"
-                                              "BuyPrice,SalePrice,Units) values(?,?,?,?,?,?,?,?)"),
-                               {ProductCode->text(), ProductName->text(), Type1->currentText(), Colors->text(),
-                                cpxh->text(), *buy, *sale, Units->text()});
-        id = q.lastInsertId().toInt();
+        // The key as the insert returns it: a user's login on the server may not read the key's
+        // sequence, which the driver's last insert id asks.
+        id = int(dm().InsertRow(QStringLiteral("hb_ProductInfo"),
+                                {QStringLiteral("ProductCode"), QStringLiteral("ProductName"), QStringLiteral("Type1"),
+                                 QStringLiteral("Colors"), QStringLiteral("cpxh"), QStringLiteral("BuyPrice"),
+                                 QStringLiteral("SalePrice"), QStringLiteral("Units")},
+                                {ProductCode->text(), ProductName->text(), Type1->currentText(), Colors->text(),
+                                 cpxh->text(), *buy, *sale, Units->text()}));
     } catch (const DbError& e) {
         ui::ShowFailure(QStringLiteral("无法保存记录"), e);
         return;

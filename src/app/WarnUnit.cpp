@@ -303,7 +303,15 @@ void TWarnForm::LoadExpiringGoods()
     // for one with few orders (an administrator) his orders come first and then their lines, as
     // the lines of a fortnight that are not his could be most of them. The server's planner
     // weighs the two ways itself.
-    const QString from = !SqlDialect::IsServer() && FewOrders() ? QStringLiteral("hb_OrderInfo a cross join hb_OrderDetail b")
+    if (SqlDialect::IsServer()) {
+        // On the server the policies would check each line of the fortnight against the orders'
+        // policy: the owner's function reads the user's own lines as the owner does.
+        const QString goods = QStringLiteral(" from crm_expiring_goods(?,cast(? as date),cast(? as date))");
+        LoadPaged(Goods, "select CusName,ProductName,Qty,WarnDate,ID" + goods + " order by WarnDate,ID", params,
+                  "select count(*)" + goods, params);
+        return;
+    }
+    const QString from = FewOrders() ? QStringLiteral("hb_OrderInfo a cross join hb_OrderDetail b")
                                                                   : QStringLiteral("hb_OrderDetail b cross join hb_OrderInfo a");
     const QString where = QStringLiteral(" where a.OrderID=b.OrderID and a.UserID=? and b.WarnDate>=? and b.WarnDate<=?");
     LoadPaged(Goods, "select a.CusName,b.ProductName,b.Qty,b.WarnDate,b.ID from " + from + where + " order by b.WarnDate,b.ID", params,

@@ -117,6 +117,8 @@ DbError::Kind DbError::Classify(const QSqlError& error)
         return Kind::DiskFull;
     if (Mentions(text, {"readonly database", "read-only"}))
         return Kind::ReadOnly;
+    if (Mentions(text, {"too many connections"}))
+        return Kind::Busy;   // the login's or the server's connection limit: not a wrong password
     if (Mentions(text, {"password authentication failed", "no password supplied", "authentication failed",
                         "role \"", "pg_hba.conf"}))
         return Kind::LoginRefused;

@@ -409,6 +409,18 @@ void CompanyOnServer(QSqlDatabase& db)
     CompanyMenuRights(db);
 }
 
+// --- Step 9: the server holds the scopes' rules for every writer, and limits each login -----------
+
+// The file has one user at a time and no logins: nothing changes there.
+void NothingOnFile(QSqlDatabase&) {}
+
+// The script replaces the functions, policies and rights it defines, so the step and a new
+// database end the same.
+void ScopeRulesOnServer(QSqlDatabase& db)
+{
+    RunServerScript(db, server::ScopeRulesScript());
+}
+
 // --- Step 10: the operations log ------------------------------------------------------------------
 
 // 操作日志 in the menu catalogue under 系统管理, granted to the administrator's role.
@@ -491,6 +503,7 @@ const QList<TStep>& Steps()
         {6, QStringLiteral("日程和回访提醒、久未跟进客户"), RemindersOnFile, RemindersOnServer},
         {7, QStringLiteral("客户、订单和拜访的附件"), AttachmentsOnFile, AttachmentsOnServer},
         {8, QStringLiteral("公司信息"), CompanyOnFile, CompanyOnServer},
+        {9, QStringLiteral("服务器按数据范围检查每次写入，限制每个登录的连接和等待"), NothingOnFile, ScopeRulesOnServer},
         {10, QStringLiteral("操作日志"), AuditOnFile, AuditOnServer},
     };
     return steps;

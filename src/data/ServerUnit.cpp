@@ -198,6 +198,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/21_company.sql");
     // Imports by every user: the record's keys, the undo's counts, merges marking imported rows.
     scripts << QStringLiteral(":/db/postgresql/22_import_guards.sql");
+    // The scopes' rules for every writer and the limits of each login (also an upgrade step).
+    scripts << ScopeRulesScript();
     // The operations log, its triggers and its policy (after the functions of the scripts above).
     scripts << QStringLiteral(":/db/postgresql/24_audit.sql");
     return scripts;
@@ -213,8 +215,15 @@ bool HoldsSchema(const QSqlDatabase& db)
 void CreateSchema(const QSqlDatabase& db, bool seed)
 {
     for (const QString& script : Scripts(seed))
-        for (const QString& statement : SplitStatements(ReadResource(script)))
-            ExecScriptStatement(db, script, statement);
+        RunScript(db, script);
+}
+
+QString ScopeRulesScript() { return QStringLiteral(":/db/postgresql/22_scope_rules.sql"); }
+
+void RunScript(const QSqlDatabase& db, const QString& script)
+{
+    for (const QString& statement : SplitStatements(ReadResource(script)))
+        ExecScriptStatement(db, script, statement);
 }
 
 void MoveSequences(const QSqlDatabase& db)

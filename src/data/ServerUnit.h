@@ -24,6 +24,11 @@ namespace server {
 QStringList SplitStatements(const QString& script);
 // The PostgreSQL scripts: schema, views, indexes, and the starting rows when seed is true.
 QStringList Scripts(bool seed);
+// Runs the statements of one of the scripts compiled into the program on db; raises DbError.
+void RunScript(const QSqlDatabase& db, const QString& script);
+// The script of the scopes' rules and the logins' limits, run by the set-up after the rights and
+// again by the upgrade step that brought them (every statement in it replaces what it defines).
+QString ScopeRulesScript();
 // True when db already holds the program's tables.
 bool HoldsSchema(const QSqlDatabase& db);
 // Creates the schema (and the starting rows when seed is true) on db inside the caller's

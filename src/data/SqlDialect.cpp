@@ -298,7 +298,9 @@ QString SqlDialect::AddPayment()
 {
     if (!IsServer())
         return {};
-    return QStringLiteral("select crm_add_payment(?,?,?,?,?,?,?,?,cast(? as date),?,?,?,?,cast(? as date))");
+    // The last value says the user confirmed an amount above what is open on the order: the
+    // payment editor takes any amount it is given, so it is always so here.
+    return QStringLiteral("select crm_add_payment(?,?,?,?,?,?,?,?,cast(? as date),?,?,?,?,cast(? as date),true)");
 }
 
 QString SqlDialect::ReversePayment()

@@ -107,6 +107,16 @@ QString ConnInfo(const QString& uri)
     }
     if (!timeoutGiven)
         keywords << QStringLiteral("connect_timeout=%1").arg(Tdm::ConnectTimeout);
+    // A server that stops answering without closing the connection (a machine switched off, a
+    // network gone) is noticed by TCP itself: keepalives on an idle connection, and a limit on
+    // data left unacknowledged while a statement is sent, instead of the system's two hours.
+    const QString given = keywords.join(QLatin1Char(' '));
+    for (const char* setting : {"keepalives=1", "keepalives_idle=10", "keepalives_interval=5", "keepalives_count=3",
+                                "tcp_user_timeout=30000"}) {
+        const QString keyword = QString::fromLatin1(setting).section(QLatin1Char('='), 0, 0);
+        if (!given.contains(keyword + QLatin1Char('=')))
+            keywords << QString::fromLatin1(setting);
+    }
     if (!keywords.join(QLatin1Char(' ')).contains(QLatin1String("application_name")))
         keywords << QStringLiteral("application_name=") + ConnValue(QString::fromLatin1(Tdm::ApplicationName));
     return keywords.join(QLatin1Char(' '));
@@ -226,6 +236,14 @@ void Tdm::Use(const Place& place)
 {
     if (Where() == place)
         return;
+    if (place.path == databasePath && place.uri == serverUri && place.role == signInRole) {
+        // The same database as the same login: the connection stays (queries on it stay valid);
+        // a new password serves the next connection, a new wait limit this one at once.
+        signInPassword = place.password;
+        if (place.waitMilliseconds != waitMilliseconds)
+            SetWaitLimit(place.waitMilliseconds);
+        return;
+    }
     Close();
     databasePath = place.path;
     serverUri = place.uri;
@@ -418,15 +436,24 @@ QSqlQuery& Tdm::Query()
 }
 
 namespace {
-// True while the server connection of name is open and libpq still holds it connected (a
-// connection the server dropped shows only after a statement failed on it).
+// True while the server connection of name is open and libpq still holds it connected. Between
+// statements, what the server sent meanwhile is read first: a server that restarted or ended the
+// session has said so and closed the connection, which libpq then knows, so that the next
+// statement (a save too) runs on a new connection instead of failing once.
 bool Connected(const QString& name)
 {
     if (!QSqlDatabase::contains(name))
         return false;
     const QSqlDatabase db = QSqlDatabase::database(name, false);
     const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
-    return handle.isValid() && PQstatus(*static_cast<PGconn* const*>(handle.data())) == CONNECTION_OK;
+    if (!handle.isValid())
+        return false;
+    PGconn* conn = *static_cast<PGconn* const*>(handle.data());
+    // Reads without waiting: the server's last words first, then the end of the connection,
+    // where libpq turns it bad.
+    for (int read = 0; read < 2 && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE; ++read)
+        PQconsumeInput(conn);
+    return PQstatus(conn) == CONNECTION_OK;
 }
 }
 
@@ -469,6 +496,9 @@ QSqlQuery Tdm::Run(const QString& sql, const QVariantList& params)
     try {
         Exec(q, sql, params);
     } catch (const DbError& e) {
+        // The failed statement goes now: freed later, it would be freed on the new connection
+        // (the driver is the same) and break the transaction the statement is read again in.
+        q = QSqlQuery();
         ReadAgain(
             [&] {
                 q = QSqlQuery(SysConn());

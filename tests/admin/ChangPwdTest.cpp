@@ -78,8 +78,7 @@ TEST_F(ChangPwdTest, NewPasswordCountsFromTheNextLogin)
     EXPECT_EQ(Login("zhang", "Old1"), "密码不正确！");
     EXPECT_EQ(Login("zhang", "新密码9"), "ok");
 
-    // The same password again is accepted.
-    LoginAs(me);
+    // The same password again is accepted (logged in with it just now).
     messages.clear();
     Change({{"新密码9", "新密码9", "新密码9"}});
     EXPECT_EQ(messages, QStringList{"密码修改成功，下次请用新密码登录系统！"});
@@ -101,7 +100,12 @@ TEST_F(ChangPwdTest, LoginHintNamesTheDeliveredPasswordOnlyWhileItIsUnchanged)
         form.show();
         return Child<QLabel>(&form, "Label3")->text();
     };
-    EXPECT_EQ(hint(), "提示：系统管理员 用户名称 admin，用户密码 admin");
+    // Where everyone logs in to the server as himself nothing is read before the login: the hint
+    // names the login name alone, whatever the stored password.
+    auto expected = [](const QString& readHint) {
+        return testdb::OnServer() ? QStringLiteral("提示：系统管理员 用户名称 admin") : readHint;
+    };
+    EXPECT_EQ(hint(), expected("提示：系统管理员 用户名称 admin，用户密码 admin"));
 
     LoginAsAdmin();
     Change({{"admin", "S3cret!", "S3cret!"}});
@@ -111,7 +115,7 @@ TEST_F(ChangPwdTest, LoginHintNamesTheDeliveredPasswordOnlyWhileItIsUnchanged)
 
     // Set back to the delivered one, the hint names it again; with no serving admin it names nobody.
     Sql("update hb_SysUser set Pwd=? where ID=1", {TestPasswordHash("admin")});
-    EXPECT_EQ(hint(), "提示：系统管理员 用户名称 admin，用户密码 admin");
+    EXPECT_EQ(hint(), expected("提示：系统管理员 用户名称 admin，用户密码 admin"));
     Sql("update hb_SysUser set State='离职' where ID=1");
-    EXPECT_EQ(hint(), "提示：请输入用户名称和用户密码");
+    EXPECT_EQ(hint(), expected("提示：请输入用户名称和用户密码"));
 }

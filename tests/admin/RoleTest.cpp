@@ -278,8 +278,9 @@ TEST_F(RoleTest, NewRoleGatesTheMainWindowAtTheNextLogin)
     EXPECT_EQ(VisibleMenu(), (QStringList{"N3", "  DayMenu", "N1", "  CustomerLMenu", "N21", "  CustomerRMenu", "N22",
                                           "  N23", "  UserLMenu", "  N35"}));
 
-    // The role edited meanwhile: the next login follows the saved rows.
+    // The role edited meanwhile by the administrator: the next login follows the saved rows.
     mainForm.reset();
+    LoginAsAdmin();
     ClickRole("客服");
     Tick({"DayMenu", "UserLMenu"}, false);
     Tick({"OrderMenu"});

@@ -378,8 +378,9 @@ TEST_F(ServerUpgradeTest, AnOldServerIsRefusedAtLoginUntilTheAdministratorUpgrad
     EXPECT_EQ(Values("select count(*) from pg_proc where proname in ('crm_guard_count','crm_copy_customer_name','crm_hold_order') "
                      "and prosecdef and proconfig is not null"),
               QStringList{"3"});
-    QSqlQuery again(dm().SysConn());
+    QSqlQuery again(Fixture());   // the owner's: users write no payment rows directly
     EXPECT_FALSE(again.exec("insert into hb_Due(DueNum,OrderID,Amount,IsDel) values ('H-1','',1,0)"));
+    EXPECT_TRUE(again.lastError().text().contains("ux_due_duenum")) << again.lastError().text().toStdString();
     EXPECT_TRUE(LogsIn("admin", "admin")) << errors.join('\n').toStdString();
     EXPECT_TRUE(errors.isEmpty());
 }

@@ -606,9 +606,10 @@ TEST_F(AttachmentTest, OnTheServerDocumentsFollowTheirCustomersScope)
 {
     if (!testdb::OnServer())
         GTEST_SKIP() << "the server's policies";
+    SeeEveryOwner();   // 张三 adds a document to 李's customer below
     const QString login = QStringLiteral("li_docs_%1").arg(QCoreApplication::applicationPid());
     const int li = AddUser(login, "李文档", "x", 1, 2);
-    server::SyncUserRole(dm().SysConn(), login, login, "li-secret");
+    server::SyncUserRole(Fixture(), login, login, "li-secret");   // the owner sets his password
     const int his = AddCustomer("L1", "李的客户", li);
     const int order = AddOrder(customer, "D-7");
     attachments::AddBytes({his}, "他客户的.pdf", "1");      // added by 张三
@@ -665,14 +666,18 @@ TEST_F(AttachmentTest, OnTheServerDocumentsFollowTheirCustomersScope)
     const TQueryPlan plan = TQueryPlan::Of(page.sql, page.params);
     EXPECT_TRUE(plan.UsesIndex("ix_Attachment_CusID")) << plan.text.toStdString();
     EXPECT_FALSE(plan.ScansFromEndToEnd()) << plan.text.toStdString();
-    EXPECT_EQ(Values("select row_security_active('hb_attachment')"), QStringList{"true"}) << "planned under the policy";
+    {   // on the program's connection (the fixture's statements are the owner's)
+        QSqlQuery active = dm().Run(QStringLiteral("select row_security_active('hb_attachment')"));
+        EXPECT_TRUE(active.next() && active.value(0).toBool()) << "planned under the policy";
+    }
     int rows = 0;
     const qint64 elapsed = TimedOverview(his, &rows);
     EXPECT_EQ(rows, 200);
     EXPECT_LT(elapsed, 100) << "ms to open the overview as a salesperson";
     dm().SetServer(ownerUri);
     Sql("delete from hb_Attachment where CusID>=10000 or FileName like '文档%'");
-    Sql(QStringLiteral("drop role if exists %1").arg(server::RoleName(login)));
+    // His login role goes with the binary's other roles when the template is dropped (it holds
+    // this database's right to connect until then).
     EXPECT_EQ(Documents(), 3) << "the forged one is not stored";
 }
 
@@ -700,7 +705,7 @@ TEST_F(AttachmentTest, AServerWithoutDocumentsIsUpgradedToWhatANewOneHas)
     Sql("drop table hb_Attachment");
     Sql("drop function crm_attachment_customer() cascade");
     Sql("update hb_SchemaVersion set Version=2");
-    QSqlDatabase owner = dm().SysConn();
+    QSqlDatabase owner = Fixture();   // the upgrade is the owner's work
     Schema::UpgradeServer(owner);
     EXPECT_EQ(Schema::ServerVersion(owner), Schema::Current());
     EXPECT_EQ(Value(shape).toString(), fresh);

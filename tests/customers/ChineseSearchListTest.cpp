@@ -99,6 +99,7 @@ TEST_F(ChineseSearchListTest, TheContactListFindsASurnameReadAsOneAndAPhone)
 
 TEST_F(ChineseSearchListTest, TheCustomerPickerFindsByPinyin)
 {
+    SeeEveryOwner();   // other owners' customers are picked and written for
     AddCustomer("A1", "北京科技发展有限公司", me);
     AddCustomer("X1", "上海贸易有限公司", other);
     TgetCustomerForm picker;

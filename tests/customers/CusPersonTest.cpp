@@ -62,6 +62,7 @@ TEST_F(CusPersonTest, MandatoryNameAndCustomer)
 
 TEST_F(CusPersonTest, TwoContactsInOneDialogBelongToTheChosenCustomer)
 {
+    SeeEveryOwner();   // other owners' customers are picked and written for
     // The customer belongs to another user; the picker finds it by a text of its code only.
     const int cus = AddCustomer("GZ-778", "广州远方实业有限公司", other, "2026-01-01", "远方");
     AddCustomer("SZ-001", "深圳公司", other);
@@ -132,6 +133,7 @@ TEST_F(CusPersonTest, ChosenBirthdayIsStoredAndLoadedBack)
 
 TEST_F(CusPersonTest, EditLoadsTheRowAndCanMoveItToAnotherCustomer)
 {
+    SeeEveryOwner();   // other owners' customers are picked and written for
     const int first = AddCustomer("C1", "原客户", me);
     const int second = AddCustomer("C2", "新客户", me);
     const int id = AddContact(first, "原客户", "李联系", other, "2020-01-01");

@@ -235,6 +235,7 @@ TEST_F(CustomerInfoTest, TypingAProvinceNameRefillsTheCities)
 
 TEST_F(CustomerInfoTest, EditShowsTheSelectedCustomerKeepsItsCodeAndAddDateAndRestampsItsOwner)
 {
+    SeeEveryOwner();   // other owners' customers are picked and written for
     const int id = AddCustomer("E1", "旧名称", other, "2020-05-05", "旧简称");
     Sql("update hb_CustomerInfo set CusCountry='广东省',CusArea='广州市',CusChildArea='天河区',CusType='代理商',"
         "ThreeYearInfo='三年' where ID=?",

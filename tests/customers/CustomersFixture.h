@@ -84,6 +84,17 @@ protected:
         });
     }
 
+    // For a test whose user picks and writes for other owners' customers: his role sees every
+    // owner (the salespeople's rights otherwise), as on the server he may write only within his
+    // scope. Logs him in again under it.
+    void SeeEveryOwner()
+    {
+        Sql("insert into hb_SysRole(ID,RoleName,FindRole,Vis) values(5,'经理','0',1)");
+        Sql("insert into hb_SysPower(RoleName,MenuName) select '经理',MenuName from hb_SysPower where RoleName='业务员'");
+        Sql("update hb_SysUser set RoleID=5,RoleName='经理' where ID=?", {me});
+        LoginAs(me);
+    }
+
     int me = 0;
     int other = 0;
 };

@@ -69,6 +69,8 @@ protected:
         static int roles = 20;
         const int role = ++roles;
         Sql("insert into hb_SysRole(ID,RoleName,FindRole,Vis) values(?,?,?,1)", {role, "范围" + scope, scope});
+        // The salespeople's rights, which the server checks for every write as the menus do.
+        Sql("insert into hb_SysPower(RoleName,MenuName) select ?,MenuName from hb_SysPower where RoleName='业务员'", {"范围" + scope});
         return AddUser("scope" + scope, "范围" + scope, "1", role, deptId);
     }
 
@@ -218,6 +220,7 @@ TEST_F(MergeTest, MovesEveryRowOfTheDuplicateAndDeletesIt)
 
 TEST_F(MergeTest, FillsOnlyTheKeptCustomersEmptyFields)
 {
+    SeeEveryOwner();   // a merge of two owners' customers, by a user who sees every owner
     const int kept = Customer("K1", "保留公司", me, 1,
                               {{"CusPhone", "020-1111111"}, {"CusMail", ""}, {"CusMemo", "保留的说明"},
                                {"LastVisDate", "2026-01-10"}, {"VisState", "初访"}});

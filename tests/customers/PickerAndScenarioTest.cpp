@@ -26,6 +26,7 @@ protected:
 
 TEST_F(PickerTest, FindsAnyOwnersCustomerByCodeOrNameAndHandsBackTheFullName)
 {
+    SeeEveryOwner();   // other owners' customers are picked and written for
     const int a = AddCustomer("ZX-901", "甲公司", other, "2026-01-01", "甲");
     AddCustomer("B2", "乙公司ZX", me);
     AddCustomer("C3", "丙公司", me);
@@ -45,6 +46,7 @@ TEST_F(PickerTest, FindsAnyOwnersCustomerByCodeOrNameAndHandsBackTheFullName)
 // By keyboard alone: type, Enter searches, Down enters the result, Down again, Enter chooses.
 TEST_F(PickerTest, ChosenByKeyboardAlone)
 {
+    SeeEveryOwner();   // other owners' customers are picked and written for
     AddCustomer("KB-1", "甲公司", me);
     const int second = AddCustomer("KB-2", "乙公司", other);
     AddCustomer("X-3", "丙公司", me);

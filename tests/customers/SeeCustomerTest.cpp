@@ -29,6 +29,7 @@ protected:
 
 TEST_F(SeeCustomerTest, ShowsDetailsAndEveryRowReferringToTheCustomer)
 {
+    SeeEveryOwner();   // other owners' customers are picked and written for
     const int id = AddCustomer("S1", "全景公司", me, "2026-01-01", "全景");
     const int elsewhere = AddCustomer("S2", "别家", me);
     Sql("update hb_CustomerInfo set CusDept='总监',CusType='代理商',CusCountry='广东省',QZTZ='挑战' where ID=?", {id});

@@ -62,6 +62,7 @@ TEST_F(VisitTest, MandatoryCodeAndCustomer)
 
 TEST_F(VisitTest, TwoVisitsInOneDialogStampTheCustomer)
 {
+    SeeEveryOwner();   // other owners' customers are picked and written for
     const int cus = AddCustomer("K1", "拜访对象公司", other, "2026-01-01", "对象");
     OpenEditor("add", 0, [&](QDialog* dlg) {
         ChooseCustomer(dlg, "拜访对象");

@@ -310,6 +310,8 @@ TEST_F(PaymentTest, AReversalAddsANegativeCopyMarksThePaymentAndLowersTheOrdersP
 {
     const int due = AddDue("D-5", "SO-1", huaxin, "广州华信科技", 500, "王五");
     Sql("update hb_OrderInfo set yfMoney=800 where ID=?", {order});
+    // A payment the clerk entered: a salesperson reverses the payments of his own scope.
+    Sql("update hb_Due set UserID=?,DeptID=2 where id=?", {clerk, due});
     LoginAs(clerk);
     Clock::setFixed(QDateTime(QDate(2024, 6, 3), QTime(11, 0)));
     ShowList();

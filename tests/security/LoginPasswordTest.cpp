@@ -11,6 +11,14 @@
 namespace {
 class LoginPasswordTest : public TCrmTest {
 protected:
+    // The stored hashes are what the login window checks on the file and on the owner's server
+    // connection (the set-up machine's); a team member's login on the server is checked by the
+    // server's own password (ServerUsersTest). So the program works as the owner here.
+    void SetUp() override
+    {
+        TCrmTest::SetUp();
+        WorkAsOwner();
+    }
     void TearDown() override
     {
         form.reset();

@@ -21,6 +21,9 @@ protected:
         TCrmTest::SetUp();
         if (!testdb::OnServer())
             GTEST_SKIP() << "the server's sessions are watched only on the PostgreSQL server";
+        // The engine's paging and locking on the dictionary's rows, which only the owner (and the
+        // administration's screens) write: the program connects as the owner here.
+        WorkAsOwner();
         // 1,000 dictionary rows of one category, numbered 1..1000 in xh.
         Sql("insert into hb_SysCode(CodeNum,CodeName,xh) select 'T', '条目'||i, i from generate_series(1,1000) i");
     }

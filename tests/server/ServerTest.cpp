@@ -91,6 +91,13 @@ QStringList Rows(const QSqlDatabase& db, const QString& table, const QStringList
 
 class ServerTest : public TCrmTest {
 protected:
+    // The set-up commands, the schema's shape and the copy run as the database's owner (they make
+    // databases, read the catalogue and write every table), as on the set-up machine.
+    void SetUp() override
+    {
+        TCrmTest::SetUp();
+        WorkAsOwner();
+    }
     // An empty database on the server, dropped by TearDown.
     QString EmptyDatabase()
     {
@@ -633,11 +640,15 @@ TEST_F(ServerTest, ALostConnectionIsReopenedForAReadAndNamedForAWrite)
     REQUIRE_SERVER();
     // The connection ends as when the server restarts or the network drops.
     auto dropConnection = [this] {
-        const QString pid = Value("select pg_backend_pid()").toString();
+        QString pid;
+        {
+            QSqlQuery own = dm().Run("select pg_backend_pid()");   // the program's connection, done with before it drops
+            pid = own.next() ? own.value(0).toString() : QString();
+        }
         {
             QSqlDatabase admin = Tdm::OpenServer(testdb::ServerUri("postgres"), "Other");
             QSqlQuery q(admin);
-            EXPECT_TRUE(q.exec("select pg_terminate_backend(" + pid + ")"));
+            EXPECT_TRUE(q.exec("select pg_terminate_backend(" + pid + ", 5000)"));   // and gone
         }
         QSqlDatabase::removeDatabase("Other");
         return pid;
@@ -647,19 +658,32 @@ TEST_F(ServerTest, ALostConnectionIsReopenedForAReadAndNamedForAWrite)
     QSqlQuery again = dm().Run("select count(*) from hb_SysUser");
     ASSERT_TRUE(again.next());
     EXPECT_GE(again.value(0).toInt(), 1);
-    EXPECT_NE(Value("select pg_backend_pid()").toString(), pid);
+    QSqlQuery now = dm().Run("select pg_backend_pid()");
+    EXPECT_TRUE(now.next());
+    EXPECT_NE(now.value(0).toString(), pid);
     dropConnection();
     EXPECT_NE(GetSqlValue("select UseName from hb_SysUser where ID=1"), "未取得值");
-    // A write is never repeated blindly: it fails with the sentence, and the next one connects again.
+    // A write on a connection that the server has ended meanwhile (a restart) connects again
+    // first: the first save after the restart is stored.
     dropConnection();
-    try {
-        dm().Run("insert into hb_SysCode(CodeNum,CodeName) values('Z1','断开')");
-        ADD_FAILURE() << "the write went through a dropped connection";
-    } catch (const DbError& e) {
-        EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost) << e.message().toStdString();
-        EXPECT_EQ(e.Sentence(), "与数据库服务器的连接已断开，请检查网络后再试一次。");
+    EXPECT_NO_THROW(dm().Run("insert into hb_SysCode(CodeNum,CodeName) values('Z1','重启后')"));
+    EXPECT_EQ(Count("select count(*) from hb_SysCode where CodeNum='Z1'"), 1);
+    // A write is never repeated blindly: one whose connection drops under it fails with the
+    // sentence, and the next one connects again.
+    {
+        QSqlQuery own = dm().Run("select pg_backend_pid()");
+        ASSERT_TRUE(own.next());
+        const QString pid = own.value(0).toString();
+        try {
+            dm().Run("insert into hb_SysCode(CodeNum,CodeName) select 'Z3','断开' from pg_sleep(0) "
+                     "where pg_terminate_backend(" + pid + ")");
+            ADD_FAILURE() << "the write went through a dropped connection";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost) << e.message().toStdString();
+            EXPECT_EQ(e.Sentence(), "与数据库服务器的连接已断开，请检查网络后再试一次。");
+        }
     }
-    EXPECT_EQ(Count("select count(*) from hb_SysCode where CodeNum='Z1'"), 0);
+    EXPECT_EQ(Count("select count(*) from hb_SysCode where CodeNum='Z3'"), 0);
     dm().Run("insert into hb_SysCode(CodeNum,CodeName) values('Z2','重连')");
     EXPECT_EQ(Count("select count(*) from hb_SysCode where CodeNum='Z2'"), 1);
     // The server knows the program's connections by name.

@@ -86,8 +86,11 @@ protected:
             dm().SetServer(ownerUri);
             // The roles of this test go with it (role names belong to the whole server).
             for (const QString& role :
-                 OwnerValues("select rolname from pg_roles where rolname like ?", {QStringLiteral("%") + suffix}))
+                 OwnerValues("select rolname from pg_roles where rolname like ?", {QStringLiteral("%") + suffix})) {
+                // A login's right to connect is its own, which must go before the role can.
+                OwnerSql(QStringLiteral("revoke connect on database %1 from \"%2\"").arg(serverDatabase, role));
                 OwnerSql(QStringLiteral("drop role if exists \"%1\"").arg(role));
+            }
             owner = QSqlDatabase();
             QSqlDatabase::database(QStringLiteral("Owner"), false).close();
             QSqlDatabase::removeDatabase(QStringLiteral("Owner"));
@@ -118,6 +121,15 @@ protected:
     QStringList OwnerValues(const QString& sql, const QVariantList& params = {})
     {
         TSqlResult q = OwnerSql(sql, params);
+        QStringList values;
+        while (q.next())
+            values << q.value(0).toString();
+        return values;
+    }
+    // The first column of sql's rows on the program's own connection (the logged-in user's).
+    static QStringList ProgramValues(const QString& sql, const QVariantList& params = {})
+    {
+        QSqlQuery q = dm().Run(sql, params);
         QStringList values;
         while (q.next())
             values << q.value(0).toString();
@@ -333,6 +345,11 @@ TEST_F(ServerUsersTest, EachScopeReadsAndWritesOnlyItsRowsOfEveryTableWithAnOwne
             const TOutcome own = Run(db, QStringLiteral("insert into %1(%2,UserID,DeptID) values(%3,?,?)")
                                              .arg(t.table, t.columns, t.values),
                                      {++serialRow, self, ownDept});
+            if (QLatin1String(t.table) == QLatin1String("hb_Due")) {
+                // Payments are written by the owner's functions alone (ScopeRulesTest), by nobody directly.
+                EXPECT_FALSE(own.ok) << "a payment row was written directly";
+                continue;
+            }
             EXPECT_TRUE(own.ok) << own.error.toStdString();
             if (s.outside == 0)
                 continue;
@@ -402,7 +419,7 @@ TEST_F(ServerUsersTest, CustomersKeysAreMadeAndReadWithinEachScope)
     ASSERT_TRUE(ProgramLogin(Name("li"), "li-secret"));
     EXPECT_EQ(QueuedCustomerKeys(), 2) << "his own customers only";
     EXPECT_TRUE(PossibleDuplicates(CurrentUser).isEmpty()) << "the others' customers of the same name are beyond him";
-    EXPECT_EQ(Values("select count(distinct CusID) from hb_CustomerKey"), QStringList{"2"}) << "he reads his customers' keys only";
+    EXPECT_EQ(ProgramValues("select count(distinct CusID) from hb_CustomerKey"), QStringList{"2"}) << "he reads his customers' keys only";
     EXPECT_EQ(OwnerValues("select count(*) from hb_CustomerKeyQueue"), QStringList{"3"}) << "the others' wait for one who sees them";
     QSqlDatabase liDb = Connect(Name("li"));
     EXPECT_FALSE(Run(liDb, "update hb_CustomerKeyCount set Tally=Tally+5").ok) << "a user changed the counts";
@@ -498,7 +515,7 @@ TEST_F(ServerUsersTest, TheLoginWindowLogsInWithTheServersPasswordAndRefusesLeav
     EXPECT_EQ(CurrentUser.DeptName, "销售部");
     EXPECT_EQ(CurrentUser.RoleName, "业务员");
     EXPECT_EQ(CurrentUser.FindRole, "2");
-    EXPECT_EQ(Values("select session_user"), QStringList{li}) << "the program's connection is his own";
+    EXPECT_EQ(ProgramValues("select session_user"), QStringList{li}) << "the program's connection is his own";
 
     // The administrator: a leaver cannot log in, a deleted user's role is gone, a renamed user
     // keeps his password under the new name.
@@ -540,6 +557,13 @@ TEST_F(ServerUsersTest, AUserChangesHisOwnPasswordWhichTheServerThenAsks)
     AddStaff();
     const QString li = Name("li");
     ASSERT_TRUE(ProgramLogin(li, "li-secret"));
+    // The desk is open behind the dialog, with its grids' queries on the program's connection,
+    // and a query of the program's stays open across the change.
+    auto desk = std::make_unique<TWarnForm>();
+    desk->show();
+    QSqlQuery before = dm().Run("select pg_backend_pid()");
+    ASSERT_TRUE(before.next());
+    const QString session = before.value(0).toString();
     TChangPwdForm form;
     SetText(&form, "OldPwd", "guess");
     SetText(&form, "NewPwd", "new-li");
@@ -550,7 +574,22 @@ TEST_F(ServerUsersTest, AUserChangesHisOwnPasswordWhichTheServerThenAsks)
     form.SaveClick();
     EXPECT_EQ(LastMessage(), "密码修改成功，下次请用新密码登录系统！");
     EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
-    EXPECT_EQ(Values("select count(*) from hb_CustomerInfo"), QStringList{"0"}) << "the program works on after the change";
+    EXPECT_EQ(ProgramValues("select count(*) from hb_CustomerInfo"), QStringList{"0"}) << "the program works on after the change";
+    // The connection stayed: the open query and the desk's grids work on, and go without harm
+    // (closing the connection under them crashed the program once the dialog closed).
+    EXPECT_EQ(ProgramValues("select pg_backend_pid()"), QStringList{session}) << "the same session";
+    ASSERT_TRUE(before.exec());
+    ASSERT_TRUE(before.next());
+    EXPECT_EQ(before.value(0).toString(), session);
+    form.CloseClick();
+    desk->LoadDues();
+    desk->LoadSaleTop();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+    desk.reset();
+    before = QSqlQuery();
+    // After a dropped connection the program logs in again with the new password.
+    dm().Close();
+    EXPECT_EQ(ProgramValues("select session_user"), QStringList{li});
 
     EXPECT_FALSE(ProgramLogin(li, "li-secret"));
     EXPECT_TRUE(ProgramLogin(li, "new-li"));
@@ -572,16 +611,22 @@ TEST_F(ServerUsersTest, ScreensThatShowEveryonesRowsStillShowThemToAUserWithOwnR
     REQUIRE_SERVER();
     AddStaff();
     const int zhao = UserId(Name("zhao"));
+    const int li = UserId(Name("li"));
     OwnerSql("insert into hb_CustomerInfo(CusCode,Customer,UserID,DeptID) values('ZH-1','赵的客户',?,2)", {zhao});
+    OwnerSql("insert into hb_CustomerInfo(CusCode,Customer,UserID,DeptID) values('ZH-2','李的客户',?,1)", {li});
     OwnerSql("insert into hb_OrderInfo(OrderID,CusName,htMoney,yfMoney,TumoverDate,UserID,UserName,DeptID) "
              "values('ZO-1','赵的客户',900,100,current_date,?,'赵六',2)",
              {zhao});
+    OwnerSql("insert into hb_OrderInfo(OrderID,CusName,htMoney,yfMoney,TumoverDate,UserID,UserName,DeptID) "
+             "values('LO-1','李的客户',500,100,current_date,?,'李四',1)",
+             {li});
     // A payment that zhao entered and li collected.
     OwnerSql("insert into hb_Due(DueNum,CusName,Amount,DueDate,DueUser,IsDel,UserID) values('ZD-1','赵的客户',300,current_date,'李四',0,?)",
              {zhao});
     ASSERT_TRUE(ProgramLogin(Name("li"), "li-secret"));
-    EXPECT_EQ(Values("select count(*) from hb_CustomerInfo"), QStringList{"0"}) << "not his customer";
+    EXPECT_EQ(ProgramValues("select count(*) from hb_CustomerInfo"), QStringList{"1"}) << "his customer only";
 
+    // The pickers offer his own customers and orders, not another's.
     struct Receiver : ICustomerReceiver {
         QString got;
         void ReceiveCustomer(int, const QString&, const QString& customer) override { got = customer; }
@@ -590,11 +635,11 @@ TEST_F(ServerUsersTest, ScreensThatShowEveryonesRowsStillShowThemToAUserWithOwnR
         auto* grid = Child<QTableView>(picker, "bsSkinDBGrid1");
         SetText(picker, "CusName", "zh-");
         Click(Child<QPushButton>(picker, "bsSkinButton1"));
-        EXPECT_EQ(Column(grid, "Customer"), QStringList{"赵的客户"});
+        EXPECT_EQ(Column(grid, "Customer"), QStringList{"李的客户"});
         DoubleClickRow(grid, 0);
     });
     EXPECT_TRUE(TgetCustomerForm::Pick(nullptr, 1, &customerReceiver));
-    EXPECT_EQ(customerReceiver.got, "赵的客户");
+    EXPECT_EQ(customerReceiver.got, "李的客户");
 
     struct OrderReceiver : IOrderReceiver {
         QString got;
@@ -605,12 +650,13 @@ TEST_F(ServerUsersTest, ScreensThatShowEveryonesRowsStillShowThemToAUserWithOwnR
     } orderReceiver;
     OnModal([&](QDialog* picker) {
         auto* grid = Child<QTableView>(picker, "bsSkinDBGrid1");
-        SetText(picker, "CusName", "赵");
+        SetText(picker, "CusName", "客户");
         Click(Child<QPushButton>(picker, "bsSkinButton1"));
+        EXPECT_EQ(Column(grid, "OrderID"), QStringList{"LO-1"});
         DoubleClickRow(grid, 0);
     });
     EXPECT_TRUE(TgetOrderForm::Pick(nullptr, &orderReceiver));
-    EXPECT_EQ(orderReceiver.got, "ZO-1|800");
+    EXPECT_EQ(orderReceiver.got, "LO-1|400");
 
     auto payments = std::make_unique<TDueListForm>();
     payments->show();
@@ -618,7 +664,7 @@ TEST_F(ServerUsersTest, ScreensThatShowEveryonesRowsStillShowThemToAUserWithOwnR
 
     auto desk = std::make_unique<TWarnForm>();
     desk->show();
-    EXPECT_EQ(Column(Child<QTableView>(desk.get(), "saleGrid"), "UserName"), QStringList{"赵六"}) << "company-wide top ten";
+    EXPECT_EQ(Column(Child<QTableView>(desk.get(), "saleGrid"), "UserName"), (QStringList{"赵六", "李四"})) << "company-wide top ten";
     EXPECT_EQ(Column(Child<QTableView>(desk.get(), "MoneyGrid"), "CusName"), QStringList{"赵的客户"}) << "payments he collected";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
 
@@ -626,15 +672,14 @@ TEST_F(ServerUsersTest, ScreensThatShowEveryonesRowsStillShowThemToAUserWithOwnR
     QSqlDatabase db = Connect(Name("li"));
     EXPECT_EQ(Run(db, "select CusPhone from crm_customer_pick").ok, false);
     EXPECT_EQ(Run(db, "select UserName,sumMoney,coun from crm_sales_top(now()::timestamp - interval '1 day', now()::timestamp)").rows,
-              QStringList{"赵六"});
+              (QStringList{"赵六", "李四"}));
 }
 
-// The pickers offer every customer and order and the payment list every payment, so the program
-// lets a salesperson with his own rows write beside another user's: a contact, a visit, a payment
-// for another's customer or order, the reversal of another's payment. What such a save changes of
-// rows he cannot see (the customer's last visit, the order's paid amount, the reversed payment)
-// changes with it; what it must not do (delete a customer that another's contact names, merge away
-// a customer that another's rows name) is refused; and his own connection gets no more than that.
+// The program lets a salesperson with his own rows write contacts, visits, orders and payments
+// for his own customers and orders only, and reverse his own payments: the same saves for another
+// user's customer, order or payment are refused by the server with the rights sentence, and
+// nothing of them is stored. What must not happen to his own rows because of another user's
+// (delete a customer that another's contact names, merge it away) is still refused.
 TEST_F(ServerUsersTest, SavesBesideAnotherUsersRowsDoWhatTheProgramDoesAndNoMore)
 {
     REQUIRE_SERVER();
@@ -654,82 +699,53 @@ TEST_F(ServerUsersTest, SavesBesideAnotherUsersRowsDoWhatTheProgramDoesAndNoMore
                                          {zhaosCustomer, zhao})
                                  .value(0)
                                  .toInt();
-    // li's own customer, to which zhao added a contact.
+    // li's own customer and order, to which zhao added a contact before.
     const int lisCustomer = OwnerValues("insert into hb_CustomerInfo(CusCode,Customer,UserID,DeptID) "
                                         "values('LI-1','李的客户',?,1) returning ID",
                                         {li})
                                 .value(0)
                                 .toInt();
+    OwnerSql("insert into hb_OrderInfo(OrderID,CusId,CusName,htMoney,yfMoney,TumoverDate,UserID,UserName,DeptID) "
+             "values('LO-9',?,'李的客户',900,0,current_date,?,'李四',1)",
+             {lisCustomer, li});
     OwnerSql("insert into hb_CustomerPerson(CusID,CusName,PersonName,UserID,DeptID) values(?,'李的客户','赵加的联系人',?,2)",
              {lisCustomer, zhao});
-    auto paid = [&] { return OwnerValues("select yfMoney from hb_OrderInfo where OrderID='ZO-1'").value(0).toDouble(); };
-    ASSERT_TRUE(ProgramLogin(Name("li"), "li-secret"));
-
-    // A contact and a visit for zhao's customer, chosen in the editors' pickers.
-    auto chooseCustomer = [&](QDialog* editor) {
-        OnModal([](QDialog* picker) {
-            SetText(picker, "CusName", "ZH-1");
-            Click(Child<QPushButton>(picker, "bsSkinButton1"));
-            DoubleClickRow(Child<QTableView>(picker, "bsSkinDBGrid1"), 0);
-        });
-        Click(Child<QToolButton>(editor, "bsSkinSpeedButton1"));
+    auto paid = [&](const char* order) {
+        return OwnerValues("select yfMoney from hb_OrderInfo where OrderID=?", {QString::fromUtf8(order)}).value(0).toDouble();
     };
-    OnModal([&](QDialog* dlg) {
-        chooseCustomer(dlg);
-        SetText(dlg, "PersonName", "李加的联系人");
-        Click(Child<QPushButton>(dlg, "bsSkinButton1"));
-    });
-    {
-        TCusPersonForm contact;
-        contact.EditMode = "add";
-        contact.Open();
-    }
-    EXPECT_EQ(LastMessage(), "记录保存成功！");
-    EXPECT_EQ(OwnerValues("select UserID from hb_CustomerPerson where CusID=? and PersonName='李加的联系人'", {zhaosCustomer}),
-              QStringList{QString::number(li)});
-    OnModal([&](QDialog* dlg) {
-        chooseCustomer(dlg);
-        SetText(dlg, "VisCode", "LV-1");
-        auto* state = Child<QComboBox>(dlg, "VisState");
-        state->setCurrentIndex(state->findText("需求确认"));
-        Child<TDateEdit>(dlg, "VisDate")->setDate(QDate(2026, 12, 1));
-        Click(Child<QPushButton>(dlg, "bsSkinButton1"));
-    });
-    {
-        TVisitInfoForm visit;
-        visit.EditMode = "add";
-        visit.Open();
-    }
-    EXPECT_EQ(LastMessage(), "记录保存成功！");
-    EXPECT_EQ(OwnerValues("select VisState || '|' || LastVisDate from hb_CustomerInfo where ID=?", {zhaosCustomer}),
-              QStringList{"需求确认|2026-12-01"})
-        << "the customer carries the visit's state and date";
+    ASSERT_TRUE(ProgramLogin(Name("li"), "li-secret"));
+    auto denied = [](const std::function<void()>& save, const char* what) {
+        try {
+            save();
+            ADD_FAILURE() << what << " was stored";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::Denied) << what << ": " << e.what();
+        }
+    };
 
-    // An order of his own for zhao's customer, with its line.
-    EXPECT_EQ(TOrderForm::StoreNewOrder({"LO-1", zhaosCustomer, "赵的客户", "", "", "", "2026-12-10", 30, 0, li, "李四", 1, "销售部",
-                                         "2026-12-10 09:00:00"},
-                                        {{"产品", "", "", 10, 3, "个", 30, QVariant(QMetaType::fromType<QString>()), ""}}),
-              TOrderForm::StoreOutcome::Saved);
-    EXPECT_EQ(OwnerValues("select count(*) from hb_OrderDetail where OrderID='LO-1'"), QStringList{"1"});
-
-    // A payment on zhao's order raises its paid amount; reversing zhao's payment lowers it again.
-    TDueForm::StorePayment({"LD-1", "ZO-1", zhaosCustomer, "赵的客户", "现金", 200.0, "李四", "", "2026-12-10"}, "ZO-1", 200.0);
-    EXPECT_EQ(paid(), 500.0);
-    EXPECT_EQ(OwnerValues("select UserID from hb_Due where DueNum='LD-1'"), QStringList{QString::number(li)});
-    EXPECT_TRUE(TDueListForm::ReversePayment(zhaosPayment));
-    EXPECT_EQ(paid(), 200.0);
-    EXPECT_EQ(OwnerValues("select IsDel from hb_Due where id=?", {zhaosPayment}), QStringList{"1"});
-    EXPECT_EQ(OwnerValues("select Amount || '|' || UserID from hb_Due where DueNum='ZD-1' and IsDel=-1"),
-              QStringList{QString("-300|%1").arg(li)});
-    EXPECT_FALSE(TDueListForm::ReversePayment(zhaosPayment)) << "a payment is reversed once";
-    EXPECT_EQ(paid(), 200.0);
+    // An order and a payment for zhao's customer and order, a reversal of zhao's payment.
+    denied([&] {
+        TOrderForm::StoreNewOrder({"LO-1", zhaosCustomer, "赵的客户", "", "", "", "2026-12-10", 30, 0, li, "李四", 1, "销售部",
+                                   "2026-12-10 09:00:00"},
+                                  {{"产品", "", "", 10, 3, "个", 30, QVariant(QMetaType::fromType<QString>()), ""}});
+    }, "an order for another's customer");
+    EXPECT_EQ(OwnerValues("select count(*) from hb_OrderInfo where OrderID='LO-1'"), QStringList{"0"});
+    denied([&] { TDueForm::StorePayment({"LD-1", "ZO-1", zhaosCustomer, "赵的客户", "现金", 200.0, "李四", "", "2026-12-10"}, "ZO-1", 200.0); },
+           "a payment on another's order");
+    denied([&] { TDueListForm::ReversePayment(zhaosPayment); }, "a reversal of another's payment");
+    EXPECT_EQ(paid("ZO-1"), 300.0);
+    EXPECT_EQ(OwnerValues("select IsDel from hb_Due where id=?", {zhaosPayment}), QStringList{"0"});
+    // His own order and payment work as before.
+    TDueForm::StorePayment({"LD-2", "LO-9", lisCustomer, "李的客户", "现金", 200.0, "李四", "", "2026-12-10"}, "LO-9", 200.0);
+    EXPECT_EQ(paid("LO-9"), 200.0);
+    EXPECT_EQ(OwnerValues("select UserID || '|' || DeptID from hb_Due where DueNum='LD-2'"), QStringList{QString("%1|1").arg(li)});
     try {
-        TDueForm::StorePayment({"LD-2", "NO-SUCH", zhaosCustomer, "赵的客户", "现金", 5.0, "李四", "", "2026-12-10"}, "NO-SUCH", 5.0);
+        TDueForm::StorePayment({"LD-3", "NO-SUCH", lisCustomer, "李的客户", "现金", 5.0, "李四", "", "2026-12-10"}, "NO-SUCH", 5.0);
         ADD_FAILURE() << "a payment for an order that does not exist was stored";
     } catch (const DbError& e) {
         EXPECT_EQ(e.Sentence(), "此订单已被其他用户删除，回款没有保存！");
     }
-    EXPECT_TRUE(OwnerValues("select id from hb_Due where DueNum='LD-2'").isEmpty());
+    EXPECT_TRUE(OwnerValues("select id from hb_Due where DueNum='LD-3'").isEmpty());
 
     // His own customer keeps zhao's contact: the delete is refused as for a contact of his own.
     {
@@ -761,25 +777,22 @@ TEST_F(ServerUsersTest, SavesBesideAnotherUsersRowsDoWhatTheProgramDoesAndNoMore
     EXPECT_EQ(OwnerValues("select count(*) from hb_CustomerPerson where CusID=?", {lisCustomer}), QStringList{"2"});
     EXPECT_EQ(OwnerValues("select count(*) from hb_CustomerInfo where ID in (?,?)", {lisCustomer, lisOther}), QStringList{"2"});
 
-    // With his own connection: the functions do their one step for him and nothing else.
+    // With his own connection: a payment is stored as his whatever user it names.
     QSqlDatabase db = Connect(Name("li"));
     EXPECT_EQ(Run(db, "update hb_OrderInfo set yfMoney=0 where OrderID='ZO-1'").changed, 0);
-    Run(db, "select crm_stamp_visit('成交', date '2026-12-12', ?)", {zhaosCustomer});
-    EXPECT_EQ(OwnerValues("select VisState from hb_CustomerInfo where ID=?", {zhaosCustomer}), QStringList{"需求确认"})
-        << "no visit of his has that state and date";
-    const TOutcome asZhao = Run(db, "select crm_add_payment('LD-3','ZO-1',null,'赵的客户','',1,'赵六','',current_date,?,'赵六',2,'市场部',current_date)",
+    const TOutcome asZhao = Run(db, "select crm_add_payment('LD-4','LO-9',null,'李的客户','',1,'赵六','',current_date,?,'赵六',2,'市场部',current_date)",
                                 {zhao});
     EXPECT_TRUE(asZhao.ok) << asZhao.error.toStdString();
-    EXPECT_EQ(OwnerValues("select UserID || '|' || DeptID from hb_Due where DueNum='LD-3'"), QStringList{QString("%1|1").arg(li)})
-        << "a payment is stored as his whatever user it names";
+    EXPECT_EQ(OwnerValues("select UserID || '|' || DeptID from hb_Due where DueNum='LD-4'"), QStringList{QString("%1|1").arg(li)});
     EXPECT_FALSE(Run(db, "select crm_customer_rows('hb_SysUser', 1)").ok);
     // A salesperson's role without the payment commands may not record or reverse payments.
     OwnerSql("delete from hb_SysPower where RoleName='业务员' and MenuName in ('DueMenu','DueLMenu')");
-    const TOutcome denied = Run(db, "select crm_reverse_payment(?,?,'李四',1,'销售部',current_date)", {zhaosPayment + 1, li});
-    EXPECT_FALSE(denied.ok);
-    EXPECT_TRUE(denied.error.contains("冲账")) << denied.error.toStdString();
-    EXPECT_FALSE(Run(db, "select crm_add_payment('LD-4','ZO-1',null,'','',1,'','',current_date,?,'',1,'',current_date)", {li}).ok);
-    EXPECT_EQ(paid(), 201.0);
+    const int lisPayment = OwnerValues("select id from hb_Due where DueNum='LD-2'").value(0).toInt();
+    const TOutcome refused = Run(db, "select crm_reverse_payment(?,?,'李四',1,'销售部',current_date)", {lisPayment, li});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error.contains("冲账")) << refused.error.toStdString();
+    EXPECT_FALSE(Run(db, "select crm_add_payment('LD-5','LO-9',null,'','',1,'','',current_date,?,'',1,'',current_date)", {li}).ok);
+    EXPECT_EQ(paid("LO-9"), 201.0);
     // A write beyond his scope is refused with the program's sentence for it.
     try {
         dm().Run("update hb_CustomerInfo set UserID=? where ID=?", {zhao, lisCustomer});
@@ -860,7 +873,7 @@ TEST_F(ServerUsersTest, ListStatementsKeepTheirIndexesUnderThePolicies)
             const TQueryPlan plan = TQueryPlan::Of(sql, params);
             EXPECT_TRUE(plan.Searches(lead.isEmpty() ? QStringList() : QStringList{lead}, t.date)) << plan.text.toStdString();
             EXPECT_FALSE(plan.ScansFromEndToEnd()) << plan.text.toStdString();
-            EXPECT_EQ(Values("select row_security_active(?::text)", {QString::fromLatin1(t.table).toLower()}), QStringList{"true"})
+            EXPECT_EQ(ProgramValues("select row_security_active(?::text)", {QString::fromLatin1(t.table).toLower()}), QStringList{"true"})
                 << "planned under the policies";
         }
     }

@@ -96,6 +96,21 @@ void DropTemplate()
 {
     try {
         AdminExec(QStringLiteral("drop database if exists %1 with (force)").arg(TemplateName()));
+        // Role names are the whole server's: the login roles this binary's databases made (members
+        // of their users' group, named after the template) go with it, so that another binary's
+        // users of the same names start from nothing. A role that another group still holds only
+        // leaves this one.
+        AdminExec(QStringLiteral(
+            "do $$ declare grp text := 'pemrox_%1'; r record; begin "
+            "if not exists (select 1 from pg_roles where rolname = grp) then return; end if; "
+            "for r in select u.rolname, exists (select 1 from pg_auth_members o where o.member = u.oid and o.roleid <> g.oid) as shared "
+            "from pg_auth_members m join pg_roles g on g.oid = m.roleid join pg_roles u on u.oid = m.member "
+            "where g.rolname = grp and not u.rolsuper loop "
+            "if r.shared then execute format('revoke %I from %I', grp, r.rolname); "
+            "else execute format('drop role %I', r.rolname); end if; "
+            "end loop; "
+            "execute format('drop role %I', grp); end $$")
+                      .arg(TemplateName()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
@@ -111,6 +126,45 @@ QString CreateDatabase()
     return name;
 }
 
+QString UserUri(const QString& name)
+{
+    QString uri = ServerUri(name);
+    static const QRegularExpression user(QStringLiteral("://[^@/]*@"));
+    uri.replace(user, QStringLiteral("://"));
+    return uri;
+}
+
+QSqlDatabase Owner(const QString& name)
+{
+    const QString connection = QStringLiteral("TestOwner");
+    if (QSqlDatabase::contains(connection)) {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (db.isOpen() && db.connectOptions().contains(QStringLiteral("dbname='%1'").arg(name)))
+            return db;
+        db.close();
+    }
+    return Tdm::OpenServer(ServerUri(name), connection);
+}
+
+void CloseOwner()
+{
+    const QString connection = QStringLiteral("TestOwner");
+    if (QSqlDatabase::contains(connection)) {
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+    }
+}
+
+QString SignInAs(const QString& name, const QString& login, const QString& password)
+{
+    QSqlDatabase owner = Owner(name);
+    const QString role = server::RoleName(login);
+    server::SyncUserRole(owner, login, login, password);
+    dm().SetServer(UserUri(name));
+    dm().SignIn(role, password);
+    return role;
+}
+
 void DropDatabase(const QString& name)
 {
     AdminExec(QStringLiteral("drop database if exists %1 with (force)").arg(name));
@@ -122,7 +176,15 @@ void TCrmTest::SetUp()
     ASSERT_TRUE(dir.isValid());
     if (testdb::OnServer()) {
         serverDatabase = testdb::CreateDatabase();
-        dm().SetServer(testdb::ServerUri(serverDatabase));
+        // A copy of the template does not carry the database's rights to connect.
+        Sql(QStringLiteral("select crm_database_rights()"));
+        // The program works as the administrator's own login until the test logs in as another
+        // user: under the policies, as a team member's program does.
+        try {
+            testdb::SignInAs(serverDatabase, QStringLiteral("admin"), QStringLiteral("admin"));
+        } catch (const DbError& e) {
+            FAIL() << "cannot log in as admin: " << e.what();
+        }
     } else {
         const QString path = DatabasePath();
         ASSERT_TRUE(QFile::copy(QStringLiteral(CRM_TEMPLATE_DB), path)) << "template database missing: " CRM_TEMPLATE_DB;
@@ -198,6 +260,7 @@ void TCrmTest::TearDown()
         QSqlDatabase::removeDatabase(OtherName);
     }
     dm().Close();
+    testdb::CloseOwner();
     if (!serverDatabase.isEmpty())
         testdb::DropDatabase(serverDatabase);
 }
@@ -217,13 +280,24 @@ QSqlDatabase TCrmTest::Other()
     return db;
 }
 
+QSqlDatabase TCrmTest::Fixture()
+{
+    return testdb::OnServer() ? testdb::Owner(serverDatabase) : dm().SysConn();
+}
+
+void TCrmTest::WorkAsOwner()
+{
+    if (testdb::OnServer())
+        dm().SetServer(testdb::ServerUri(serverDatabase));
+}
+
 TSqlResult TCrmTest::Sql(const QString& text, const QVariantList& params)
 {
     QString sql = text;
     if (sql.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive) &&
         !sql.contains(QLatin1String("returning"), Qt::CaseInsensitive))
         sql += SqlDialect::Returning();
-    TSqlResult q(dm().SysConn());
+    TSqlResult q(Fixture());
     if (params.isEmpty()) {   // also statements that the server cannot prepare (create, drop)
         EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
         return q;
@@ -289,6 +363,16 @@ int TCrmTest::AddUser(const QString& logName, const QString& useName, const QStr
     TSqlResult q = Sql(QStringLiteral("insert into hb_SysUser(LogName,UseName,Pwd,DeptID,DeptName,RoleID,RoleName,State) "
                                      "values(?,?,?,?,?,?,?,?)"),
                       {logName, useName, TestPasswordHash(password), deptId, deptName, roleId, roleName, state});
+    loginPasswords[logName] = password;
+    // On the server the user gets his login role as the user editor gives it, so that the login
+    // window takes his password.
+    if (testdb::OnServer() && !logName.isEmpty()) {
+        try {
+            server::SyncUserRole(Fixture(), logName, logName, password.isEmpty() ? QString() : password);
+        } catch (const DbError& e) {
+            ADD_FAILURE() << "no login role for " << logName.toStdString() << ": " << e.what();
+        }
+    }
     return q.lastInsertId().toInt();
 }
 
@@ -298,6 +382,17 @@ void TCrmTest::LoginAs(int userId)
                                      "left join hb_SysRole b on a.RoleID=b.ID where a.ID=?"),
                       {userId});
     ASSERT_TRUE(q.next()) << "no user " << userId;
+    if (testdb::OnServer()) {
+        const QString login = Value(QStringLiteral("select LogName from hb_SysUser where ID=?"), {userId}).toString();
+        try {
+            const auto known = loginPasswords.find(login);
+            testdb::SignInAs(serverDatabase, login,
+                             known != loginPasswords.end() ? known->second
+                             : login == QLatin1String("admin") ? QStringLiteral("admin") : testdb::LoginPassword);
+        } catch (const DbError& e) {
+            FAIL() << "cannot log in as " << login.toStdString() << ": " << e.what();
+        }
+    }
     TakeUser(q);
 }
 
@@ -391,7 +486,7 @@ void TCrmTest::FillForPlans(const QString& table, const QStringList& dateColumns
     const QString columns = QStringList(QStringList{QStringLiteral("UserID"), QStringLiteral("DeptID")} + dateColumns).join(QLatin1Char(','));
     values.prepend(QStringLiteral("100 + i % 5"));
     values.prepend(QStringLiteral("1000 + i % 40"));
-    QSqlQuery q(dm().SysConn());
+    QSqlQuery q(Fixture());   // rows of owners beyond the logged-in user's scope
     const QString sql = QStringLiteral("insert into ") + table + QLatin1Char('(') + columns + QStringLiteral(") select ") +
                         values.join(QLatin1Char(',')) + QStringLiteral(" from generate_series(1,") + QString::number(rows) +
                         QStringLiteral(") i");

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <map>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,18 @@ void CreateTemplate();
 void DropTemplate();
 // A new database copied from the template; its name.
 QString CreateDatabase();
+// The server's URI for database name without a user: a team machine's, where every person logs
+// in as himself.
+QString UserUri(const QString& name);
+// The owner's (the set-up's) connection to database name, shared by the fixture; closed by
+// CloseOwner.
+QSqlDatabase Owner(const QString& name);
+void CloseOwner();
+// The password of a login role whose user's password the fixture does not know.
+inline const QString LoginPassword = QStringLiteral("crm-test-login");
+// The program's connection to database name as the login role of login, made or brought in line
+// by the owner as the user editor makes it, with password; the role's name.
+QString SignInAs(const QString& name, const QString& login, const QString& password);
 void DropDatabase(const QString& name);
 }
 
@@ -100,6 +113,13 @@ protected:
     // the first call and closed when the test ends.
     QSqlDatabase Other();
 
+    // The connection of the fixture's own statements (Sql, Value, Values, AddUser, FillForPlans):
+    // the program's on the file; on the server the owner's, which the policies do not hold, while
+    // the program works as the logged-in user's own login (the administrator's until LoginAs).
+    QSqlDatabase Fixture();
+    // The program's connection as the owner's instead (the set-up machine's): only for a test
+    // that needs what no user may do, saying why.
+    void WorkAsOwner();
     // Runs sql on the test database and returns the query (asserts that it ran).
     TSqlResult Sql(const QString& sql, const QVariantList& params = {});
     // The first column of every row of sql, as texts.
@@ -120,7 +140,8 @@ protected:
     // The stored login form of password: its hash, made once per password and test binary and
     // shared by every user that AddUser gives that password.
     static QString TestPasswordHash(const QString& password);
-    // Fills CurrentUser as a login of that user would.
+    // Fills CurrentUser as a login of that user would; on the server the program's connection then
+    // logs in as that user's own login role.
     void LoginAs(int userId);
     void LoginAsAdmin() { LoginAs(1); }
 
@@ -180,6 +201,7 @@ protected:
 
 private:
     QTemporaryDir dir;
+    std::map<QString, QString> loginPasswords;   // AddUser's, which LoginAs gives the user's login role
     std::deque<bool> answers;
     std::deque<QString> nextFiles;
     std::deque<std::function<void(QDialog*)>> modalHandlers;
