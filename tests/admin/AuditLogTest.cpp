@@ -8,6 +8,7 @@
 #include "data/AuditRestore.h"
 #include "data/AuditText.h"
 #include "data/CurrentUser.h"
+#include "data/DbError.h"
 #include "data/ServerUnit.h"
 #include "data/SqlDialect.h"
 #include "data/dmUnit.h"
@@ -162,33 +163,27 @@ TEST_F(AuditLogTest, OnTheServerTheLoginIsTheUserAndTheLogIsReadOnly)
 {
     if (!dm().IsServer())
         GTEST_SKIP() << "the server's roles and policies";
-    const QString login = QStringLiteral("audit_li_%1").arg(QCoreApplication::applicationPid());
-    const int li = AddUser(login, "李审计", "x", 1, 1);
-    server::SyncUserRole(dm().SysConn(), login, login, "li-secret");
+    const int li = AddUser("audit_li", "李审计", "x", 1, 1);   // 业务员: his own records
     const int mine = Customer("LI-1", "李的客户", li);
-    const int other = Customer("ZH-1", "别人的客户", 1);
-    QString userUri = testdb::ServerUri(serverDatabase);
-    userUri.replace(QRegularExpression(QStringLiteral("://[^@/]*@")), QStringLiteral("://"));
-    {
-        QSqlDatabase db = Tdm::OpenServer(userUri, QStringLiteral("AsLi"), server::RoleName(login), QStringLiteral("li-secret"));
-        QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(QStringLiteral("update hb_CustomerInfo set CusPhone='5' where ID=%1").arg(mine))) << q.lastError().text().toStdString();
-        EXPECT_TRUE(q.exec("select UserName, RowName from hb_AuditLog where Action='修改'"));
-        QStringList seen;
-        while (q.next())
-            seen << q.value(0).toString() + "|" + q.value(1).toString();
-        EXPECT_EQ(seen, QStringList{"李审计|李的客户"});
-        EXPECT_TRUE(q.exec("select count(*) from hb_AuditLog where RowName='别人的客户'"));
-        ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.value(0).toInt(), 0) << "another's record is beyond his scope";
-        EXPECT_FALSE(q.exec("delete from hb_AuditLog"));
-        EXPECT_FALSE(q.exec("update hb_AuditLog set UserName='x'"));
-        EXPECT_FALSE(q.exec("insert into hb_AuditLog(LogTime,Action,TableName) values(localtimestamp,'删除','hb_customerinfo')"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("AsLi"));
-    EXPECT_EQ(Value("select count(*) from hb_AuditLog where RowID=? and TableName='hb_customerinfo'", {other}).toInt(), 1);
-    Sql(QStringLiteral("drop role if exists %1").arg(server::RoleName(login)));
+    Customer("ZH-1", "别人的客户", 1);
+    LoginAs(li);
+    dm().Run("update hb_CustomerInfo set CusPhone='5' where ID=?", {mine});
+    QStringList seen;
+    QSqlQuery q = dm().Run("select UserName, RowName from hb_AuditLog where Action=?", {"修改"});
+    while (q.next())
+        seen << q.value(0).toString() + "|" + q.value(1).toString();
+    EXPECT_EQ(seen, QStringList{"李审计|李的客户"});
+    q = dm().Run("select count(*) from hb_AuditLog where RowName=?", {"别人的客户"});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0) << "another's record is beyond his scope";
+    for (const char* write : {"delete from hb_AuditLog", "update hb_AuditLog set UserName='x'",
+                              "insert into hb_AuditLog(LogTime,Action,TableName) values(localtimestamp,'删除','hb_customerinfo')"})
+        EXPECT_THROW(dm().Run(QString::fromUtf8(write)), DbError) << write;
+    // The administrator's login reads it all.
+    LoginAsAdmin();
+    q = dm().Run("select count(*) from hb_AuditLog where RowName=?", {"别人的客户"});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
 // The screen: newest first, 对象 and 内容 in words, and each filter narrowing the rows.
