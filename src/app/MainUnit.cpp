@@ -397,6 +397,12 @@ void TMainForm::FormShow()
     ApplyDatabaseKind(MenuAction(QStringLiteral("BackupMenu")), MenuAction(QStringLiteral("RestoreMenu")), dm().SysConn());
     if (CurrentUser.isAdministrator())
         ShowUpgradeRenames();
+    // The operations log keeps its rows for the days set (the file's; the server's owner has a job
+    // of his own). A purge that cannot run now (another writer) runs at the next login.
+    try {
+        AuditTrail::PurgeOldRows();
+    } catch (const std::exception&) {
+    }
     // What fell due since the last session shows now, what falls due later when it does.
     StartReminders(this);
 }

@@ -1,10 +1,12 @@
 #include "data/AuditTrail.h"
 
+#include "data/Clock.h"
 #include "data/dmUnit.h"
 
 #include <QDateTime>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
@@ -81,6 +83,21 @@ void Install(QSqlDatabase& db)
     if (sqlite3_exec(native, script, nullptr, nullptr, nullptr) != SQLITE_OK)
         return;   // no log in this database (not yet upgraded): nothing to fill in
     WriteUser(db, QVariant(QMetaType(QMetaType::LongLong)));
+}
+
+int KeepDays()
+{
+    bool ok = false;
+    const int days = QSettings(QStringLiteral("Pemrox"), QStringLiteral("PemroxCRM")).value(QStringLiteral("AuditLog/KeepDays")).toInt(&ok);
+    return ok ? std::max(days, 30) : 365;
+}
+
+int PurgeOldRows()
+{
+    if (dm().IsServer())
+        return 0;
+    const QString before = Clock::now().addDays(-KeepDays()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dm().Change(QStringLiteral("delete from hb_AuditLog where LogTime < ?"), {before});
 }
 
 TOperation::TOperation()

@@ -18,6 +18,14 @@ void SetUser(const QString& userId, const QString& userName);
 // log (one older than the program, before its upgrade) is left as it is.
 void Install(QSqlDatabase& db);
 
+// How long the log keeps its rows: the setting AuditLog/KeepDays (QSettings "Pemrox",
+// "PemroxCRM"), a year by default, never less than 30 days.
+int KeepDays();
+// Deletes the file's log rows older than KeepDays() (run once per login). On the server only the
+// tables' owner may delete them: his job runs crm_purge_audit(days) (postgresql/24_audit.sql), and
+// this does nothing there. Returns the rows deleted.
+int PurgeOldRows();
+
 // Joins the log rows written while it lives into one operation (a merge of customers), within
 // the open transaction of the program's connection. Id() is the operation's id, the OpID of its
 // rows.

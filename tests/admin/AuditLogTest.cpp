@@ -4,9 +4,12 @@
 #include "AdminFixture.h"
 
 #include "admin/AuditLogUnit.h"
+#include "app/BackupUnit.h"
+#include "customers/CustomerInfoUnit.h"
 #include "customers/CustomerMerge.h"
 #include "data/AuditRestore.h"
 #include "data/AuditText.h"
+#include "data/AuditTrail.h"
 #include "data/CurrentUser.h"
 #include "data/DbError.h"
 #include "data/ServerUnit.h"
@@ -15,8 +18,13 @@
 #include "ui/DateInput.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
@@ -341,5 +349,135 @@ TEST_F(AuditLogTest, AMergeIsOneOperationThatCanBeUndoneUntilItsRowsChange)
     const QVariant again = Value("select max(OpID) from hb_AuditLog where Action='删除' and RowID=?", {dup});
     EXPECT_EQ(AuditRestore::UndoOperation(again.toLongLong()), "合并后以下记录已被修改或删除，无法撤销合并：联系人“张三”");
     EXPECT_EQ(Value("select count(*) from hb_CustomerInfo where ID=?", {dup}).toInt(), 0);
+}
+}
+
+namespace {
+// 修改记录 in an editor: its own record's history, newest first, in words; none for a new record.
+TEST_F(AuditLogTest, AnEditorShowsItsOwnRecordsHistory)
+{
+    const int id = Customer("HL-1", "华联公司", 1, "1");
+    const int other = Customer("HL-2", "别家", 1, "7");
+    Sql("update hb_CustomerInfo set CusPhone='2' where ID=?", {id});
+    Sql("update hb_CustomerInfo set CusPhone='8' where ID=?", {other});
+    Sql("update hb_CustomerInfo set CusPhone='3', CusFax='0' where ID=?", {id});
+
+    QStringList history;
+    OnModal([&](QDialog* editor) { Press(editor, "HistoryButton"); });
+    OnModal([&](QDialog* shown) {
+        EXPECT_EQ(shown->objectName(), "RecordHistoryForm");
+        auto* grid = Child<QTableView>(shown, "HistoryGrid");
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForColumn(4));
+            history << grid->model()->index(r, 3).data().toString() + "|" +
+                           delegate->displayText(grid->model()->index(r, 4).data(), QLocale());
+        }
+    });
+    TCustomerInfoForm editor;
+    editor.EditMode = "edit";
+    editor.RecordID = id;
+    editor.Open();
+    EXPECT_EQ(history.size(), 3);
+    EXPECT_EQ(history.mid(0, 2), (QStringList{"修改|电话：2 → 3；传真：空 → 0", "修改|电话：1 → 2"}));
+    EXPECT_TRUE(history.value(2).startsWith("新增|客户编号：HL-1；")) << history.value(2).toStdString();
+
+    // A new record has no history to show.
+    OnModal([&](QDialog* shown) { EXPECT_EQ(shown->findChild<QPushButton*>("HistoryButton"), nullptr); });
+    TCustomerInfoForm adding;
+    adding.EditMode = "add";
+    adding.Open();
+}
+
+// The log keeps a year by default, the days set otherwise; on the server only the owner's job
+// deletes its rows.
+TEST_F(AuditLogTest, OldRowsArePurgedAfterTheDaysKept)
+{
+    QSettings settings("Pemrox", "PemroxCRM");
+    Sql("delete from hb_AuditLog");
+    for (const char* time : {"2025-03-01 10:00:00", "2025-03-20 10:00:00", "2026-01-01 10:00:00", "2026-03-14 10:00:00"})
+        Sql("insert into hb_AuditLog(LogTime,Action,TableName,RowID) values(?,'修改','hb_CustomerInfo',1)", {QString::fromLatin1(time)});
+    const auto times = [this] { return Values("select LogTime from hb_AuditLog order by LogTime").size(); };
+    if (dm().IsServer()) {
+        EXPECT_EQ(AuditTrail::PurgeOldRows(), 0);
+        EXPECT_EQ(times(), 4);
+        Sql("select crm_purge_audit(365 + (current_date - date '2026-03-15'))");   // a year before the test's today
+        EXPECT_EQ(times(), 3);
+        return;
+    }
+    const struct {
+        QVariant keepDays;
+        int left;
+    } cases[] = {{QVariant(), 3}, {90, 2}, {5, 1}};   // a year; 90 days; never under 30
+    for (const auto& c : cases) {
+        if (c.keepDays.isValid())
+            settings.setValue("AuditLog/KeepDays", c.keepDays);
+        AuditTrail::PurgeOldRows();
+        EXPECT_EQ(times(), c.left) << c.keepDays.toInt();
+    }
+    settings.remove("AuditLog");
+}
+}
+
+namespace {
+// A restore brings the backup's log back as it was, writes none for the rows it copies, and the
+// restored database logs the changes made after it.
+TEST_F(AuditLogTest, ARestoredDatabaseHasTheBackupsLogAndLogsWhatFollows)
+{
+    if (dm().IsServer())
+        GTEST_SKIP() << "backups are the file's";
+    const int id = Customer("HL-1", "华联公司");
+    Contact(id, "华联公司", "张三");
+    const QStringList logged = Values("select ID || Action || RowName from hb_AuditLog order by ID");
+    const QString backup = QFileInfo(DatabasePath()).dir().filePath("backup.mdb");
+    BackupDatabase(backup);
+    Sql("delete from hb_CustomerPerson");
+    RestoreDatabase(backup);
+    EXPECT_EQ(Values("select ID || Action || RowName from hb_AuditLog order by ID"), logged);
+    Sql("update hb_CustomerInfo set CusPhone='9' where ID=?", {id});
+    EXPECT_EQ(Values("select Action || RowName || coalesce(UserName, '-') from hb_AuditLog order by ID desc limit 1"),
+              QStringList{"修改华联公司系统管理员"});
+}
+}
+
+namespace {
+// A year of changes: the screen's first page and a record's history come from their indexes,
+// newest first without a sort, within 100 ms.
+TEST_F(AuditLogTest, AYearOfChangesOpensAtOnceThroughItsIndexes)
+{
+    constexpr int Rows = 300000;
+    if (dm().IsServer()) {
+        Sql(QStringLiteral("insert into hb_AuditLog(LogTime,UserID,UserName,Action,TableName,RowID,RowName,OwnerID,NewValues) "
+                           "select timestamp '2025-03-15 08:00:00' + i * interval '100 seconds', 1, '系统管理员', '修改', "
+                           "'hb_customerinfo', mod(i, 5000), '客户' || mod(i, 5000), 1, jsonb_build_object('cusphone', i::text) "
+                           "from generate_series(1, %1) i").arg(Rows));
+        Sql("analyze hb_AuditLog");
+    } else {
+        Sql(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<%1) "
+                           "insert into hb_AuditLog(LogTime,UserID,UserName,Action,TableName,RowID,RowName,OwnerID,NewValues) "
+                           "select datetime('2025-03-15 08:00:00', '+' || (i * 100) || ' seconds'), 1, '系统管理员', '修改', "
+                           "'hb_CustomerInfo', i % 5000, '客户' || (i % 5000), 1, json_object('CusPhone', cast(i as text)) from n")
+                .arg(Rows));
+        Sql("analyze");
+    }
+    auto screen = ShowLog();
+    // As the user sees it again after a search: the first page and its count.
+    QElapsedTimer clock;
+    clock.start();
+    screen->SearchClick();
+    QCoreApplication::processEvents();
+    const qint64 opened = clock.elapsed();
+    EXPECT_LT(opened, 100) << "ms to show the log's first page";
+    EXPECT_EQ(Shown(*screen).value(0), "系统管理员|修改|客户“客户0”|电话：空 → 300000");
+
+    const TStatement page = screen->Statement().Page(0, 256);
+    const TQueryPlan plan = TQueryPlan::Of(page.sql, page.params);
+    EXPECT_TRUE(plan.UsesIndex("ix_AuditLog_Time")) << plan.text.toStdString();
+    EXPECT_FALSE(plan.Sorts()) << plan.text.toStdString();
+
+    // One record's history through its own index.
+    const TQueryPlan history = TQueryPlan::Of("select ID from hb_AuditLog where TableName=? and RowID=? order by ID desc limit 256",
+                                              {dm().IsServer() ? "hb_customerinfo" : "hb_CustomerInfo", 42});
+    EXPECT_TRUE(history.UsesIndex("ix_AuditLog_Row")) << history.text.toStdString();
+    EXPECT_FALSE(history.Sorts()) << history.text.toStdString();
 }
 }
