@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -93,6 +94,7 @@ TAuditLogForm::TAuditLogForm(QWidget* parent)
     ui::EndToolBar(bar);
     SetBottomBar(bar);
 
+    Grid()->horizontalHeader()->setStretchLastSection(true);   // 内容 takes the room left
     Grid()->setItemDelegateForColumn(4, new TAuditCellDelegate(Grid(), &ObjectWords));
     Grid()->setItemDelegateForColumn(5, new TAuditCellDelegate(Grid(), &ContentWords));
 

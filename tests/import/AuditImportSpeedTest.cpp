@@ -48,6 +48,7 @@ protected:
         clock.start();
         dialog->btnImportClick();
         const qint64 elapsed = clock.elapsed();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
         EXPECT_EQ(LastMessage(), QStringLiteral("导入%1条，更新0条，跳过%2条，错误0条").arg(90000).arg(10000));
         return elapsed;
     }
