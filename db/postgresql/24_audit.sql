@@ -17,8 +17,8 @@ CREATE TABLE IF NOT EXISTS hb_AuditLog (
     OwnerID     bigint,
     OwnerDept   bigint,
     OpID        bigint,
-    OldValues   jsonb,
-    NewValues   jsonb
+    OldValues   text,                     -- JSON, as on the file (a copied file's rows as they were)
+    NewValues   text
 );
 CREATE INDEX IF NOT EXISTS ix_AuditLog_Time ON hb_AuditLog (LogTime, ID);
 CREATE INDEX IF NOT EXISTS ix_AuditLog_Row ON hb_AuditLog (TableName, RowID, ID);
@@ -93,7 +93,7 @@ BEGIN
     INSERT INTO hb_AuditLog (LogTime, UserID, UserName, Action, TableName, RowID, RowName, OwnerID, OwnerDept, OpID,
                              OldValues, NewValues)
     VALUES (localtimestamp(0), user_, user_name, action_, TG_TABLE_NAME, (row_ ->> key_)::bigint, name_, owner_, dept_,
-            nullif(current_setting('crm.operation', true), '')::bigint, before_, after_);
+            nullif(current_setting('crm.operation', true), '')::bigint, before_::text, after_::text);
     RETURN NULL;
 END $$;
 

@@ -448,7 +448,7 @@ TEST_F(AuditLogTest, AYearOfChangesOpensAtOnceThroughItsIndexes)
     if (dm().IsServer()) {
         Sql(QStringLiteral("insert into hb_AuditLog(LogTime,UserID,UserName,Action,TableName,RowID,RowName,OwnerID,NewValues) "
                            "select timestamp '2025-03-15 08:00:00' + i * interval '100 seconds', 1, '系统管理员', '修改', "
-                           "'hb_customerinfo', mod(i, 5000), '客户' || mod(i, 5000), 1, jsonb_build_object('cusphone', i::text) "
+                           "'hb_customerinfo', mod(i, 5000), '客户' || mod(i, 5000), 1, jsonb_build_object('cusphone', i::text)::text "
                            "from generate_series(1, %1) i").arg(Rows));
         Sql("analyze hb_AuditLog");
     } else {
