@@ -245,6 +245,10 @@ INSERT INTO hb_SysMenu (ID, MenuCode, MenuName, TopID)
 INSERT INTO hb_SysPower (RoleName, MenuName)
     SELECT DISTINCT RoleName, 'NeglectSettingsMenu' FROM hb_SysPower WHERE MenuName = 'DatumMenu';
 
+-- 操作日志 (who changed what, and the way back), under 系统管理; the administrator's.
+INSERT INTO hb_SysMenu (ID, MenuCode, MenuName, TopID)
+    SELECT max(ID) + 1, 'AuditLogMenu', '操作日志', (SELECT ID FROM hb_SysMenu WHERE MenuCode = 'N22') FROM hb_SysMenu;
+INSERT INTO hb_SysPower (RoleName, MenuName) VALUES ('管理员', 'AuditLogMenu');
 -- The shared customer pool: its screen under 客户管理, granted to every role with the customer list;
 -- its rules under 系统管理, granted to the roles that hand over work.
 INSERT INTO hb_SysMenu (ID, MenuCode, MenuName, TopID)

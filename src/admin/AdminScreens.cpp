@@ -1,6 +1,7 @@
 #include "admin/AdminScreens.h"
 #include "ui/ScreenCatalog.h"
 
+#include "admin/AuditLogUnit.h"
 #include "admin/ChangPwdUnit.h"
 #include "admin/ChangeWorkUnit.h"
 #include "admin/NeglectSettingsUnit.h"
@@ -29,4 +30,5 @@ void RegisterAdminScreens(TScreenCatalog& catalog)
     catalog.AddEditor(QStringLiteral("TNeglectSettingsForm"), [](QWidget* p) { return new TNeglectSettingsForm(p); });
     catalog.AddEditor(QStringLiteral("TCompanyForm"), [](QWidget* p) { return new TCompanyForm(p); });
     catalog.AddEditor(QStringLiteral("TPoolSettingsForm"), [](QWidget* p) { return new TPoolSettingsForm(p); });
+    catalog.AddHosted(QStringLiteral("TAuditLogForm"), [](QWidget* p) { return new TAuditLogForm(p); });
 }

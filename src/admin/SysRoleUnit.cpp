@@ -63,7 +63,8 @@ const CommandGroup Groups[] = {
      {{"UserMenu", "新增用户"}, {"UserLMenu", "用户管理"}, {"GoodsMenu", "产品管理"}, {"RoleMenu", "权限管理"},
       {"DeptMenu", "部门管理"}, {"DatumMenu", "数据字典"}, {"AreaMenu", "地区管理"},
       {"NeglectSettingsMenu", "久未跟进设置"}, {"MoveWorkMenu", "移交工作"}, {"CompanyMenu", "公司信息"},
-      {"PoolSettingsMenu", "公海设置"}}},
+      {"PoolSettingsMenu", "公海设置"},
+      {"AuditLogMenu", "操作日志"}}},
 };
 }
 

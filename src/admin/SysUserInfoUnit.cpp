@@ -86,6 +86,7 @@ TSysUserInfoForm::TSysUserInfoForm(QWidget* parent)
       btnClose(ui::Button(this, QStringLiteral("btnClose"), QStringLiteral("关闭")))
 {
     setObjectName(QStringLiteral("SysUserInfoForm"));
+    HistoryTable = QStringLiteral("hb_SysUser");
     setWindowTitle(QStringLiteral("用户信息"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 

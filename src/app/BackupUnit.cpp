@@ -181,13 +181,14 @@ QStringList ColumnsOf(TSqlite& conn, const QString& table, const QString& schema
 
 // The tables first; views and indexes once the rows are in.
 const QStringList TableScripts = {QStringLiteral("01_schema.sql"), QStringLiteral("07_reminders.sql"), QStringLiteral("07_company.sql"),
-                                  QStringLiteral("07_pool.sql")};
+                                  QStringLiteral("07_pool.sql"),
+                                  QStringLiteral("08_audit.sql")};
 // The import record (05) starts empty in a restored database: what it would take back refers to the
 // state before the restore.
 const QStringList LaterScripts = {QStringLiteral("02_views.sql"), QStringLiteral("03_indexes.sql"),
                                   QStringLiteral("03_indexes_sqlite.sql"), QStringLiteral("05_imports.sql"),
                                   QStringLiteral("06_unique_sqlite.sql"), QStringLiteral("07_search_keys.sql"),
-                                  QStringLiteral("99_version.sql")};
+                                  QStringLiteral("08_audit_triggers.sql"), QStringLiteral("99_version.sql")};
 
 void SyncFile(const QString& path)
 {
@@ -385,14 +386,17 @@ void WriteCopy(const QString& source, const QString& target, const QString& show
 // The largest key a restored table may have reached: room for a million more rows.
 constexpr qlonglong LargestRestoredKey = std::numeric_limits<qlonglong>::max() - 1000000;
 
-// The most bytes one value of a column may hold in a restored database: a mail's text up to
-// 4 MB, a document up to the attachments' limit, anything else up to 1 MB. No screen of the program
-// writes more; a backup that holds more was not written by it, and such a value would stall every
-// list that shows it.
+// The most bytes one value of a column may hold in a restored database: a mail's text and the
+// operations log's values (a whole row) up to 4 MB, a document up to the attachments' limit,
+// anything else up to 1 MB. No screen of the program writes more; a backup that holds more was
+// not written by it, and such a value would stall every list that shows it.
 qint64 LargestValue(const QString& table, const QString& column)
 {
     if (table.compare(QLatin1String("hb_MailBody"), Qt::CaseInsensitive) == 0 &&
         column.compare(QLatin1String("MailBody"), Qt::CaseInsensitive) == 0)
+        return 4 * 1024 * 1024;
+    // The operations log holds a row's values, before and after, in one text.
+    if (table.compare(QLatin1String("hb_AuditLog"), Qt::CaseInsensitive) == 0)
         return 4 * 1024 * 1024;
     // A document is stored whole, up to the attachments' own limit.
     if (table.compare(QLatin1String("hb_Attachment"), Qt::CaseInsensitive) == 0 &&

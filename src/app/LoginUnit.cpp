@@ -1,5 +1,6 @@
 #include "app/LoginUnit.h"
 
+#include "data/AuditTrail.h"
 #include "data/CurrentUser.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
@@ -36,6 +37,7 @@ void TakeUser(const QSqlQuery& row)
     CurrentUser.DeptName = row.value(3).toString();
     CurrentUser.RoleName = row.value(4).toString();
     CurrentUser.FindRole = row.value(5).toString();
+    AuditTrail::SetUser(CurrentUser.UserID, CurrentUser.UserName);
 }
 
 namespace {

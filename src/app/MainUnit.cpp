@@ -2,6 +2,7 @@
 #include "app/MainUnit.h"
 
 #include "app/BackupUnit.h"
+#include "data/AuditTrail.h"
 #include "data/Clock.h"
 #include "app/LoginUnit.h"
 #include "app/ReminderUnit.h"
@@ -117,6 +118,7 @@ const MenuItem Menu[] = {
     {"PoolSettingsMenu", "公海设置", Kind::Modal, "TPoolSettingsForm"},
     {"MoveWorkMenu", "移交工作", Kind::Hosted, "TChangeWorkForm", "", "", TITLE("工作移交")},
     {"CompanyMenu", "公司信息", Kind::Modal, "TCompanyForm"},
+    {"AuditLogMenu", "操作日志", Kind::Hosted, "TAuditLogForm", "", "", TITLE("操作日志")},
     {"BackupMenu", "备份数据库", Kind::Command, "", "", "", "", &BackupMenuClick},
     {"RestoreMenu", "恢复数据库", Kind::Command, "", "", "", "", &RestoreMenuClick},
     {"N34", "-", Kind::Separator},
@@ -400,6 +402,12 @@ void TMainForm::FormShow()
     ApplyDatabaseKind(MenuAction(QStringLiteral("BackupMenu")), MenuAction(QStringLiteral("RestoreMenu")), dm().SysConn());
     if (CurrentUser.isAdministrator())
         ShowUpgradeRenames();
+    // The operations log keeps its rows for the days set (the file's; the server's owner has a job
+    // of his own). A purge that cannot run now (another writer) runs at the next login.
+    try {
+        AuditTrail::PurgeOldRows();
+    } catch (const std::exception&) {
+    }
     // What fell due since the last session shows now, what falls due later when it does.
     StartReminders(this);
 }
@@ -457,6 +465,7 @@ void TMainForm::ReturnToLogin()
     hosted.clear();
     currentScreen = nullptr;
     CurrentUser = TCurrentUser();
+    AuditTrail::SetUser({}, {});
     for (QAction* action : std::as_const(actionOrder))
         action->setVisible(false);
     userPanel->clear();

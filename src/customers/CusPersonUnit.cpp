@@ -24,6 +24,7 @@ TCusPersonForm::TCusPersonForm(QWidget* parent) : TEditorDialog(parent)
 {
     using namespace ui;
     setObjectName("CusPersonForm");
+    HistoryTable = "hb_CustomerPerson";
     setWindowTitle("联系人信息");
     PersonName = Text(this, "PersonName");
     Birthday = new TDateInput(this, "Birthday");

@@ -308,6 +308,7 @@ TCustomerInfoForm::TCustomerInfoForm(QWidget* parent)
       btnClose(ui::Button(this, "btnClose", "关闭"))
 {
     setObjectName("CustomerInfoForm");
+    HistoryTable = "hb_CustomerInfo";
     setWindowTitle("客户信息");
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;

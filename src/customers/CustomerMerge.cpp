@@ -1,5 +1,6 @@
 #include "customers/CustomerMerge.h"
 
+#include "data/AuditTrail.h"
 #include "data/DbError.h"
 #include "data/SqlDialect.h"
 #include "data/SunUnit.h"
@@ -229,6 +230,8 @@ TMergeCounts TCustomerMerge::Run()
         throw DbError(RefusalOf(kept, duplicate));
     TMergeCounts counts;
     TTransaction transaction;
+    // The merge's rows in the operations log are one operation, which 撤销合并 undoes.
+    AuditTrail::TOperation operation;
     // Both rows held against other users' edits and deletes until the commit, the lower key first
     // so that two merges of the same pair wait for each other instead of locking each other out.
     // A customer the user no longer finds was deleted, or (on the server) handed to someone beyond

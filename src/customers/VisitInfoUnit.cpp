@@ -42,6 +42,7 @@ TVisitInfoForm::TVisitInfoForm(QWidget* parent) : TEditorDialog(parent)
 {
     using namespace ui;
     setObjectName("VisitInfoForm");
+    HistoryTable = "hb_VisitInfo";
     setWindowTitle("拜访情况");
     VisCode = Text(this, "VisCode");
     VisType = Choice(this, "VisType");

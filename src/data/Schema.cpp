@@ -421,6 +421,32 @@ void ScopeRulesOnServer(QSqlDatabase& db)
     RunServerScript(db, server::ScopeRulesScript());
 }
 
+// --- Step 10: the operations log ------------------------------------------------------------------
+
+// 操作日志 in the menu catalogue under 系统管理, granted to the administrator's role.
+void AuditMenuRights(QSqlDatabase& db)
+{
+    Exec(db, QStringLiteral("insert into hb_SysMenu(ID,MenuCode,MenuName,TopID) select m.n,'AuditLogMenu','操作日志',"
+                            "(select ID from hb_SysMenu where MenuCode='N22') from (select max(ID)+1 as n from hb_SysMenu) m "
+                            "where not exists (select 1 from hb_SysMenu where MenuCode='AuditLogMenu')"));
+    Exec(db, QStringLiteral("insert into hb_SysPower(RoleName,MenuName) select r.RoleName,'AuditLogMenu' from hb_SysRole r "
+                            "where r.ID=0 and not exists (select 1 from hb_SysPower q "
+                            "where q.RoleName=r.RoleName and q.MenuName='AuditLogMenu')"));
+}
+
+void AuditOnFile(QSqlDatabase& db)
+{
+    RunFileScript(db, QStringLiteral(":/db/08_audit.sql"));
+    RunFileScript(db, QStringLiteral(":/db/08_audit_triggers.sql"));
+    AuditMenuRights(db);
+}
+
+void AuditOnServer(QSqlDatabase& db)
+{
+    RunServerScript(db, QStringLiteral(":/db/postgresql/24_audit.sql"));
+    AuditMenuRights(db);
+}
+
 // --- Step 11: the shared customer pool --------------------------------------------------------------
 
 // 公海客户 under 客户管理 for every role with the customer list, 公海设置 under 系统管理 for the
@@ -522,6 +548,7 @@ const QList<TStep>& Steps()
         {7, QStringLiteral("客户、订单和拜访的附件"), AttachmentsOnFile, AttachmentsOnServer},
         {8, QStringLiteral("公司信息"), CompanyOnFile, CompanyOnServer},
         {9, QStringLiteral("服务器按数据范围检查每次写入，限制每个登录的连接和等待"), NothingOnFile, ScopeRulesOnServer},
+        {10, QStringLiteral("操作日志"), AuditOnFile, AuditOnServer},
         {11, QStringLiteral("公海客户"), PoolOnFile, PoolOnServer},
         {12, QStringLiteral("订单保存后可修改状态和明细，服务器保护已回款订单的明细和已付金额"), NothingOnFile, OrderChangesOnServer},
     };

@@ -200,6 +200,8 @@ QStringList Scripts(bool seed)
     scripts << QStringLiteral(":/db/postgresql/22_import_guards.sql");
     // The scopes' rules for every writer and the limits of each login (also an upgrade step).
     scripts << ScopeRulesScript();
+    // The operations log, its triggers and its policy (after the functions of the scripts above).
+    scripts << QStringLiteral(":/db/postgresql/24_audit.sql");
     // The shared customer pool: its rules, record, policy and functions.
     scripts << QStringLiteral(":/db/postgresql/25_pool.sql");
     // Stored orders changed: paid amounts, and the lines and totals of paid orders (also an upgrade step).
@@ -401,6 +403,8 @@ QStringList CopyToServer(const QString& filePath, const QSqlDatabase& db)
                 throw DbError(file.lastError().text());
             TServerTransaction transaction(db);
             CreateSchema(db, false);
+            // The copied rows bring their own log: the log's triggers leave them alone.
+            Exec(db, QStringLiteral("select set_config('crm.copying', 'on', true)"), {});
             report = CopyRows(file, db);
             MoveSequences(db);
             // The monthly counts made from the copied rows, and every customer queued for its keys

@@ -2,6 +2,7 @@
 
 #include "data/SearchKeys.h"
 
+#include "data/AuditTrail.h"
 #include "data/DataFolder.h"
 #include "data/DbError.h"
 #include "data/PagedQuery.h"
@@ -422,6 +423,7 @@ QSqlDatabase Tdm::SysConn()
         // Readers never block a writer nor a writer the readers (two windows, a backup while
         // the program works); the mode stays with the file.
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        AuditTrail::Install(db);   // the log's rows name the logged-in user
     }
     return db;
 }

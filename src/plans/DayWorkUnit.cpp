@@ -24,6 +24,7 @@ TDayWorkForm::TDayWorkForm(QWidget* parent) : TEditorDialog(parent)
 {
     using namespace ui;
     setObjectName("DayWorkForm");
+    HistoryTable = "hb_DayWork";
     setWindowTitle("日程安排");
     State = Choice(this, "State");
     Title = Text(this, "Title");

@@ -89,6 +89,7 @@ TPlanWorkForm::TPlanWorkForm(const TPlanKind& planKind, QWidget* parent) : TEdit
 {
     using namespace ui;
     setObjectName(kind.editorName);
+    HistoryTable = kind.table;
     setWindowTitle(kind.caption);
     PlanCode = Text(this, "PlanCode");
     PlanTitle = Text(this, "PlanTitle");

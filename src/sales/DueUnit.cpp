@@ -74,6 +74,7 @@ TDueForm::TDueForm(QWidget* parent)
       btnClose(new QPushButton(QStringLiteral("关闭"), this))
 {
     setObjectName(QStringLiteral("DueForm"));
+    HistoryTable = QStringLiteral("hb_Due");
     setWindowTitle(QStringLiteral("回款记录"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(460, 400);

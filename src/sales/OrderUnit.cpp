@@ -115,6 +115,7 @@ TOrderForm::TOrderForm(QWidget* parent)
       btnSave(new QPushButton(QStringLiteral("保存"), this)), btnClose(new QPushButton(QStringLiteral("关闭"), this))
 {
     setObjectName(QStringLiteral("OrderForm"));
+    HistoryTable = QStringLiteral("hb_OrderInfo");
     setWindowTitle(QStringLiteral("订单信息"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(900, 520);

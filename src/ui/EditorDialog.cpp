@@ -2,9 +2,12 @@
 
 #include "ui/Dialogs.h"
 #include "ui/InputRules.h"
+#include "ui/RecordHistory.h"
 
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QLayout>
+#include <QPushButton>
 #include <QScreen>
 
 TEditorDialog::TEditorDialog(QWidget* parent) : QDialog(parent)
@@ -60,5 +63,24 @@ int TEditorDialog::Open()
     });
     if (!loaded)
         return QDialog::Rejected;
+    AddHistoryButton();
     return ui::RunModal(this);
+}
+
+void TEditorDialog::AddHistoryButton()
+{
+    if (HistoryTable.isEmpty() || EditMode == QLatin1String("add") || RecordID <= 0
+        || findChild<QPushButton*>(QStringLiteral("HistoryButton")))
+        return;
+    auto* button = new QPushButton(QStringLiteral("修改记录"), this);
+    button->setObjectName(QStringLiteral("HistoryButton"));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this] { ui::RunGuarded([this] { ui::ShowRecordHistory(this, HistoryTable, RecordID); }); });
+    // Under the editor's inputs and buttons, at its left edge.
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+        box->addWidget(button, 0, Qt::AlignLeft);
+    else if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(button, grid->rowCount(), 0, Qt::AlignLeft);
+    else
+        button->move(8, height() - button->sizeHint().height() - 8);
 }

@@ -21,6 +21,10 @@ public:
     // Shows the dialog modally (through ui::RunModal) after the mode is set.
     int Open();
 
+    // The table of the row the editor edits: in "edit" and "see" mode a 修改记录 button
+    // (HistoryButton) shows that row's history from the operations log.
+    QString HistoryTable;
+
 protected:
     // Runs once before the dialog is shown, with EditMode and RecordID set.
     virtual void FormShow() {}
@@ -42,4 +46,5 @@ protected:
 
 private:
     bool sized = false;
+    void AddHistoryButton();
 };

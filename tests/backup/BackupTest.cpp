@@ -995,7 +995,11 @@ TEST_F(BackupTest, BackupsMissingAColumnOrHoldingRowsThatDoNotFitAreRefusedNamin
     ASSERT_TRUE(QFile::copy(File("good.mdb"), File("badrow.mdb")));
     ASSERT_TRUE(QFile::copy(File("good.mdb"), File("nokey.mdb")));
     // (the payment ranking's index holds the amount: it goes first)
-    ExecIn(File("nocolumn.mdb"), {"alter table hb_CustomerInfo drop column CusFax", "drop index ix_Due_DueDate",
+    // (the operations log's triggers name every column: they go first too)
+    ExecIn(File("nocolumn.mdb"), {"drop trigger hb_CustomerInfo_Audit_Insert", "drop trigger hb_CustomerInfo_Audit_Update",
+                                  "drop trigger hb_CustomerInfo_Audit_Delete", "drop trigger hb_Due_Audit_Insert",
+                                  "drop trigger hb_Due_Audit_Update", "drop trigger hb_Due_Audit_Delete",
+                                  "alter table hb_CustomerInfo drop column CusFax", "drop index ix_Due_DueDate",
                                   "alter table hb_Due drop column Amount"});
     // a table of the same name whose rows the program's typed table does not take
     ExecIn(File("badrow.mdb"), {"drop table hb_ProductInfo",

@@ -108,7 +108,8 @@ TEST_F(MainWindowTest, MenuHasEveryItemInOrder)
                  "WeekRMenu", "MonthRMenu"}},
         {"N52", {"CustomerTMenu", "VisitTMenu", "VisitFMenu", "N56", "CurReDueMenu", "CurSaleMenu", "CurSaleCountMenu"}},
         {"N22", {"N23", "UserMenu", "UserLMenu", "N26", "GoodsMenu", "RoleMenu", "DeptMenu", "N29", "DatumMenu",
-                 "AreaMenu", "NeglectSettingsMenu", "PoolSettingsMenu", "MoveWorkMenu", "CompanyMenu", "BackupMenu", "RestoreMenu", "N34", "N35"}},
+                 "AreaMenu", "NeglectSettingsMenu", "PoolSettingsMenu", "MoveWorkMenu", "CompanyMenu", "AuditLogMenu", "BackupMenu", "RestoreMenu",
+                 "N34", "N35"}},
     };
     const QList<QAction*> top = form->menuBar()->actions();
     ASSERT_EQ(top.size(), expected.size());
