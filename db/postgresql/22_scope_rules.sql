@@ -121,6 +121,15 @@ END $$;
 ALTER VIEW crm_customer_pick SET (security_invoker = true);
 ALTER VIEW crm_order_pick SET (security_invoker = true);
 
+-- Every customer's code and name with its owner and department, for the import's check of the
+-- rows it is given: a code or name of a customer beyond the user's scope is a duplicate of
+-- another's customer, never a new one (the pickers above stay within the scope).
+CREATE OR REPLACE VIEW crm_customer_names AS SELECT ID, CusCode, Customer, UserID, DeptID FROM hb_CustomerInfo;
+DO $$
+BEGIN
+    EXECUTE format('GRANT SELECT ON crm_customer_names TO %I', crm_group());
+END $$;
+
 -- Holds a customer within the user's scope against deletion until the commit; true when it
 -- exists. The hold ends with the transaction, which the session's time limits bound.
 CREATE OR REPLACE FUNCTION crm_hold_customer(p_customer bigint) RETURNS boolean

@@ -6,6 +6,7 @@
 
 #include "data/Clock.h"
 #include "data/CurrentUser.h"
+#include "data/SqlDialect.h"
 #include "data/SunUnit.h"
 #include "data/dmUnit.h"
 #include "files/Texts.h"
@@ -334,7 +335,10 @@ struct TStoredCustomers {
     {
         QVariantList params;
         const QString scope = inScopeColumn(params);
-        QSqlQuery q = dm().Run(QStringLiteral("select ID, CusCode, Customer, %1 from hb_CustomerInfo order by ID").arg(scope), params);
+        // On the server the customers beyond the scope are read through the view of every
+        // customer's code and name.
+        const QString table = SqlDialect::IsServer() ? QStringLiteral("crm_customer_names") : QStringLiteral("hb_CustomerInfo");
+        QSqlQuery q = dm().Run(QStringLiteral("select ID, CusCode, Customer, %1 from %2 order by ID").arg(scope, table), params);
         while (q.next()) {
             const TStoredCustomer customer{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
                                            q.value(3).toInt() == 1};

@@ -63,15 +63,18 @@ TEST_F(LoginTest, ButtonChecksEmptyInputsBeforeQuerying)
 TEST_F(LoginTest, OutcomesOfCheckLogin)
 {
     AddUser("left", "离职者", "pw", 1, 1, "离职");
+    // On the server each user logs in as his own login, and the server refuses a name it does not
+    // know as it refuses a wrong password: it tells nobody which names exist. A leaver is known.
+    const char* unknown = testdb::OnServer() ? "密码不正确！" : "此用户不存在！";
     struct Case {
         const char* login;
         const char* password;
         const char* message;   // empty = logged in
     } cases[] = {
-        {"nobody", "x", "此用户不存在！"},
+        {"nobody", "x", unknown},
         {"left", "pw", "此用户不存在！"},
-        {"a'b", "x", "此用户不存在！"},
-        {"' or '1'='1", "x", "此用户不存在！"},
+        {"a'b", "x", unknown},
+        {"' or '1'='1", "x", unknown},
         {"admin", "ADMIN", "密码不正确！"},
     };
     for (const Case& c : cases) {
@@ -121,8 +124,11 @@ TEST_F(LoginTest, EnterInPasswordSkipsEmptinessChecks)
 {
     Type("", "");
     PressEnterInPassword();
-    EXPECT_EQ(messages, QStringList{"此用户不存在！"});
+    EXPECT_EQ(messages, QStringList{testdb::OnServer() ? "密码不正确！" : "此用户不存在！"});
 
+    // The server refuses a login without a password; the file lets a user without one in.
+    if (testdb::OnServer())
+        return;
     AddUser("open", "无密码", "");
     messages.clear();
     Type("open", "");

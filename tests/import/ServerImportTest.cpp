@@ -24,7 +24,7 @@ protected:
         for (const auto& [id, base] : {std::pair{me, "zhang"}, std::pair{other, "li"}}) {
             const QString login = QString::fromLatin1(base) + suffix;
             OwnerSql("update hb_SysUser set LogName=? where ID=?", {login, id});
-            server::SyncUserRole(owner, login, login, QStringLiteral("secret"));
+            server::SyncUserRole(owner, login, login, testdb::LoginPassword);
             logins[id] = login;
         }
     }
@@ -52,14 +52,14 @@ protected:
     {
         dm().SetServer(ownerUri);
         LoginAs(id);
-        dm().SignIn(server::RoleName(logins.value(id)), QStringLiteral("secret"));
+        dm().SignIn(server::RoleName(logins.value(id)), testdb::LoginPassword);
     }
     // A second program of the user's, with a connection of its own.
     QSqlDatabase ConnectAs(int id)
     {
         const QString name = QStringLiteral("ImportAs%1").arg(id);
         connections << name;
-        return Tdm::OpenServer(ownerUri, name, server::RoleName(logins.value(id)), QStringLiteral("secret"));
+        return Tdm::OpenServer(ownerUri, name, server::RoleName(logins.value(id)), testdb::LoginPassword);
     }
     QSqlQuery OwnerSql(const QString& sql, const QVariantList& params = {})
     {

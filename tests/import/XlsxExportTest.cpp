@@ -25,6 +25,9 @@ protected:
         Sql("insert into t_export values(1,'华信A',3,2.5,null)");
         Sql("insert into t_export values(2,'',600000000,-0.125,'多行\n备注')");
         Sql("insert into t_export values(3,'x''%_,\"q\"',-5,null,'b')");
+        // The program reads the test's table as the user's own login on the server.
+        if (testdb::OnServer())
+            Sql("do $$ begin execute format('grant select on t_export to %I', crm_group()); end $$");
     }
     static ui::TExportColumn Column(const QString& field, const QString& title)
     {
@@ -174,6 +177,8 @@ TEST_F(XlsxExportTest, DatesEscapesAndWidthsReadBackInLibreOffice)
     Sql("insert into t_days values(1,'_x0041_测试_x005F_','2024-05-01','2024-05-01 18:30:00')");
     // LibreOffice also reads _x004_ (fewer than four digits) as an escape.
     Sql("insert into t_days values(2,'_X0041_ _x004_ _x00zz_ a_x0042_b',null,'1899-12-31 00:00:00')");
+    if (testdb::OnServer())
+        Sql("do $$ begin execute format('grant select on t_days to %I', crm_group()); end $$");
     const ui::TExportSource source{"select * from t_days order by ID", {}, {Column("Name", "名称"), Column("Day", "日期"), Column("Moment", "时间")}};
     ASSERT_EQ(ui::WriteXlsxFile(Path("days.xlsx"), source).result, ui::TExportResult::Written);
     EXPECT_EQ(xls::LibreOfficeCsv(Path("days.xlsx")), (QStringList{

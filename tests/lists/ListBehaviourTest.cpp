@@ -20,6 +20,9 @@ protected:
     void AddScopedUsers()
     {
         Sql("insert into hb_SysRole(ID,RoleName,FindRole,Vis) values(60,'部门经理','1',1),(61,'业务','2',1),(62,'总监','3',1)");
+        // The salespeople's rights, which the server checks on every write as the menus do.
+        for (const char* role : {"部门经理", "业务", "总监"})
+            Sql("insert into hb_SysPower(RoleName,MenuName) select ?,MenuName from hb_SysPower where RoleName='业务员'", {role});
         deptUser = AddUser("d", "部门甲", "1", 60, 2);
         ownUser = AddUser("o", "本人乙", "1", 61, 2);
         allUser = AddUser("a", "总监丙", "1", 62, 3);
@@ -69,9 +72,10 @@ TEST_F(ListBehaviourTest, TheRolesDataScopeLimitsEveryCondition)
 TEST_F(ListBehaviourTest, ThePaymentListsDepartmentScopeReadsWhatThePaymentEditorWrote)
 {
     AddScopedUsers();
-    const int cus = int(Insert("hb_CustomerInfo", {"Customer", "CusName"}, {"华信科技", "华信"}));
-    Insert("hb_OrderInfo", {"OrderID", "CusId", "CusName", "htMoney", "yfMoney"},
-           {"SO-1", cus, "华信", 1000.0, 0.0});
+    // The customer and order are the user's who sees only his own rows: within both payers' scopes.
+    const int cus = int(Insert("hb_CustomerInfo", {"Customer", "CusName", "UserID", "DeptID"}, {"华信科技", "华信", ownUser, 2}));
+    Insert("hb_OrderInfo", {"OrderID", "CusId", "CusName", "htMoney", "yfMoney", "UserID", "DeptID"},
+           {"SO-1", cus, "华信", 1000.0, 0.0, ownUser, 2});
     // Two payments entered by users of two departments through the editor.
     auto enter = [&](int user, const QString& number, const QString& amount) {
         LoginAs(user);

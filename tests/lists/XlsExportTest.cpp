@@ -32,6 +32,9 @@ protected:
         Sql("insert into t_export values(2,'',600000000,-0.125,'备注',null)");
         Sql("insert into t_export values(3,'x''%_',-536870911,null,'b',null)");
         Sql("insert into t_export values(4,'y',-536870912,1e300,null,null)");
+        // The program reads the test's table as the user's own login on the server.
+        if (testdb::OnServer())
+            Sql("do $$ begin execute format('grant select on t_export to %I', crm_group()); end $$");
     }
 
     static ui::TExportColumn Column(const QString& field, const QString& title)

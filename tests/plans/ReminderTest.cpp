@@ -307,7 +307,8 @@ TEST_F(ReminderTest, OnTheServerAUsersStatesAreHisAlone)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("ReminderUser"));
     EXPECT_EQ(Values("select ItemKind || ItemID from hb_ReminderState where LaterTime is not null"), QStringList{"DayWork1"});
-    Sql(QStringLiteral("drop role if exists \"%1\"").arg(login));
+    // The login role holds this database's right to connect: the binary's clean-up drops it with
+    // its databases.
 }
 
 // The first check reads the user's items of the week by his date index, each later one what came
