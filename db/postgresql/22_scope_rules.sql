@@ -125,9 +125,13 @@ ALTER VIEW crm_order_pick SET (security_invoker = true);
 -- rows it is given: a code or name of a customer beyond the user's scope is a duplicate of
 -- another's customer, never a new one (the pickers above stay within the scope).
 CREATE OR REPLACE VIEW crm_customer_names AS SELECT ID, CusCode, Customer, UserID, DeptID FROM hb_CustomerInfo;
+-- Every contact's name by its customer, for the same check of the contacts given: a contact that
+-- another user wrote for one of the user's customers is a duplicate, not a new one.
+CREATE OR REPLACE VIEW crm_contact_names AS SELECT ID, CusID, PersonName FROM hb_CustomerPerson;
 DO $$
 BEGIN
     EXECUTE format('GRANT SELECT ON crm_customer_names TO %I', crm_group());
+    EXECUTE format('GRANT SELECT ON crm_contact_names TO %I', crm_group());
 END $$;
 
 -- Holds a customer within the user's scope against deletion until the commit; true when it
@@ -437,6 +441,11 @@ BEGIN
         EXECUTE format('GRANT UPDATE (SearchName, SortName) ON hb_due TO %I', grp);
     END IF;
 END $$;
+
+-- The mail log lists every user's sent mail to whoever has its screen, as the program does; each
+-- user still writes only his own rows (the table's scope policy).
+DROP POLICY IF EXISTS crm_mail_read ON hb_MailBody;
+CREATE POLICY crm_mail_read ON hb_MailBody FOR SELECT USING ((SELECT crm_granted('eMailLMenu')));
 
 SELECT crm_database_rights();
 

@@ -523,7 +523,10 @@ bool TImportPlan::CheckContacts(const Progress& progress)
     // Every stored contact by its customer and compared name, in one query.
     QHash<QString, qlonglong> storedContacts;
     {
-        QSqlQuery q = readOnce(QStringLiteral("select ID, CusID, PersonName from hb_CustomerPerson order by ID"));
+        // On the server through the view of every contact: the policies would hide the contacts
+        // other users wrote for the user's own customers.
+        const QString table = SqlDialect::IsServer() ? QStringLiteral("crm_contact_names") : QStringLiteral("hb_CustomerPerson");
+        QSqlQuery q = readOnce(QStringLiteral("select ID, CusID, PersonName from %1 order by ID").arg(table));
         while (q.next()) {
             const QString key = q.value(1).toString() + u'\n' + ImportKey(q.value(2).toString());
             if (!storedContacts.contains(key))

@@ -41,7 +41,9 @@ TEST_F(MailListTest, WholeLogOfEveryUserNewestFirstReadOnly)
             titles << grid->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(titles, (QStringList{"发件人邮箱", "收件人", "标题", "内容", "发送日期", "发送时间", "备注"}));
     EXPECT_EQ(Column(grid, "MailTitle"), (QStringList{"同日后发", "同日先发", "全部失败", "早的"}));
-    EXPECT_EQ(Column(grid, "SendFail")[2], ",c@x.test,d@x.test");
+    const QStringList failed = Column(grid, "SendFail");
+    ASSERT_EQ(failed.size(), 4);
+    EXPECT_EQ(failed[2], ",c@x.test,d@x.test");
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, 1)) & Qt::ItemIsEditable);
 
@@ -49,7 +51,9 @@ TEST_F(MailListTest, WholeLogOfEveryUserNewestFirstReadOnly)
     screen.hide();
     AddLog(me, "f@x.test", "最新", "2026-03-15");
     screen.show();
-    EXPECT_EQ(Column(grid, "MailTitle").first(), "最新");
+    const QStringList titlesAfter = Column(grid, "MailTitle");
+    ASSERT_FALSE(titlesAfter.isEmpty());
+    EXPECT_EQ(titlesAfter.first(), "最新");
     Click(Child<QToolButton>(&screen, "bsSkinSpeedButton1"));
     EXPECT_FALSE(screen.isVisible());
 }

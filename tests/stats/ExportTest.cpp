@@ -86,7 +86,7 @@ TEST_F(ExportTest, AnalysisExportsEveryRowWithBlankCellsWhereTheViewsHaveNoRow)
     Sql("delete from hb_SysCodeChild where CodeNum='A001'");
     Sql("insert into hb_SysCodeChild(Datum,CodeNum,xh) values('初次接触','A001',1)");
     const int visited = AddCustomer("有往来", me, "2025-01-01", "初次接触");
-    AddVisit(visited);
+    AddVisit(visited, me);   // written by the customer's owner, as the scope rules allow
     AddOrder(me, "2025-02-01 10:00:00", 99.5, visited);
     AddCustomer("无往来", me, "2025-06-01", "初次接触");
     // More rows than the grid fetches at first: the file still holds all of them.

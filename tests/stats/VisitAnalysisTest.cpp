@@ -26,9 +26,9 @@ protected:
         AddCustomer("成交客户", other, "2026-01-07", "已成交");
         AddCustomer("待客户", me, "2026-01-08", "待");   // what the cut-off text of "待 回访" would find
 
-        AddVisit(first);
-        AddVisit(first);
-        AddVisit(theirs);
+        AddVisit(first, me);   // each visit written by its customer's owner
+        AddVisit(first, me);   // each visit written by its customer's owner
+        AddVisit(theirs, other);
         AddOrder(me, "2026-01-01 10:00:00", 1000.5, first);
         AddOrder(me, "2026-02-01 10:00:00", 200, first);
         AddOrder(me, "2026-02-01 10:00:00", QVariant(QMetaType::fromType<double>()), sameDay);   // no amount
