@@ -242,8 +242,11 @@ bool IsDuplicate(const QSqlError& error)
 
 QString InKeys(const QString& column)
 {
+    // On the server the list becomes an array compared with "= any": the comparison of integers
+    // is leakproof, so under the row policies it still picks the rows by the column's index
+    // instead of checking the policy of every row of the table first.
     if (IsServer())
-        return column + QStringLiteral(" in (select cast(value as bigint) from json_array_elements_text(cast(? as json)))");
+        return column + QStringLiteral(" = any(cast(translate(?, '[]', '{}') as bigint[]))");
     return column + QStringLiteral(" in (select value from json_each(?))");
 }
 

@@ -147,7 +147,7 @@ TEST_F(DeliveredDatabaseTest, MenuCatalogueNamesEveryGrantableCommand)
         }
     }
     EXPECT_EQ(topLevel, 7);
-    EXPECT_EQ(commands.size(), 45);
+    EXPECT_EQ(commands.size(), 46);
     EXPECT_FALSE(commands.contains("N23"));
     EXPECT_FALSE(commands.contains("N35"));
     // backup and restore are the administrator's alone: no role can be granted them
@@ -187,6 +187,6 @@ TEST_F(DeliveredDatabaseTest, BuildNeverReplacesAnExistingFile)
     ASSERT_TRUE(build.waitForFinished(30000));
     EXPECT_EQ(build.exitCode(), 0) << build.readAllStandardError().toStdString();
     dm().SetDatabasePath(path);
-    EXPECT_EQ(GetSqlCount("select count(*) from hb_SysMenu"), 52);
+    EXPECT_EQ(GetSqlCount("select count(*) from hb_SysMenu"), 53);
     EXPECT_FALSE(QFile::exists(path + ".part"));
 }

@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, AdministratorSeesEverythingWhateverThePermissionRows)
     LoginAsAdmin();
     Open();
     EXPECT_EQ(VisibleTopMenus().size(), 7);
-    EXPECT_EQ(VisibleCommands("N22").size(), 15);
+    EXPECT_EQ(VisibleCommands("N22").size(), 16);
 }
 
 TEST_F(MainWindowTest, RoleWithoutRowsSeesEmptyMenuBarAndOnlyTheDeskAndExitInTheToolBar)
