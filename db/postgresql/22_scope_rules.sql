@@ -442,11 +442,6 @@ BEGIN
     END IF;
 END $$;
 
--- The mail log lists every user's sent mail to whoever has its screen, as the program does; each
--- user still writes only his own rows (the table's scope policy).
-DROP POLICY IF EXISTS crm_mail_read ON hb_MailBody;
-CREATE POLICY crm_mail_read ON hb_MailBody FOR SELECT USING ((SELECT crm_granted('eMailLMenu')));
-
 SELECT crm_database_rights();
 
 -- The functions' fixed search path and rights, as for those of 20_security.sql.

@@ -119,6 +119,16 @@ protected:
         LoginAs(me);
         SmtpLimits() = TSmtpLimits{3000, 10000, 3, {}};
     }
+    // For a test of every user's contacts or mail: his role sees every owner (the salespeople's
+    // rights otherwise), as on the server a salesperson's own scope holds him to his own rows.
+    // Logs him in again under it.
+    void SeeEveryOwner()
+    {
+        Sql("insert into hb_SysRole(ID,RoleName,FindRole,Vis) values(5,'经理','0',1)");
+        Sql("insert into hb_SysPower(RoleName,MenuName) select '经理',MenuName from hb_SysPower where RoleName='业务员'");
+        Sql("update hb_SysUser set RoleID=5,RoleName='经理' where ID=?", {me});
+        LoginAs(me);
+    }
     void TearDown() override
     {
         SmtpLimits() = TSmtpLimits{};

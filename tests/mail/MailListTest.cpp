@@ -28,6 +28,7 @@ protected:
 
 TEST_F(MailListTest, WholeLogOfEveryUserNewestFirstReadOnly)
 {
+    SeeEveryOwner();
     AddLog(other, "a@x.test", "早的", "2026-03-01");
     AddLog(me, "b@x.test", "同日先发", "2026-03-10");
     AddLog(other, "c@x.test;d@x.test", "全部失败", "2026-03-05", ",c@x.test,d@x.test");
@@ -71,6 +72,7 @@ TEST_F(MailListTest, EmptyLogShowsAnEmptyGridAndTheOrderNeedsNoSorting)
 
 TEST_F(MailListTest, UserSavesSettingsPicksTwoContactsSendsAndFindsTheSendInTheLog)
 {
+    SeeEveryOwner();
     TSmtpServer server;
     ASSERT_TRUE(server.Running());
     AddContact("甲公司", "王五", "wang@jia.test", other);

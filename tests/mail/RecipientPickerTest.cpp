@@ -47,6 +47,7 @@ protected:
 
 TEST_F(RecipientPickerTest, SearchesEveryUsersContactsAndAppendsEachSearch)
 {
+    SeeEveryOwner();
     AddContact("甲公司", "王五", "wang@jia.test", other);
     AddContact("乙公司", "赵六", "zhao@yi.test", me);
     AddContact("丙公司", "甲方联系人", "", me);

@@ -293,8 +293,9 @@ TEST_F(ServerTest, CopyToServerMovesEveryRowAndKeyAndRefusesAFilledDatabase)
             const QStringList columns = FieldNames(file.record(table));
             const QStringList fileRows = Rows(file, table, columns);
             EXPECT_EQ(Rows(server, table, columns), fileRows) << table.toStdString();
-            if (withText.contains(table))
+            if (withText.contains(table)) {
                 EXPECT_TRUE(fileRows.join('\n').contains("O'Brien 客户")) << table.toStdString();
+            }
         }
         // Every copied customer waits for its keys.
         EXPECT_EQ(ColumnOf(server, "select count(*) from hb_CustomerKeyQueue"), ColumnOf(server, "select count(*) from hb_CustomerInfo"));
@@ -473,7 +474,8 @@ TEST_F(ConcurrencyTest, TwoUsersPayingTheWholeOpenAmountAtOnceStoreItOnce)
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         const QString order = QStringLiteral("W%1").arg(round);
-        dm().InsertRow("hb_OrderInfo", {"OrderID", "htMoney", "yfMoney"}, {order, 18800, 300});
+        // Stored by the owner: a user's new order starts unpaid, its payments raise the paid amount.
+        Sql("insert into hb_OrderInfo(OrderID,htMoney,yfMoney) values(?,?,?)", {order, 18800, 300});
         std::atomic<int> stored{0}, asked{0}, failed{0};
         std::atomic<bool> askedWithSomethingOpen{false};
         auto pay = [&](const QString& who) {
