@@ -29,8 +29,9 @@ TEST_F(PasswordChangeTest, ADatabaseFailureIsToldAsSuchNotAsAWrongOldPassword)
     EXPECT_FALSE(messages.contains("旧密码不对，请重新录入！")) << messages.join(" | ").toStdString();
     ASSERT_EQ(errors.size(), 1) << messages.join(" | ").toStdString();
     EXPECT_TRUE(errors.first().startsWith("无法修改密码：")) << errors.first().toStdString();
-    if (testdb::OnServer())
+    if (testdb::OnServer()) {
         EXPECT_TRUE(errors.first().contains("数据库正忙")) << errors.first().toStdString();
+    }
     if (testdb::OnServer())
         Sql("alter role zhang connection limit 4");
     else
