@@ -368,9 +368,14 @@ build_googletest() {
 build_qtbase() {
   source_of qt6-base
   mkdir -p "$BLD/qtbase"
-  # Configured once; an interrupted Ninja build goes on where it stopped.
-  if [ ! -e "$BLD/qtbase/build.ninja" ]; then
-    cmake -G Ninja -S "$srcdir" -B "$BLD/qtbase" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  # Configured once (again when the options below change); an interrupted Ninja build goes on where
+  # it stopped. DirectWrite is off: Qt 6.4 builds its DirectWrite font engine only with Direct2D,
+  # which is off here, while the Windows print engine calls it whenever DirectWrite is on (the
+  # link of Qt6PrintSupport.dll fails); the GDI font engine draws the printouts' fonts.
+  local options="-DFEATURE_directwrite=OFF -DFEATURE_directwrite3=OFF"
+  if [ ! -e "$BLD/qtbase/build.ninja" ] || [ "$(cat "$BLD/qtbase.options" 2>/dev/null)" != "$options" ]; then
+    # shellcheck disable=SC2086
+    cmake -G Ninja -S "$srcdir" -B "$BLD/qtbase" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" $options \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" \
       -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
       -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DBUILD_SHARED_LIBS=ON -DQT_USE_CCACHE=ON \
@@ -383,6 +388,7 @@ build_qtbase() {
       -DFEATURE_printsupport=ON -DFEATURE_testlib=ON -DFEATURE_widgets=ON \
       -DPostgreSQL_ROOT="$PREFIX" -DSQLite3_ROOT="$PREFIX" >"$BLD/qtbase.configure.log" 2>&1 || {
         tail -n 40 "$BLD/qtbase.configure.log"; rm -f "$BLD/qtbase/build.ninja"; return 1; }
+    echo "$options" > "$BLD/qtbase.options"
   fi
   cmake --build "$BLD/qtbase" -j"$JOBS" >"$BLD/qtbase.build.log" 2>&1 || {
     tail -n 40 "$BLD/qtbase.build.log"; return 1; }
