@@ -371,8 +371,11 @@ build_qtbase() {
   # Configured once (again when the options below change); an interrupted Ninja build goes on where
   # it stopped. DirectWrite is off: Qt 6.4 builds its DirectWrite font engine only with Direct2D,
   # which is off here, while the Windows print engine calls it whenever DirectWrite is on (the
-  # link of Qt6PrintSupport.dll fails); the GDI font engine draws the printouts' fonts.
-  local options="-DFEATURE_directwrite=OFF -DFEATURE_directwrite3=OFF"
+  # link of Qt6PrintSupport.dll fails); the GDI font engine draws the printouts' fonts. Tablet
+  # events are off: the Windows platform plugin reads tablets through wintab.h, which Debian's
+  # source of Qt leaves out (its licence does not allow changes), so the plugin cannot be built
+  # with them.
+  local options="-DFEATURE_directwrite=OFF -DFEATURE_directwrite3=OFF -DFEATURE_tabletevent=OFF"
   if [ ! -e "$BLD/qtbase/build.ninja" ] || [ "$(cat "$BLD/qtbase.options" 2>/dev/null)" != "$options" ]; then
     # shellcheck disable=SC2086
     cmake -G Ninja -S "$srcdir" -B "$BLD/qtbase" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" $options \
