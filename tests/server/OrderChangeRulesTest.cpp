@@ -1,6 +1,7 @@
 // Changing a stored order with psql and one's own password: the same rules as in the program. The
 // state within the scope at any time, a paid order's lines and total only for a role with 订单管理,
 // a total below the paid amount only when confirmed, the paid amount only through payments.
+#include "ServerFixture.h"
 #include "TestSupport.h"
 
 #include "data/Schema.h"
@@ -13,16 +14,6 @@
 #include <map>
 
 namespace {
-#define REQUIRE_SERVER()                                                     \
-    if (!testdb::OnServer())                                                 \
-    GTEST_SKIP() << "needs the PostgreSQL server (CRM_TEST_ENGINE=postgresql)"
-
-struct TOutcome {
-    bool ok = false;
-    int changed = 0;
-    QString error;
-    QString code;
-};
 
 class OrderChangeRulesTest : public TCrmTest {
 protected:

@@ -1,6 +1,7 @@
 // The customer pool on the server, as a salesperson with psql and his own password meets it: he
 // reads the pool, takes from it only through the owner's function, which holds the limit and
 // records the claim, and cannot take another's customer or write the record himself.
+#include "ServerFixture.h"
 #include "TestSupport.h"
 
 #include "data/ServerUnit.h"
@@ -10,16 +11,6 @@
 #include <QSqlError>
 
 namespace {
-#define REQUIRE_SERVER()                                                     \
-    if (!testdb::OnServer())                                                 \
-    GTEST_SKIP() << "needs the PostgreSQL server (CRM_TEST_ENGINE=postgresql)"
-
-struct TOutcome {
-    bool ok = false;
-    QStringList rows;
-    int changed = 0;
-    QString error;
-};
 
 class PoolServerTest : public TCrmTest {
 protected:

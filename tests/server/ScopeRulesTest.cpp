@@ -1,6 +1,7 @@
 // What a team member gets with psql and his own password: exactly what the program lets him do.
 // Each case is a way around the program that a user of the server edition could try on his own
 // connection, and each must be refused (or come to nothing) by the server itself.
+#include "ServerFixture.h"
 #include "TestSupport.h"
 
 #include "data/DbError.h"
@@ -13,17 +14,6 @@
 #include <QThread>
 
 namespace {
-#define REQUIRE_SERVER()                                                     \
-    if (!testdb::OnServer())                                                 \
-    GTEST_SKIP() << "needs the PostgreSQL server (CRM_TEST_ENGINE=postgresql)"
-
-struct TOutcome {
-    bool ok = false;
-    QStringList rows;
-    int changed = 0;
-    QString error;
-    QString code;
-};
 
 class ScopeRulesTest : public TCrmTest {
 protected:

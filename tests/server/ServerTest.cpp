@@ -1,5 +1,6 @@
 // The server edition: the PostgreSQL schema against the file's, the set-up commands, values through
 // both engines, and several users at once on one server.
+#include "ServerFixture.h"
 #include "TestSupport.h"
 
 #include "data/DbError.h"
@@ -86,9 +87,6 @@ QStringList Rows(const QSqlDatabase& db, const QString& table, const QStringList
 }
 
 // Server-only cases skip on the file engine.
-#define REQUIRE_SERVER()                                                     \
-    if (!testdb::OnServer())                                                 \
-    GTEST_SKIP() << "needs the PostgreSQL server (CRM_TEST_ENGINE=postgresql)"
 
 class ServerTest : public TCrmTest {
 protected:

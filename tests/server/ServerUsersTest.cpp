@@ -1,6 +1,7 @@
 // The server edition with every person logged in as himself: login roles made by the user editor,
 // the login window and the password change against the server, and what each user can read and
 // write with a connection of his own (as with psql on his machine), scope by scope.
+#include "ServerFixture.h"
 #include "TestSupport.h"
 
 #include "admin/ChangPwdUnit.h"
@@ -37,18 +38,6 @@
 #include <map>
 
 namespace {
-#define REQUIRE_SERVER()                                                     \
-    if (!testdb::OnServer())                                                 \
-    GTEST_SKIP() << "needs the PostgreSQL server (CRM_TEST_ENGINE=postgresql)"
-
-// What a statement on a user's own connection did: its rows (first column), the rows it changed,
-// or the server's refusal.
-struct TOutcome {
-    bool ok = false;
-    QStringList rows;
-    int changed = 0;
-    QString error;
-};
 
 class ServerUsersTest : public TCrmTest {
 protected:
